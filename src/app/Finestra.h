@@ -1,0 +1,34 @@
+// The main window as the commands see it: control texts, message boxes, the open-file chooser,
+// the current directory. The Qt window and a native Win32 window implement it; tests use a double.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "CommonDialog.h"
+#include "Messaggi.h"
+
+namespace velmarin {
+
+enum class Controllo { ComboStampanti, TxtCaratteri, TxtRighe, txtCopie };
+
+class Finestra : public Messaggi {
+public:
+    // Texts are UTF-8.
+    virtual std::string testo(Controllo c) const = 0;
+    virtual void impostaTesto(Controllo c, const std::string& t) = 0;
+    // Adds an item at the end of the printer box's list (the list is never sorted).
+    virtual void aggiungiStampante(const std::string& nome) = 0;
+    virtual void impostaCaption(const std::string& caption) = 0;
+    // The window's platform handle, owner of the open-file chooser.
+    virtual std::intptr_t handle() const = 0;
+    virtual SelettoreFile& selettoreFile() = 0;
+    // Unloads the window; the program ends with it.
+    virtual void scarica() = 0;
+
+    // The process's current directory (UTF-8). False when it cannot be changed.
+    virtual std::string cartellaCorrente() const;
+    virtual bool impostaCartellaCorrente(const std::string& cartella);
+};
+
+}  // namespace velmarin

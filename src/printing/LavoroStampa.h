@@ -1,0 +1,49 @@
+// The raw print job of the module Modulo1: open the printer named in the printer box, write bytes,
+// close, and make the start-up printer current again. The current printer is the program's own
+// state; the system's default printer is never changed.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "Messaggi.h"
+#include "Spooler.h"
+
+namespace velmarin {
+
+class LavoroStampa {
+public:
+    LavoroStampa(Spooler& spooler, Messaggi& messaggi);
+
+    // Start-up: StampantePredefinita (and the current printer) from the system's default.
+    void avvio();
+
+    // Opens a job on the installed printer whose device name equals testoBox exactly (the last
+    // match wins), or on the current printer when none does. On failure it has already told the
+    // user, and the caller must not write or close. nomeScelto is the matched name, "" if none.
+    bool ApriLavoroStampa(const std::string& testoBox, std::string& nomeScelto);
+    // One spooler write with exactly these bytes. After a failed write further writes are
+    // skipped; the failure is reported by ChiudiLavoroStampa.
+    void ScriviStampante(std::string_view dati);
+    // Ends the job and makes the start-up printer current again. True only when the spooler took
+    // every byte and accepted the document; otherwise the job is cancelled, the user has been
+    // told why, and the caller must not claim that anything was sent.
+    bool ChiudiLavoroStampa();
+    // Cancels the open job for a reason of the caller's (a file that could not be read), tells the
+    // user nothing, and makes the start-up printer current again.
+    void AnnullaLavoroStampa();
+
+    const std::string& StampantePredefinita() const { return stampantePredefinita_; }
+    const std::string& stampanteCorrente() const { return corrente_; }
+    Spooler::Handle hPrinter() const { return hPrinter_; }
+
+private:
+    Spooler& spooler_;
+    Messaggi& messaggi_;
+    std::string stampantePredefinita_;
+    std::string corrente_;
+    Spooler::Handle hPrinter_ = 0;
+    // filled in by the implementation
+};
+
+}  // namespace velmarin

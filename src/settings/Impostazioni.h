@@ -1,0 +1,38 @@
+// The settings file Velmarin.ini: three lines "DefaultPath=", "Righe=", "Caratteri=".
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace velmarin {
+
+// The three values that survive a run. Texts are UTF-8, as the window holds them.
+struct ValoriImpostazioni {
+    std::string DefaultPath;
+    std::string Righe;
+    std::string Caratteri;
+};
+
+struct EsitoImpostazioni {
+    bool ok = true;
+    std::string errore;  // UTF-8, for the user, when !ok
+};
+
+// Applies the lines of a settings file (its bytes in the system code page) to `valori`, then makes
+// DefaultPath end in `separatore`.
+void LeggiContenuto(std::string_view contenuto, ValoriImpostazioni& valori, char separatore);
+// The file's bytes: the three lines, each ended by CR LF, in the system code page.
+std::string ScriviContenuto(const ValoriImpostazioni& valori);
+
+// Reads the file at `percorso` into `valori` (LeggiImpostazioni); the values are untouched when
+// it cannot be read.
+EsitoImpostazioni LeggiImpostazioni(const std::string& percorso, ValoriImpostazioni& valori,
+                                    char separatore);
+// Writes the file (SalvaImpostazioni) so that it is at all times either the old file or the new.
+EsitoImpostazioni SalvaImpostazioni(const std::string& percorso, const ValoriImpostazioni& valori);
+
+// Where the settings file lives: beside the executable (appDir ends in its separator) when that
+// folder can be written, otherwise in the user's own configuration folder.
+std::string PercorsoImpostazioni(const std::string& appDir, const std::string& cartellaUtente);
+
+}  // namespace velmarin
