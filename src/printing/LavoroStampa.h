@@ -38,12 +38,17 @@ public:
     Spooler::Handle hPrinter() const { return hPrinter_; }
 
 private:
+    void rendiCorrenteLaPredefinita();
+    void segnalaGuasto(const EsitoSpooler& esito);
+
     Spooler& spooler_;
     Messaggi& messaggi_;
     std::string stampantePredefinita_;
     std::string corrente_;
     Spooler::Handle hPrinter_ = 0;
-    // filled in by the implementation
+    // State of the open job: the printer it went to, and the first failure met.
+    std::string stampanteLavoro_;
+    EsitoSpooler esito_;
 };
 
 }  // namespace velmarin
