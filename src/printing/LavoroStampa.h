@@ -35,6 +35,8 @@ public:
 
     const std::string& StampantePredefinita() const { return stampantePredefinita_; }
     const std::string& stampanteCorrente() const { return corrente_; }
+    // The printer that the last opened job went to (also when the box named none).
+    const std::string& stampanteLavoro() const { return stampanteLavoro_; }
     Spooler::Handle hPrinter() const { return hPrinter_; }
 
 private:
