@@ -1,1 +1,45 @@
-// to be written
+#include "AvvioQt.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QStandardPaths>
+#include <QTranslator>
+
+#include "CupsSpooler.h"
+#include "FormStampa.h"
+#include "IstanzaQt.h"
+#include "QtFormStampa.h"
+
+namespace velmarin {
+
+void installaTraduzioniQt(QApplication& app) {
+    auto* traduttore = new QTranslator(&app);
+    if (traduttore->load(QLocale(QLocale::Italian, QLocale::Italy), "qtbase", "_",
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(traduttore);
+}
+
+int avviaVelmarin(int argc, char** argv) {
+    QApplication app(argc, argv);
+    // The application name places the user's settings folder. No display name: Qt would append
+    // it to the caption.
+    QApplication::setApplicationName("Velmarin");
+    installaTraduzioniQt(app);
+
+    auto spooler = creaSpoolerCups();
+    IstanzaQt istanza;
+    QtFormStampa finestra;
+    FormStampa form(
+        finestra, *spooler, istanza,
+        {QCoreApplication::applicationDirPath().toStdString(),
+         QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toStdString()});
+    finestra.collega(form);
+    if (!form.Form_Load()) return 0;
+
+    QObject::connect(&finestra, &QtFormStampa::scaricata, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    finestra.show();
+    return app.exec();
+}
+
+}  // namespace velmarin

@@ -1,1 +1,185 @@
-// to be written
+#include "Numeri.h"
+
+#include <charconv>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <system_error>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <langinfo.h>
+#include <locale.h>
+#endif
+
+namespace velmarin {
+
+namespace {
+
+bool cifra(char c) { return c >= '0' && c <= '9'; }
+
+// The window's texts are UTF-8: a separator the regional settings write with more than one byte,
+// or with a byte outside ASCII, can never be matched one char at a time, so it is not used.
+bool separatoreUtile(const char* testo) {
+    return testo != nullptr && testo[0] != '\0' && testo[1] == '\0' &&
+           static_cast<unsigned char>(testo[0]) < 0x80;
+}
+
+FormatoNumeri formatoDa(const char* decimale, const char* migliaia) {
+    FormatoNumeri formato;
+    formato.separatoreDecimale = separatoreUtile(decimale) ? decimale[0] : '.';
+    formato.separatoreMigliaia = separatoreUtile(migliaia) ? migliaia[0] : '\0';
+    return formato;
+}
+
+}  // namespace
+
+FormatoNumeri formatoRegionale() {
+#ifdef _WIN32
+    char decimale[8] = {};
+    char migliaia[8] = {};
+    if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, decimale, sizeof decimale) == 0)
+        return {};
+    if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, migliaia, sizeof migliaia) == 0)
+        return {};
+    return formatoDa(decimale, migliaia);
+#else
+    // Read from the environment itself, so the answer does not hang on whether (or how) the
+    // program has called setlocale.
+    locale_t regionale = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0));
+    if (regionale == static_cast<locale_t>(0)) return {};
+    const FormatoNumeri formato =
+        formatoDa(nl_langinfo_l(RADIXCHAR, regionale), nl_langinfo_l(THOUSEP, regionale));
+    freelocale(regionale);
+    return formato;
+#endif
+}
+
+bool IsNumeric(std::string_view testo, const FormatoNumeri& formato) {
+    const auto inizio = testo.find_first_not_of(" \t");
+    if (inizio == std::string_view::npos) return false;
+    testo = testo.substr(inizio, testo.find_last_not_of(" \t") - inizio + 1);
+
+    std::size_t i = 0;
+    const auto qui = [&] { return i < testo.size() ? testo[i] : '\0'; };
+    if (qui() == '+' || qui() == '-') ++i;
+
+    // Integer part: digits, a group separator only between two digits.
+    std::size_t cifre = 0;
+    while (i < testo.size()) {
+        if (cifra(testo[i])) {
+            ++cifre;
+            ++i;
+        } else if (formato.separatoreMigliaia != '\0' && testo[i] == formato.separatoreMigliaia &&
+                   cifre > 0 && cifra(testo[i - 1]) && i + 1 < testo.size() &&
+                   cifra(testo[i + 1])) {
+            ++i;
+        } else {
+            break;
+        }
+    }
+    if (i < testo.size() && testo[i] == formato.separatoreDecimale) {
+        ++i;
+        while (i < testo.size() && cifra(testo[i])) {
+            ++cifre;
+            ++i;
+        }
+    }
+    if (cifre == 0) return false;
+
+    if (qui() == 'e' || qui() == 'E') {
+        ++i;
+        if (qui() == '+' || qui() == '-') ++i;
+        if (!cifra(qui())) return false;
+        while (cifra(qui())) ++i;
+    }
+    return i == testo.size();
+}
+
+double Val(std::string_view testo) {
+    std::size_t i = 0;
+    const auto salta = [&] {
+        while (i < testo.size() && (testo[i] == ' ' || testo[i] == '\t' || testo[i] == '\n')) ++i;
+    };
+    const auto qui = [&] {
+        salta();
+        return i < testo.size() ? testo[i] : '\0';
+    };
+
+    bool negativo = false;
+    if (qui() == '+' || qui() == '-') {
+        negativo = testo[i] == '-';
+        ++i;
+    }
+
+    // A clean copy of the number for from_chars, which reads "." whatever the C locale says.
+    std::string pulito;
+    std::int64_t ordine = 0;  // decimal position of the first significant digit
+    bool significativa = false;
+    while (cifra(qui())) {
+        pulito += testo[i++];
+        if (significativa || pulito.back() != '0') {
+            significativa = true;
+            ++ordine;
+        }
+    }
+    const bool conInteri = !pulito.empty();
+    bool conDecimali = false;
+    if (qui() == '.') {
+        ++i;
+        pulito += '.';
+        while (cifra(qui())) {
+            pulito += testo[i++];
+            conDecimali = true;
+            if (!significativa) {
+                if (pulito.back() == '0') {
+                    --ordine;
+                } else {
+                    significativa = true;
+                }
+            }
+        }
+    }
+    if (!conInteri && !conDecimali) return 0.0;
+    if (!significativa) return 0.0;
+
+    // An exponent only counts with at least one digit; otherwise reading stops before the "e".
+    const std::size_t primaEsponente = i;
+    if (qui() == 'e' || qui() == 'E') {
+        ++i;
+        bool esponenteNegativo = false;
+        if (qui() == '+' || qui() == '-') {
+            esponenteNegativo = testo[i] == '-';
+            ++i;
+        }
+        if (cifra(qui())) {
+            // Far beyond any double's range either way, and well inside int64.
+            constexpr std::int64_t tetto = 1'000'000'000;
+            std::int64_t esponente = 0;
+            while (cifra(qui())) {
+                esponente = std::min(tetto, esponente * 10 + (testo[i++] - '0'));
+            }
+            if (esponenteNegativo) esponente = -esponente;
+            ordine += esponente;
+            pulito += 'e';
+            pulito += std::to_string(esponente);
+        } else {
+            i = primaEsponente;
+        }
+    }
+
+    double valore = 0.0;
+    const auto [fine, errore] =
+        std::from_chars(pulito.data(), pulito.data() + pulito.size(), valore);
+    (void)fine;
+    if (errore == std::errc::result_out_of_range) {
+        valore = ordine > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    } else if (errore != std::errc{}) {
+        return 0.0;
+    }
+    if (valore == 0.0) return 0.0;  // no negative zero
+    return negativo ? -valore : valore;
+}
+
+}  // namespace velmarin

@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "AvvioQt.h"
+
+int main(int argc, char** argv) { return velmarin::avviaVelmarin(argc, argv); }

@@ -1,0 +1,13 @@
+// Start of the Qt program: the application object, Qt's Italian texts, the window and the commands.
+#pragma once
+
+class QApplication;
+
+namespace velmarin {
+
+// Installs Qt's own Italian translations, so that standard buttons read "Annulla" and the like.
+void installaTraduzioniQt(QApplication& app);
+
+int avviaVelmarin(int argc, char** argv);
+
+}  // namespace velmarin

@@ -1,0 +1,25 @@
+// Single-instance rule over a lock file in the user's runtime folder.
+#pragma once
+
+#include <QLockFile>
+#include <QString>
+#include <memory>
+
+#include "Istanza.h"
+
+namespace velmarin {
+
+class IstanzaQt : public Istanza {
+public:
+    // The lock file's path; by default velmarin.lock in the user's runtime folder.
+    explicit IstanzaQt(QString percorso = percorsoPredefinito());
+    bool acquisisci() override;
+
+    static QString percorsoPredefinito();
+
+private:
+    QString percorso_;
+    std::unique_ptr<QLockFile> lock_;
+};
+
+}  // namespace velmarin

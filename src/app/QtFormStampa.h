@@ -1,0 +1,79 @@
+// FormStampa as a Qt window: the controls at their twips places, the default and cancel buttons,
+// and the Finestra seam over them.
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+#include "Finestra.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace velmarin {
+
+class FormStampa;
+
+// A QDialog because only a dialog gives Qt buttons the default (Enter) role; it is shown as an
+// ordinary top-level window.
+class QtFormStampa : public QDialog, public Finestra {
+    Q_OBJECT
+public:
+    explicit QtFormStampa(QWidget* parent = nullptr);
+    ~QtFormStampa() override;
+
+    // Binds the three buttons to the commands.
+    void collega(FormStampa& form);
+    // Tests put doubles in place of the real modal boxes and chooser.
+    void impostaMessaggi(Messaggi* messaggi);
+    void impostaSelettore(SelettoreFile* selettore);
+
+    // Finestra
+    std::string testo(Controllo c) const override;
+    void impostaTesto(Controllo c, const std::string& t) override;
+    void aggiungiStampante(const std::string& nome) override;
+    void impostaCaption(const std::string& caption) override;
+    std::intptr_t handle() const override;
+    SelettoreFile& selettoreFile() override;
+    void scarica() override;
+    bool mostra(const std::string& testo, const std::string& titolo, Pulsanti pulsanti,
+                Icona icona) override;
+
+signals:
+    // The window was unloaded, by "Chiudi" or by its close box.
+    void scaricata();
+
+public slots:
+    // Esc, like every other way a dialog is rejected, does what "Chiudi" does.
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QLineEdit* casella(Controllo c) const;
+    QRect daTwips(int sinistra, int alto, int larghezza, int altezza) const;
+
+    QComboBox* ComboStampanti;
+    QLabel* LblCaratteri;
+    QLineEdit* TxtCaratteri;
+    QLabel* LblRighe;
+    QLineEdit* TxtRighe;
+    QLabel* lblCopie;
+    QLineEdit* txtCopie;
+    QPushButton* cmdCaricaFile;
+    QPushButton* CmdStampa;
+    QPushButton* CmdChiudi;
+
+    std::unique_ptr<Messaggi> messaggiQt_;
+    std::unique_ptr<SelettoreFile> selettoreQt_;
+    Messaggi* messaggi_;
+    SelettoreFile* selettore_;
+    bool primaVolta_ = true;
+};
+
+}  // namespace velmarin

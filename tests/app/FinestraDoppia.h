@@ -1,0 +1,89 @@
+// A window double: control texts in memory, every box and chooser request recorded, and one log
+// of the calls in the order they came.
+#pragma once
+
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "CommonDialog.h"
+#include "Doppi.h"
+#include "Finestra.h"
+#include "Istanza.h"
+
+namespace velmarin::test {
+
+class SelettoreDoppio : public SelettoreFile {
+public:
+    std::vector<RecordApertura> richieste;
+    std::deque<std::string> scelte;  // "" answers Cancel
+    int GetOpenFileName(RecordApertura& r) override {
+        richieste.push_back(r);
+        if (scelte.empty() || scelte.front().empty()) {
+            if (!scelte.empty()) scelte.pop_front();
+            return 0;
+        }
+        std::string p = scelte.front();
+        scelte.pop_front();
+        r.lpstrFile = p + std::string(p.size() < 260 ? 260 - p.size() : 0, '\0');
+        return 1;
+    }
+};
+
+class FinestraDoppia : public Finestra {
+public:
+    std::map<Controllo, std::string> testi{{Controllo::ComboStampanti, ""},
+                                           {Controllo::TxtCaratteri, "29"},
+                                           {Controllo::TxtRighe, "27"},
+                                           {Controllo::txtCopie, "1"}};
+    std::vector<std::string> stampanti;
+    std::string caption;
+    bool scaricata = false;
+    MessaggiRegistrati box;
+    SelettoreDoppio selettore;
+    std::vector<std::string>* registro = nullptr;  // shared log, when a test wants the order
+
+    std::string testo(Controllo c) const override { return testi.at(c); }
+    void impostaTesto(Controllo c, const std::string& t) override {
+        log("testo:" + std::to_string(static_cast<int>(c)) + "=" + t);
+        testi[c] = t;
+    }
+    void aggiungiStampante(const std::string& nome) override {
+        log("stampante:" + nome);
+        stampanti.push_back(nome);
+    }
+    void impostaCaption(const std::string& c) override {
+        log("caption");
+        caption = c;
+    }
+    std::intptr_t handle() const override { return 4242; }
+    SelettoreFile& selettoreFile() override { return selettore; }
+    void scarica() override {
+        log("scarica");
+        scaricata = true;
+    }
+    bool mostra(const std::string& testo, const std::string& titolo, Pulsanti p,
+                Icona i) override {
+        log("box:" + titolo);
+        return box.mostra(testo, titolo, p, i);
+    }
+
+private:
+    void log(const std::string& s) {
+        if (registro) registro->push_back(s);
+    }
+};
+
+class IstanzaDoppia : public Istanza {
+public:
+    bool libera = true;
+    std::vector<std::string>* registro = nullptr;
+    bool acquisisci() override {
+        if (registro) registro->push_back("istanza");
+        return libera;
+    }
+};
+
+}  // namespace velmarin::test
