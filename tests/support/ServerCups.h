@@ -1,0 +1,134 @@
+// A private CUPS server for the tests: its own cupsd under a temporary folder, with virtual
+// embossers whose bytes the test process receives over raw TCP, as a network embosser would.
+// Clients find it through CUPS_SERVER; the user's and the machine's print setup are not touched.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <sys/types.h>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace velmarin::test {
+
+// A virtual embosser: listens on 127.0.0.1 and keeps the bytes of every connection. The CUPS
+// socket backend opens one connection per job and closes it when the job has been sent.
+class Ricevitore {
+public:
+    Ricevitore();
+    ~Ricevitore();
+    Ricevitore(const Ricevitore&) = delete;
+    Ricevitore& operator=(const Ricevitore&) = delete;
+
+    int porta() const { return porta_; }
+    // Waits until at least n connections have been closed by the sender, at most for `entro`.
+    bool attendiLavori(std::size_t n, std::chrono::milliseconds entro = std::chrono::seconds(20));
+    // The bytes of each closed connection, in order of arrival.
+    std::vector<std::string> lavori() const;
+    // Bytes of connections still open (a job being sent, or cut off mid-way).
+    std::string inCorso() const;
+    void svuota();
+
+private:
+    void ciclo();
+
+    int ascolto_ = -1;
+    int sveglia_[2] = {-1, -1};
+    int porta_ = 0;
+    std::thread filo_;
+    mutable std::mutex m_;
+    std::condition_variable cambiato_;
+    std::vector<std::string> lavori_;
+    std::map<int, std::string> aperte_;
+};
+
+// A job as the server lists it.
+struct LavoroServer {
+    int id = 0;
+    std::string stampante;
+    std::string titolo;
+    std::string stato;  // "pending", "held", "processing", "stopped", "canceled", "aborted", "completed"
+};
+
+class ServerCups {
+public:
+    // The test binary's one server, started at first use and stopped when the process ends;
+    // nullptr when it cannot run here (motivoAssenza() says why). Call it before any other
+    // libcups use: it sets CUPS_SERVER, HOME and unsets LPDEST and PRINTER for this process.
+    static ServerCups* condiviso();
+    static const std::string& motivoAssenza();
+    // True when the reason is that CUPS is not installed (a skip); otherwise it is a failure.
+    static bool nonInstallato();
+
+    ~ServerCups();
+
+    // The value of CUPS_SERVER that reaches this server (its unix socket).
+    const std::string& indirizzo() const { return socket_; }
+    int portaTcp() const { return porta_; }
+    const std::string& cartella() const { return base_; }
+    bool attivo() const { return pid_ > 0; }
+
+    // A raw queue (no driver) named nome on a new virtual embosser; accepting and enabled.
+    Ricevitore& aggiungiStampante(const std::string& nome);
+    void rimuoviStampante(const std::string& nome);
+    void impostaPredefinita(const std::string& nome);
+    void sospendi(const std::string& nome);  // cupsdisable: jobs are accepted and held
+    void riprendi(const std::string& nome);  // cupsenable
+    void rifiuta(const std::string& nome);   // cupsreject: new jobs are refused
+    void accetta(const std::string& nome);   // cupsaccept
+
+    // SIGKILL to cupsd, as a crash would; riavvia() starts it again on the same state.
+    void uccidi();
+    bool riavvia();
+
+    // Jobs that are not finished: pending, held, processing or stopped.
+    std::vector<LavoroServer> lavoriNonCompletati();
+    std::vector<LavoroServer> tuttiILavori();
+
+    // Back to a running server with no printers and no jobs, for the next test.
+    void azzera();
+
+    // Runs one of the CUPS command-line tools against this server; false when it failed.
+    bool comando(const std::vector<std::string>& argomenti, std::string* uscita = nullptr);
+    // The tail of cupsd's error log, for failure messages.
+    std::string registro() const;
+
+private:
+    ServerCups() = default;
+    bool avvia(std::string& motivo);
+    bool avviaDemone(std::string& motivo);
+    void ferma();
+    std::vector<LavoroServer> lavori(bool soloAttivi);
+
+    std::string base_, socket_, conf_, fileConf_, strumenti_;
+    int porta_ = 0;
+    pid_t pid_ = -1;
+    std::map<std::string, std::unique_ptr<Ricevitore>> stampanti_;
+};
+
+// A test fixture over the shared server: skips with the reason when there is none, and starts
+// each test on a clean server.
+class ConServerCups : public ::testing::Test {
+protected:
+    void SetUp() override;
+    ServerCups* server = nullptr;
+};
+
+}  // namespace velmarin::test
+
+// In a test body: `VELMARIN_SERVER_CUPS(s);` gives the server, skips the test when CUPS is not
+// installed, and fails it when the server would not start.
+#define VELMARIN_SERVER_CUPS(var)                                                    \
+    ::velmarin::test::ServerCups* var = ::velmarin::test::ServerCups::condiviso();  \
+    if (!var && ::velmarin::test::ServerCups::nonInstallato())                       \
+        GTEST_SKIP() << ::velmarin::test::ServerCups::motivoAssenza();               \
+    else if (!var)                                                                   \
+        GTEST_FAIL() << "the private print server did not start: "                  \
+                     << ::velmarin::test::ServerCups::motivoAssenza()
