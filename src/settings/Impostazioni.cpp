@@ -1,1 +1,436 @@
-// to be written
+// The settings file Velmarin.ini: its reader keeps every habit of the files that earlier versions
+// wrote; its writer never leaves a half-written file behind.
+#include "Impostazioni.h"
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <iconv.h>
+#include <langinfo.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace velmarin {
+
+namespace {
+
+const char* const kNomeFile = "Velmarin.ini";
+// Beside the file it replaces, so that the final rename stays inside one folder.
+const char* const kSuffissoTemporaneo = ".tmp";
+
+#ifdef _WIN32
+const char kSeparatorePiattaforma = '\\';
+#else
+const char kSeparatorePiattaforma = '/';
+#endif
+
+bool finisceConSeparatore(const std::string& cartella) {
+    if (cartella.empty()) return false;
+    const char ultimo = cartella.back();
+#ifdef _WIN32
+    return ultimo == '\\' || ultimo == '/';
+#else
+    return ultimo == '/';
+#endif
+}
+
+std::filesystem::path percorsoDa(const std::string& utf8) {
+    return std::filesystem::path(
+        std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+}
+
+// ---- System code page ----------------------------------------------------------------------
+
+#ifdef _WIN32
+
+std::wstring largo(const std::string& testo, UINT codePage) {
+    if (testo.empty()) return {};
+    const int n = MultiByteToWideChar(codePage, 0, testo.data(), static_cast<int>(testo.size()),
+                                      nullptr, 0);
+    if (n <= 0) return {};
+    std::wstring risultato(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(codePage, 0, testo.data(), static_cast<int>(testo.size()),
+                        risultato.data(), n);
+    return risultato;
+}
+
+std::string stretto(const std::wstring& testo, UINT codePage) {
+    if (testo.empty()) return {};
+    const int n = WideCharToMultiByte(codePage, 0, testo.data(), static_cast<int>(testo.size()),
+                                      nullptr, 0, nullptr, nullptr);
+    if (n <= 0) return {};
+    std::string risultato(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(codePage, 0, testo.data(), static_cast<int>(testo.size()),
+                        risultato.data(), n, nullptr, nullptr);
+    return risultato;
+}
+
+std::string versoCodePage(const std::string& utf8) {
+    if (GetACP() == CP_UTF8) return utf8;
+    return stretto(largo(utf8, CP_UTF8), CP_ACP);
+}
+
+std::string daCodePage(const std::string& byte) {
+    if (GetACP() == CP_UTF8) return byte;
+    return stretto(largo(byte, CP_ACP), CP_UTF8);
+}
+
+#else
+
+// The locale's encoding, or nothing when no conversion is due: UTF-8 itself, and the C locale,
+// whose ASCII is a subset of UTF-8 and would only lose characters.
+std::string codificaLocale() {
+    std::string codifica = nl_langinfo(CODESET);
+    for (char& c : codifica)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (codifica == "UTF-8" || codifica == "UTF8" || codifica == "ANSI_X3.4-1968" ||
+        codifica == "ASCII" || codifica == "US-ASCII" || codifica.empty())
+        return {};
+    return nl_langinfo(CODESET);
+}
+
+// iconv over the whole text; on any failure the bytes stay as they are rather than being lost.
+std::string converti(const std::string& testo, const std::string& da, const std::string& a) {
+    if (testo.empty()) return testo;
+    iconv_t cd = iconv_open(a.c_str(), da.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1)) return testo;
+    std::string risultato;
+    char* in = const_cast<char*>(testo.data());
+    size_t restaIn = testo.size();
+    char blocco[1024];
+    bool riuscito = true;
+    while (restaIn > 0) {
+        char* out = blocco;
+        size_t restaOut = sizeof blocco;
+        const size_t r = iconv(cd, &in, &restaIn, &out, &restaOut);
+        risultato.append(blocco, static_cast<size_t>(out - blocco));
+        if (r == static_cast<size_t>(-1) && errno != E2BIG) {
+            riuscito = false;
+            break;
+        }
+    }
+    if (riuscito) {
+        char* out = blocco;
+        size_t restaOut = sizeof blocco;
+        iconv(cd, nullptr, nullptr, &out, &restaOut);
+        risultato.append(blocco, static_cast<size_t>(out - blocco));
+    }
+    iconv_close(cd);
+    return riuscito ? risultato : testo;
+}
+
+std::string versoCodePage(const std::string& utf8) {
+    const std::string codifica = codificaLocale();
+    return codifica.empty() ? utf8 : converti(utf8, "UTF-8", codifica + "//TRANSLIT");
+}
+
+std::string daCodePage(const std::string& byte) {
+    const std::string codifica = codificaLocale();
+    return codifica.empty() ? byte : converti(byte, codifica, "UTF-8");
+}
+
+#endif
+
+// ---- Files ---------------------------------------------------------------------------------
+
+// Why an operation failed, in words for the user.
+#ifdef _WIN32
+std::string motivo(DWORD codice) {
+    switch (codice) {
+        case ERROR_ACCESS_DENIED: return "accesso negato";
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION: return "il file è in uso da un altro programma";
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL: return "spazio su disco esaurito";
+        case ERROR_WRITE_PROTECT: return "disco protetto da scrittura";
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND: return "percorso inesistente";
+        default: return "errore di sistema " + std::to_string(codice);
+    }
+}
+std::string motivoUltimo() { return motivo(GetLastError()); }
+#else
+std::string motivo(int codice) {
+    switch (codice) {
+        case EACCES:
+        case EPERM: return "accesso negato";
+        case ENOSPC:
+        case EDQUOT: return "spazio su disco esaurito";
+        case EROFS: return "disco in sola lettura";
+        case EISDIR: return "al suo posto c'è una cartella";
+        case ENOENT:
+        case ENOTDIR: return "percorso inesistente";
+        case EIO: return "errore del disco";
+        default: return "errore di sistema " + std::to_string(codice);
+    }
+}
+std::string motivoUltimo() { return motivo(errno); }
+#endif
+
+// Each returns an empty text on success, otherwise the reason.
+
+#ifdef _WIN32
+
+std::string leggiFile(const std::string& percorso, std::string& contenuto) {
+    HANDLE h = CreateFileW(largo(percorso, CP_UTF8).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return motivoUltimo();
+    std::string letto;
+    char blocco[4096];
+    for (;;) {
+        DWORD n = 0;
+        if (!ReadFile(h, blocco, sizeof blocco, &n, nullptr)) {
+            const std::string perche = motivoUltimo();
+            CloseHandle(h);
+            return perche;
+        }
+        if (n == 0) break;
+        letto.append(blocco, n);
+    }
+    CloseHandle(h);
+    contenuto = std::move(letto);
+    return {};
+}
+
+// A new file in place of any stale one left by an interrupted save.
+HANDLE creaNuovo(const std::wstring& nome, DWORD attributi) {
+    HANDLE h = CreateFileW(nome.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributi, nullptr);
+    if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS && DeleteFileW(nome.c_str()))
+        h = CreateFileW(nome.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributi, nullptr);
+    return h;
+}
+
+std::string scriviSostituendo(const std::string& percorso, const std::string& byte) {
+    const std::wstring finale = largo(percorso, CP_UTF8);
+    const std::wstring temporaneo = largo(percorso + kSuffissoTemporaneo, CP_UTF8);
+    HANDLE h = creaNuovo(temporaneo, FILE_ATTRIBUTE_NORMAL);
+    if (h == INVALID_HANDLE_VALUE) return motivoUltimo();
+    DWORD scritti = 0;
+    const bool completo = WriteFile(h, byte.data(), static_cast<DWORD>(byte.size()), &scritti,
+                                    nullptr) &&
+                          scritti == byte.size() && FlushFileBuffers(h);
+    const DWORD errore = GetLastError();
+    CloseHandle(h);
+    if (!completo) {
+        DeleteFileW(temporaneo.c_str());
+        return motivo(errore ? errore : ERROR_WRITE_FAULT);
+    }
+    // ReplaceFileW keeps the old file's attributes and permissions; it refuses when there is no
+    // old file, and then a plain move does the same job.
+    if (ReplaceFileW(finale.c_str(), temporaneo.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                     nullptr, nullptr))
+        return {};
+    if (MoveFileExW(temporaneo.c_str(), finale.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return {};
+    const std::string perche = motivoUltimo();
+    DeleteFileW(temporaneo.c_str());
+    return perche;
+}
+
+bool cartellaScrivibile(const std::string& cartella) {
+    HANDLE h = creaNuovo(largo(cartella + kNomeFile + kSuffissoTemporaneo, CP_UTF8),
+                         FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(h);
+    return true;
+}
+
+#else
+
+std::string leggiFile(const std::string& percorso, std::string& contenuto) {
+    // Non-blocking so that a pipe under the file's name cannot hang start-up.
+    const int fd = open(percorso.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return motivoUltimo();
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const std::string perche =
+            S_ISDIR(st.st_mode) ? motivo(EISDIR) : std::string("non è un file ordinario");
+        close(fd);
+        return perche;
+    }
+    std::string letto;
+    char blocco[4096];
+    for (;;) {
+        const ssize_t n = read(fd, blocco, sizeof blocco);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const std::string perche = motivoUltimo();
+            close(fd);
+            return perche;
+        }
+        if (n == 0) break;
+        letto.append(blocco, static_cast<size_t>(n));
+    }
+    close(fd);
+    contenuto = std::move(letto);
+    return {};
+}
+
+// A new file in place of any stale one left by an interrupted save; O_EXCL so that nothing
+// already there (a link above all) is written through.
+int creaNuovo(const std::string& nome, mode_t modo) {
+    int fd = open(nome.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, modo);
+    if (fd < 0 && errno == EEXIST && unlink(nome.c_str()) == 0)
+        fd = open(nome.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, modo);
+    return fd;
+}
+
+bool scriviTutto(int fd, const std::string& byte) {
+    size_t fatto = 0;
+    while (fatto < byte.size()) {
+        const ssize_t n = write(fd, byte.data() + fatto, byte.size() - fatto);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        fatto += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::string scriviSostituendo(const std::string& richiesto, const std::string& byte) {
+    // A settings file that is a link stays a link: the file it points to is the one replaced.
+    std::string percorso = richiesto;
+    struct stat st {};
+    if (lstat(richiesto.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char risolto[PATH_MAX];
+        if (realpath(richiesto.c_str(), risolto)) percorso = risolto;
+    }
+    const std::string temporaneo = percorso + kSuffissoTemporaneo;
+    const int fd = creaNuovo(temporaneo, 0666);
+    if (fd < 0) return motivoUltimo();
+    // The new file keeps the permissions of the one it replaces.
+    if (stat(percorso.c_str(), &st) == 0 && S_ISREG(st.st_mode)) (void)fchmod(fd, st.st_mode & 07777);
+    if (!scriviTutto(fd, byte) || fsync(fd) != 0) {
+        const std::string perche = motivoUltimo();
+        close(fd);
+        unlink(temporaneo.c_str());
+        return perche;
+    }
+    if (close(fd) != 0) {
+        const std::string perche = motivoUltimo();
+        unlink(temporaneo.c_str());
+        return perche;
+    }
+    if (rename(temporaneo.c_str(), percorso.c_str()) != 0) {
+        const std::string perche = motivoUltimo();
+        unlink(temporaneo.c_str());
+        return perche;
+    }
+    // The rename itself reaches the disk with the folder's entry.
+    const auto fine = percorso.find_last_of('/');
+    const std::string cartella = fine == std::string::npos ? "." : percorso.substr(0, fine + 1);
+    const int dir = open(cartella.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        (void)fsync(dir);
+        close(dir);
+    }
+    return {};
+}
+
+// Actually creating a file is the only honest test: access() says yes to root on a read-only
+// mount, and says nothing of ACLs.
+bool cartellaScrivibile(const std::string& cartella) {
+    const std::string prova = cartella + kNomeFile + kSuffissoTemporaneo;
+    const int fd = creaNuovo(prova, 0600);
+    if (fd < 0) return false;
+    close(fd);
+    unlink(prova.c_str());
+    return true;
+}
+
+#endif
+
+std::string messaggioLettura(const std::string& percorso, const std::string& perche) {
+    return "Impossibile leggere il file delle impostazioni:\r\n" + percorso + "\r\n(" + perche +
+           ").\r\nVerranno usate le impostazioni predefinite.";
+}
+
+std::string messaggioScrittura(const std::string& percorso, const std::string& perche) {
+    return "Impossibile scrivere il file delle impostazioni:\r\n" + percorso + "\r\n(" + perche +
+           ").\r\nLe impostazioni non sono state salvate.";
+}
+
+// The value of a line: what follows its first "=", blanks (spaces alone) trimmed at both ends.
+std::string valoreDi(std::string_view riga) {
+    std::string_view valore = riga.substr(riga.find('=') + 1);
+    const auto inizio = valore.find_first_not_of(' ');
+    if (inizio == std::string_view::npos) return {};
+    const auto fine = valore.find_last_not_of(' ');
+    return std::string(valore.substr(inizio, fine - inizio + 1));
+}
+
+void applicaRiga(std::string_view riga, ValoriImpostazioni& valori) {
+    if (riga.find('=') == std::string_view::npos) return;
+    // Three independent tests: one line may set several values.
+    if (riga.find("DefaultPath") != std::string_view::npos) valori.DefaultPath = valoreDi(riga);
+    if (riga.find("Righe") != std::string_view::npos) valori.Righe = valoreDi(riga);
+    if (riga.find("Caratteri") != std::string_view::npos) valori.Caratteri = valoreDi(riga);
+}
+
+}  // namespace
+
+void LeggiContenuto(std::string_view contenuto, ValoriImpostazioni& valori, char separatore) {
+    // Parsed as UTF-8: there no byte of a multi-byte character can pass for "=" or a key letter.
+    const std::string testo = daCodePage(std::string(contenuto));
+    const std::string_view resto(testo);
+    size_t inizio = 0;
+    while (inizio < resto.size()) {
+        // CR, or CR LF, ends a line; LF alone belongs to the line.
+        const size_t cr = resto.find('\r', inizio);
+        applicaRiga(resto.substr(inizio, cr == std::string_view::npos ? std::string_view::npos
+                                                                       : cr - inizio),
+                    valori);
+        if (cr == std::string_view::npos) break;
+        inizio = cr + 1;
+        if (inizio < resto.size() && resto[inizio] == '\n') ++inizio;
+    }
+    if (valori.DefaultPath.empty() || valori.DefaultPath.back() != separatore)
+        valori.DefaultPath += separatore;
+}
+
+std::string ScriviContenuto(const ValoriImpostazioni& valori) {
+    return versoCodePage("DefaultPath=" + valori.DefaultPath + "\r\n" + "Righe=" + valori.Righe +
+                         "\r\n" + "Caratteri=" + valori.Caratteri + "\r\n");
+}
+
+EsitoImpostazioni LeggiImpostazioni(const std::string& percorso, ValoriImpostazioni& valori,
+                                    char separatore) {
+    std::string contenuto;
+    const std::string perche = leggiFile(percorso, contenuto);
+    if (!perche.empty()) return {false, messaggioLettura(percorso, perche)};
+    LeggiContenuto(contenuto, valori, separatore);
+    return {};
+}
+
+EsitoImpostazioni SalvaImpostazioni(const std::string& percorso, const ValoriImpostazioni& valori) {
+    // The user's configuration folder may not exist yet on the first save.
+    const auto cartella = percorsoDa(percorso).parent_path();
+    if (!cartella.empty()) {
+        // A failure here shows again, with the system's own reason, when the file is created.
+        std::error_code ec;
+        std::filesystem::create_directories(cartella, ec);
+    }
+    const std::string perche = scriviSostituendo(percorso, ScriviContenuto(valori));
+    if (!perche.empty()) return {false, messaggioScrittura(percorso, perche)};
+    return {};
+}
+
+std::string PercorsoImpostazioni(const std::string& appDir, const std::string& cartellaUtente) {
+    if (cartellaScrivibile(appDir) || cartellaUtente.empty()) return appDir + kNomeFile;
+    std::string cartella = cartellaUtente;
+    if (!finisceConSeparatore(cartella)) cartella += kSeparatorePiattaforma;
+    return cartella + kNomeFile;
+}
+
+}  // namespace velmarin
