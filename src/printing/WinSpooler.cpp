@@ -1,0 +1,212 @@
+#include "WinSpooler.h"
+
+#include <windows.h>
+#include <winspool.h>
+
+#include <limits>
+#include <vector>
+
+namespace velmarin {
+
+namespace {
+
+// UTF-8 -> system code page. False when some character has no exact form there: a name with a
+// stand-in character could open another printer.
+bool versoAnsi(const std::string& utf8, std::string& ansi) {
+    ansi.clear();
+    if (utf8.empty()) return true;
+    if (GetACP() == CP_UTF8) {
+        ansi = utf8;
+        return true;
+    }
+    const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
+                                      static_cast<int>(utf8.size()), nullptr, 0);
+    if (n <= 0) return false;
+    std::wstring largo(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
+                        largo.data(), n);
+    BOOL sostituito = FALSE;
+    const int m = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, largo.data(), n, nullptr, 0,
+                                      nullptr, &sostituito);
+    if (m <= 0) return false;
+    ansi.assign(static_cast<std::size_t>(m), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, largo.data(), n, ansi.data(), m, nullptr,
+                        &sostituito);
+    return !sostituito;
+}
+
+// System code page -> UTF-8; every ANSI character has a Unicode form.
+std::string daAnsi(const char* ansi) {
+    if (ansi == nullptr || *ansi == '\0') return {};
+    if (GetACP() == CP_UTF8) return ansi;
+    const int n = MultiByteToWideChar(CP_ACP, 0, ansi, -1, nullptr, 0);
+    if (n <= 1) return {};
+    std::wstring largo(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, ansi, -1, largo.data(), n);
+    const int m = WideCharToMultiByte(CP_UTF8, 0, largo.data(), n - 1, nullptr, 0, nullptr,
+                                      nullptr);
+    std::string utf8(static_cast<std::size_t>(m > 0 ? m : 0), '\0');
+    if (m > 0)
+        WideCharToMultiByte(CP_UTF8, 0, largo.data(), n - 1, utf8.data(), m, nullptr, nullptr);
+    return utf8;
+}
+
+HANDLE comeHandle(Spooler::Handle h) { return reinterpret_cast<HANDLE>(h); }
+
+EsitoSpooler errore() { return EsitoSpooler::errore(motivoSpooler(GetLastError())); }
+
+bool inPausa(HANDLE h) {
+    DWORD serve = 0;
+    GetPrinterA(h, 2, nullptr, 0, &serve);
+    if (serve == 0) return false;
+    std::vector<BYTE> buf(serve);
+    if (!GetPrinterA(h, 2, buf.data(), serve, &serve)) return false;
+    const auto* info = reinterpret_cast<const PRINTER_INFO_2A*>(buf.data());
+    return (info->Status & PRINTER_STATUS_PAUSED) != 0;
+}
+
+}  // namespace
+
+std::string motivoSpooler(unsigned long codice) {
+    switch (codice) {
+    case ERROR_INVALID_PRINTER_NAME: return "nome di stampante non valido";
+    case ERROR_PRINTER_DELETED: return "la stampante è stata rimossa";
+    case ERROR_INVALID_HANDLE: return "la stampante non è aperta";
+    case ERROR_ACCESS_DENIED: return "accesso negato";
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY: return "memoria insufficiente";
+    case ERROR_DISK_FULL:
+    case ERROR_NO_SPOOL_SPACE: return "spazio su disco insufficiente per la coda di stampa";
+    case ERROR_PRINTQ_FULL: return "la coda di stampa è piena";
+    case ERROR_PRINT_CANCELLED:
+    case ERROR_CANCELLED: return "il lavoro è stato annullato";
+    case ERROR_NOT_READY: return "la stampante non è pronta";
+    case ERROR_WRITE_FAULT:
+    case ERROR_GEN_FAILURE: return "errore di scrittura verso la stampante";
+    case ERROR_INVALID_DATATYPE: return "tipo di dati non accettato dalla stampante";
+    case ERROR_SPL_NO_STARTDOC: return "nessun documento avviato";
+    case ERROR_INVALID_PARAMETER: return "parametro non valido";
+    case ERROR_SUCCESS: return "errore sconosciuto dello spooler";
+    default: return "errore di sistema " + std::to_string(codice);
+    }
+}
+
+WinSpooler::~WinSpooler() {
+    for (auto& [h, doc] : documenti_) {
+        if (doc.aperto) AbortPrinter(comeHandle(h));
+        ClosePrinter(comeHandle(h));
+    }
+}
+
+std::vector<std::string> WinSpooler::stampanti() {
+    const DWORD flag = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS;
+    std::vector<BYTE> buf;
+    DWORD serve = 0, quante = 0;
+    // The list may grow between the two calls: ask again with the new size.
+    for (int tentativo = 0; tentativo < 3; ++tentativo) {
+        if (EnumPrintersA(flag, nullptr, 4, buf.empty() ? nullptr : buf.data(),
+                          static_cast<DWORD>(buf.size()), &serve, &quante))
+            break;
+        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return {};
+        buf.resize(serve);
+        quante = 0;
+    }
+    std::vector<std::string> nomi;
+    if (quante == 0) return nomi;
+    const auto* info = reinterpret_cast<const PRINTER_INFO_4A*>(buf.data());
+    for (DWORD i = 0; i < quante; ++i) nomi.push_back(daAnsi(info[i].pPrinterName));
+    return nomi;
+}
+
+std::string WinSpooler::predefinita() {
+    DWORD serve = 0;
+    GetDefaultPrinterA(nullptr, &serve);
+    if (serve == 0) return {};
+    std::string nome(serve, '\0');
+    if (!GetDefaultPrinterA(nome.data(), &serve)) return {};
+    return daAnsi(nome.c_str());
+}
+
+Spooler::Handle WinSpooler::apri(const std::string& nome) {
+    std::string ansi;
+    // An empty name would open the print server itself.
+    if (nome.empty() || !versoAnsi(nome, ansi)) return 0;
+    HANDLE h = nullptr;
+    if (!OpenPrinterA(ansi.data(), &h, nullptr) || h == nullptr) return 0;
+    const auto handle = reinterpret_cast<Handle>(h);
+    documenti_[handle] = {};
+    return handle;
+}
+
+EsitoSpooler WinSpooler::iniziaDocumento(Handle h, const std::string& nomeDocumento) {
+    // A title with characters the code page lacks gets stand-ins: it is only a label.
+    std::string titolo;
+    versoAnsi(nomeDocumento, titolo);
+    DOC_INFO_1A info{};
+    info.pDocName = titolo.data();
+    info.pOutputFile = nullptr;
+    info.pDatatype = nullptr;
+    const DWORD id = StartDocPrinterA(comeHandle(h), 1, reinterpret_cast<LPBYTE>(&info));
+    if (id == 0) return errore();
+    auto& doc = documenti_[h];
+    doc = {id, true, false};
+    if (!StartPagePrinter(comeHandle(h))) {
+        const EsitoSpooler esito = errore();
+        annullaDocumento(h);
+        return esito;
+    }
+    doc.pagina = true;
+    return EsitoSpooler::riuscito();
+}
+
+EsitoSpooler WinSpooler::scrivi(Handle h, std::string_view dati) {
+    // Nothing to hand over; some spoolers refuse a zero-length write.
+    if (dati.empty()) return EsitoSpooler::riuscito();
+    if (dati.size() > std::numeric_limits<DWORD>::max())
+        return EsitoSpooler::errore("troppi dati per una sola scrittura");
+    const auto quanti = static_cast<DWORD>(dati.size());
+    DWORD scritti = 0;
+    if (!WritePrinter(comeHandle(h), const_cast<char*>(dati.data()), quanti, &scritti))
+        return errore();
+    if (scritti != quanti)
+        return EsitoSpooler::errore("la stampante ha accettato solo " + std::to_string(scritti) +
+                                    " byte su " + std::to_string(quanti));
+    return EsitoSpooler::riuscito();
+}
+
+EsitoSpooler WinSpooler::terminaDocumento(Handle h) {
+    auto& doc = documenti_[h];
+    if (doc.pagina) {
+        doc.pagina = false;
+        if (!EndPagePrinter(comeHandle(h))) return errore();
+    }
+    if (!doc.aperto) return EsitoSpooler::errore(motivoSpooler(ERROR_SPL_NO_STARTDOC));
+    if (!EndDocPrinter(comeHandle(h))) return errore();
+    doc.aperto = false;
+    // A paused queue takes the job and holds it: nothing reaches the device for now.
+    if (inPausa(comeHandle(h))) return {EsitoSpooler::Stato::CodaInPausa, {}};
+    return EsitoSpooler::riuscito();
+}
+
+void WinSpooler::annullaDocumento(Handle h) {
+    auto trovato = documenti_.find(h);
+    if (trovato == documenti_.end()) return;
+    auto& doc = trovato->second;
+    if (doc.aperto) {
+        AbortPrinter(comeHandle(h));
+        doc.aperto = false;
+        doc.pagina = false;
+    }
+    // Once handed over, only deleting it by id takes the job out of the queue.
+    if (doc.idLavoro != 0) SetJobA(comeHandle(h), doc.idLavoro, 0, nullptr, JOB_CONTROL_DELETE);
+    doc.idLavoro = 0;
+}
+
+void WinSpooler::chiudi(Handle h) {
+    auto trovato = documenti_.find(h);
+    if (trovato == documenti_.end()) return;
+    documenti_.erase(trovato);
+    ClosePrinter(comeHandle(h));
+}
+
+}  // namespace velmarin

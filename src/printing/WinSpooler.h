@@ -1,0 +1,44 @@
+// The spooler seam over winspool: printer list, default printer and raw jobs with the ANSI
+// entry points. Names are UTF-8 here and in the system code page at the API.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "Spooler.h"
+
+namespace velmarin {
+
+// The short Italian reason for a Win32 error code of the spooler calls.
+std::string motivoSpooler(unsigned long codice);
+
+class WinSpooler : public Spooler {
+public:
+    WinSpooler() = default;
+    WinSpooler(const WinSpooler&) = delete;
+    WinSpooler& operator=(const WinSpooler&) = delete;
+    ~WinSpooler() override;
+
+    std::vector<std::string> stampanti() override;
+    std::string predefinita() override;
+
+    Handle apri(const std::string& nome) override;
+    EsitoSpooler iniziaDocumento(Handle h, const std::string& nomeDocumento) override;
+    EsitoSpooler scrivi(Handle h, std::string_view dati) override;
+    EsitoSpooler terminaDocumento(Handle h) override;
+    void annullaDocumento(Handle h) override;
+    void chiudi(Handle h) override;
+
+private:
+    // What this handle's document has reached: the job is deleted by id even after it was handed
+    // to the spooler, and an unfinished one is aborted.
+    struct Documento {
+        std::uint32_t idLavoro = 0;
+        bool aperto = false;   // StartDocPrinter done, EndDocPrinter not yet
+        bool pagina = false;   // StartPagePrinter done, EndPagePrinter not yet
+    };
+    std::map<Handle, Documento> documenti_;
+};
+
+}  // namespace velmarin

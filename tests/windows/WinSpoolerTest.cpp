@@ -1,0 +1,191 @@
+// The winspool backend under Wine, against the private CUPS server that scripts/test-windows.sh
+// starts: its queues send to a listener that stores each connection's bytes as one file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "WinSpooler.h"
+
+namespace fs = std::filesystem;
+using velmarin::EsitoSpooler;
+using velmarin::WinSpooler;
+
+namespace {
+
+std::string ambiente(const char* nome) {
+    const char* v = std::getenv(nome);
+    return v ? v : "";
+}
+
+std::vector<std::string> dividi(const std::string& testo, char sep) {
+    std::vector<std::string> parti;
+    std::size_t inizio = 0;
+    while (inizio <= testo.size()) {
+        const auto fine = testo.find(sep, inizio);
+        parti.push_back(testo.substr(inizio, fine == std::string::npos ? fine : fine - inizio));
+        if (fine == std::string::npos) break;
+        inizio = fine + 1;
+    }
+    return parti;
+}
+
+class ServerDiStampa : public ::testing::Test {
+protected:
+    void SetUp() override {
+        cattura_ = ambiente("VELMARIN_TEST_CATTURA");
+        stampante_ = ambiente("VELMARIN_TEST_STAMPANTE");
+        if (cattura_.empty() || stampante_.empty())
+            GTEST_SKIP() << "no print server: run scripts/test-windows.sh";
+        // Wine sees the Unix root as drive Z:.
+        if (cattura_.front() == '/') cattura_ = "Z:" + cattura_;
+        prima_ = catturate();
+    }
+
+    std::set<std::string> catturate() const {
+        std::set<std::string> nomi;
+        for (const auto& voce : fs::directory_iterator(cattura_))
+            if (voce.path().extension() == ".bin") nomi.insert(voce.path().filename().string());
+        return nomi;
+    }
+
+    // The bytes of the next connection the device received since SetUp (or the last call).
+    std::string prossimaCattura() {
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < limite) {
+            for (const auto& nome : catturate()) {
+                if (prima_.count(nome)) continue;
+                prima_.insert(nome);
+                std::ifstream in(fs::path(cattura_) / nome, std::ios::binary);
+                return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ADD_FAILURE() << "nothing reached the device within 30 s";
+        return {};
+    }
+
+    // Titles the script then looks for among the server's completed jobs.
+    void annotaTitolo(const std::string& titolo) {
+        std::ofstream(fs::path(cattura_) / "titoli-attesi.txt", std::ios::binary | std::ios::app)
+            << titolo << '\n';
+    }
+
+    // One whole job, each element of scritture one write.
+    void lavoro(const std::string& stampante, const std::string& titolo,
+                const std::vector<std::string>& scritture) {
+        auto h = spooler_.apri(stampante);
+        ASSERT_NE(h, 0u) << stampante;
+        ASSERT_TRUE(spooler_.iniziaDocumento(h, titolo).ok());
+        for (const auto& s : scritture) {
+            const auto esito = spooler_.scrivi(h, s);
+            EXPECT_TRUE(esito.ok()) << esito.motivo;
+        }
+        const auto esito = spooler_.terminaDocumento(h);
+        EXPECT_TRUE(esito.ok()) << esito.motivo;
+        spooler_.chiudi(h);
+    }
+
+    WinSpooler spooler_;
+    std::string cattura_, stampante_;
+    std::set<std::string> prima_;
+};
+
+TEST_F(ServerDiStampa, ElencaLeCodeDelServerEQuellaPredefinita) {
+    const auto attese = dividi(ambiente("VELMARIN_TEST_STAMPANTI"), '|');
+    EXPECT_EQ(spooler_.stampanti(), attese);
+    EXPECT_EQ(spooler_.predefinita(), ambiente("VELMARIN_TEST_PREDEFINITA"));
+    for (const auto& nome : attese) {
+        const auto h = spooler_.apri(nome);
+        EXPECT_NE(h, 0u) << nome;
+        spooler_.chiudi(h);
+    }
+}
+
+TEST_F(ServerDiStampa, IByteArrivanoTaliEQualiEInOrdine) {
+    std::string tutti;
+    for (int c = 0; c < 256; ++c) tutti += static_cast<char>(c);
+    const std::string gzip("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10);
+    std::vector<std::string> scritture{tutti, gzip};
+    // Single bytes, as a device-ready file is sent: NUL, ESC, CR LF, FF, 0xFF.
+    for (char c : std::string("\0\x1b\r\n\x0c\xff", 6)) scritture.emplace_back(1, c);
+    const std::string titolo = "Tabella Braille su " + stampante_;
+    annotaTitolo(titolo);
+    lavoro(stampante_, titolo, scritture);
+
+    std::string attesi;
+    for (const auto& s : scritture) attesi += s;
+    const auto arrivati = prossimaCattura();
+    EXPECT_EQ(arrivati.size(), attesi.size());
+    EXPECT_TRUE(arrivati == attesi) << "the device received other bytes than those written";
+}
+
+TEST_F(ServerDiStampa, IlTitoloInLatin1PassaPerLaCodePageDiSistema) {
+    const std::string titolo = "Tabella Braille su prova \xc3\xa0\xc3\xa8\xc3\xb9";  // àèù
+    annotaTitolo(titolo);
+    lavoro(stampante_, titolo, {"titolo\r\n"});
+    EXPECT_EQ(prossimaCattura(), "titolo\r\n");
+}
+
+// A job without writes, or one withdrawn half-way, must not reach the device: the next capture
+// is the job that follows them.
+TEST_F(ServerDiStampa, UnLavoroVuotoOAnnullatoNonArrivaAlDispositivo) {
+    auto h = spooler_.apri(stampante_);
+    ASSERT_NE(h, 0u);
+    ASSERT_TRUE(spooler_.iniziaDocumento(h, "Tabella Braille su ").ok());
+    EXPECT_TRUE(spooler_.scrivi(h, "").ok());
+    EXPECT_TRUE(spooler_.terminaDocumento(h).ok());
+    spooler_.chiudi(h);
+
+    h = spooler_.apri(stampante_);
+    ASSERT_NE(h, 0u);
+    ASSERT_TRUE(spooler_.iniziaDocumento(h, "Tabella Braille su annullato").ok());
+    ASSERT_TRUE(spooler_.scrivi(h, "mezzo lavoro").ok());
+    spooler_.annullaDocumento(h);
+    spooler_.chiudi(h);
+
+    lavoro(stampante_, "Tabella Braille su " + stampante_, {"dopo\x0c"});
+    EXPECT_EQ(prossimaCattura(), "dopo\x0c");
+}
+
+TEST_F(ServerDiStampa, UnNomeSconosciutoNonApreNulla) {
+    for (const auto& nome : std::vector<std::string>{"Nessuna stampante", "", stampante_ + "-x",
+                                   stampante_ + " \xe2\x98\x83"})  // a snowman: not in the code page
+        EXPECT_EQ(spooler_.apri(nome), 0u) << '"' << nome << '"';
+}
+
+TEST_F(ServerDiStampa, SenzaDocumentoAvviatoScrivereETerminareFalliscono) {
+    const auto h = spooler_.apri(stampante_);
+    ASSERT_NE(h, 0u);
+    const auto scritto = spooler_.scrivi(h, "x");
+    EXPECT_EQ(scritto.stato, EsitoSpooler::Stato::Errore);
+    EXPECT_FALSE(scritto.motivo.empty());
+    const auto terminato = spooler_.terminaDocumento(h);
+    EXPECT_EQ(terminato.stato, EsitoSpooler::Stato::Errore);
+    EXPECT_FALSE(terminato.motivo.empty());
+    spooler_.chiudi(h);
+}
+
+// The script checks afterwards that the paused queue holds no job.
+TEST_F(ServerDiStampa, UnaCodaInPausaNonDaEsitoRiuscitoENonTrattieneIlLavoro) {
+    const auto inPausa = ambiente("VELMARIN_TEST_PAUSA");
+    if (inPausa.empty()) GTEST_SKIP() << "no paused queue given";
+    const auto h = spooler_.apri(inPausa);
+    ASSERT_NE(h, 0u);
+    ASSERT_TRUE(spooler_.iniziaDocumento(h, "Tabella Braille su " + inPausa).ok());
+    ASSERT_TRUE(spooler_.scrivi(h, "in pausa\x0c").ok());
+    const auto esito = spooler_.terminaDocumento(h);
+    EXPECT_EQ(esito.stato, EsitoSpooler::Stato::CodaInPausa) << esito.motivo;
+    spooler_.annullaDocumento(h);
+    spooler_.chiudi(h);
+}
+
+}  // namespace
