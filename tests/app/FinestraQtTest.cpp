@@ -1,0 +1,199 @@
+// The real Qt window: its layout in twips, keyboard behaviour, names read by screen readers, and
+// what Enter, Esc and the close box do.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <filesystem>
+#include <memory>
+
+#include "FinestraDoppia.h"
+#include "FormStampa.h"
+#include "QtFormStampa.h"
+
+using namespace velmarin;
+using namespace velmarin::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kConferma =
+    "Assicurarsi che la stampante sia accesa.\r\nPremere Invio per iniziare, Esc per annullare.";
+
+struct FinestraQt : ::testing::Test {
+    QTemporaryDir app, utente;
+    SpoolerRegistratore spooler;
+    IstanzaDoppia istanza;
+    MessaggiRegistrati box;
+    SelettoreDoppio selettore;
+    std::unique_ptr<QtFormStampa> finestra;
+    std::unique_ptr<FormStampa> form;
+
+    void SetUp() override {
+        spooler.elenco = {"Zeta", "Alfa", "Embosser"};
+        spooler.predefinitaDiSistema = "Embosser";
+        finestra = std::make_unique<QtFormStampa>();
+        finestra->impostaMessaggi(&box);
+        finestra->impostaSelettore(&selettore);
+        form = std::make_unique<FormStampa>(
+            *finestra, spooler, istanza,
+            AmbienteApplicazione{app.path().toStdString(), utente.path().toStdString()});
+        finestra->collega(*form);
+        ASSERT_TRUE(form->Form_Load());
+        finestra->show();
+        finestra->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
+    }
+
+    template <class W>
+    W* controllo(const char* nome) {
+        auto* w = finestra->findChild<W*>(nome);
+        EXPECT_NE(w, nullptr) << nome;
+        return w;
+    }
+    QWidget* focus() { return QApplication::focusWidget(); }
+    std::string nomeFocus() {
+        QWidget* w = focus();
+        if (w && w->parentWidget() && qobject_cast<QComboBox*>(w->parentWidget()))
+            w = w->parentWidget();
+        return w ? w->objectName().toStdString() : "";
+    }
+    fs::path ini() const { return fs::path(app.path().toStdString()) / "Velmarin.ini"; }
+};
+
+TEST_F(FinestraQt, ControlsStandAtTheirTwipsPlacesWithTheirTexts) {
+    struct Atteso {
+        const char* nome;
+        int l, t, w, h;
+        const char* testo;
+    } attesi[] = {
+        {"ComboStampanti", 567, 567, 2835, 315, "Embosser"},
+        {"LblCaratteri", 283, 1701, 1417, 495, "Caratteri per Riga"},
+        {"TxtCaratteri", 1814, 1701, 567, 495, "29"},
+        {"LblRighe", 2551, 1701, 1417, 495, "Righe per Pagina"},
+        {"TxtRighe", 4082, 1701, 567, 495, "27"},
+        {"lblCopie", 283, 2268, 1417, 495, "Copie da stampare"},
+        {"txtCopie", 1814, 2268, 567, 495, "1"},
+        {"cmdCaricaFile", 283, 3402, 1701, 495, "Carica File"},
+        {"CmdStampa", 2268, 3402, 1701, 495, "Stampa Tabella"},
+        {"CmdChiudi", 4252, 3402, 1701, 495, "Chiudi"},
+    };
+    const double px = finestra->logicalDpiX() / 1440.0, py = finestra->logicalDpiY() / 1440.0;
+    EXPECT_NEAR(finestra->width(), 6240 * px, 1.0);
+    EXPECT_NEAR(finestra->height(), 4620 * py, 1.0);
+    EXPECT_EQ(finestra->minimumSize(), finestra->maximumSize()) << "fixed size";
+    const auto flags = finestra->windowFlags();
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    for (const auto& a : attesi) {
+        auto* w = controllo<QWidget>(a.nome);
+        ASSERT_NE(w, nullptr);
+        const QRect g = w->geometry();
+        EXPECT_NEAR(g.x(), a.l * px, 1.0) << a.nome;
+        EXPECT_NEAR(g.y(), a.t * py, 1.0) << a.nome;
+        EXPECT_NEAR(g.width(), a.w * px, 1.0) << a.nome;
+        EXPECT_NEAR(g.height(), a.h * py, 1.0) << a.nome;
+        QString testo;
+        if (auto* c = qobject_cast<QComboBox*>(w)) testo = c->currentText();
+        if (auto* l = qobject_cast<QLabel*>(w)) testo = l->text();
+        if (auto* e = qobject_cast<QLineEdit*>(w)) testo = e->text();
+        if (auto* b = qobject_cast<QPushButton*>(w)) testo = b->text();
+        EXPECT_EQ(testo.toStdString(), a.testo) << a.nome;
+    }
+}
+
+TEST_F(FinestraQt, PrinterListKeepsItsOrderAndEnterAddsNoItem) {
+    auto* combo = controllo<QComboBox>("ComboStampanti");
+    ASSERT_EQ(combo->count(), 3);
+    EXPECT_EQ(combo->itemText(0), "Zeta");
+    EXPECT_EQ(combo->itemText(1), "Alfa");
+    EXPECT_EQ(combo->itemText(2), "Embosser");
+    box.risposte = {false, false};
+    combo->lineEdit()->selectAll();
+    QTest::keyClicks(combo->lineEdit(), "Nuova");
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(combo->count(), 3);
+}
+
+TEST_F(FinestraQt, FocusStartsInThePrinterBoxAndTabFollowsTheWindow) {
+    EXPECT_EQ(nomeFocus(), "ComboStampanti");
+    const char* ordine[] = {"TxtCaratteri", "TxtRighe", "txtCopie", "cmdCaricaFile",
+                            "CmdStampa", "CmdChiudi", "ComboStampanti"};
+    for (const char* atteso : ordine) {
+        QTest::keyClick(focus(), Qt::Key_Tab);
+        EXPECT_EQ(nomeFocus(), atteso);
+    }
+}
+
+TEST_F(FinestraQt, ScreenReadersHearEveryBoxByItsLabel) {
+    auto nome = [](QObject* o) {
+        QAccessibleInterface* i = QAccessible::queryAccessibleInterface(o);
+        return i ? i->text(QAccessible::Name).toStdString() : std::string("<none>");
+    };
+    EXPECT_EQ(nome(controllo<QComboBox>("ComboStampanti")->lineEdit()), "Stampante");
+    EXPECT_EQ(nome(controllo<QLineEdit>("TxtCaratteri")), "Caratteri per Riga");
+    EXPECT_EQ(nome(controllo<QLineEdit>("TxtRighe")), "Righe per Pagina");
+    EXPECT_EQ(nome(controllo<QLineEdit>("txtCopie")), "Copie da stampare");
+    EXPECT_EQ(nome(controllo<QPushButton>("CmdStampa")), "Stampa Tabella");
+}
+
+TEST_F(FinestraQt, EnterAtStartAndFromAnyBoxStartsTheTable) {
+    // At start the printer box's text is selected: the first Return must not be swallowed.
+    for (const char* dove : {"ComboStampanti", "TxtCaratteri", "TxtRighe", "txtCopie"}) {
+        box.mostrati.clear();
+        box.risposte = {false};
+        QWidget* w = controllo<QWidget>(dove);
+        if (auto* c = qobject_cast<QComboBox*>(w)) w = c->lineEdit();
+        w->setFocus();
+        if (auto* e = qobject_cast<QLineEdit*>(w)) e->selectAll();
+        QTest::keyClick(w, Qt::Key_Return);
+        ASSERT_EQ(box.mostrati.size(), 1u) << dove;
+        EXPECT_EQ(box.mostrati[0].testo, kConferma) << dove;
+    }
+}
+
+TEST_F(FinestraQt, EnterOnAnotherButtonPressesThatButton) {
+    auto* carica = controllo<QPushButton>("cmdCaricaFile");
+    controllo<QLineEdit>("txtCopie")->setText("0");
+    carica->setFocus();
+    QTest::keyClick(carica, Qt::Key_Return);
+    ASSERT_EQ(box.mostrati.size(), 1u);
+    EXPECT_EQ(box.mostrati[0].testo, "Il numero di copie deve essere superiore a 0.");
+}
+
+TEST_F(FinestraQt, EscDoesWhatChiudiDoes) {
+    QSignalSpy scaricata(finestra.get(), &QtFormStampa::scaricata);
+    controllo<QLineEdit>("TxtRighe")->setText("31");
+    QTest::keyClick(controllo<QLineEdit>("TxtCaratteri"), Qt::Key_Escape);
+    EXPECT_EQ(scaricata.count(), 1);
+    EXPECT_FALSE(finestra->isVisible());
+    ASSERT_TRUE(fs::exists(ini()));
+    EXPECT_EQ(fs::current_path(), fs::path(app.path().toStdString()));
+    EXPECT_TRUE(box.mostrati.empty());
+}
+
+TEST_F(FinestraQt, TheCloseBoxEndsWithoutWritingSettings) {
+    QSignalSpy scaricata(finestra.get(), &QtFormStampa::scaricata);
+    controllo<QLineEdit>("TxtRighe")->setText("31");
+    finestra->close();
+    EXPECT_EQ(scaricata.count(), 1);
+    EXPECT_FALSE(finestra->isVisible());
+    EXPECT_FALSE(fs::exists(ini()));
+    EXPECT_TRUE(box.mostrati.empty());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);  // lists tests without a QApplication
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
