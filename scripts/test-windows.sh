@@ -18,9 +18,10 @@ for tool in x86_64-w64-mingw32-g++-posix wine cupsd lpadmin cupsdisable lpstat i
 done
 
 echo "== cross build in $BUILD"
+mkdir -p "$BUILD"
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" \
-  -DVELMARIN_GUI=OFF -DVELMARIN_WERROR=ON >"$BUILD.configure.log" 2>&1 ||
-  { cat "$BUILD.configure.log"; exit 1; }
+  -DVELMARIN_GUI=OFF -DVELMARIN_WERROR=ON >"$BUILD/configure.log" 2>&1 ||
+  { cat "$BUILD/configure.log"; exit 1; }
 cmake --build "$BUILD" -j"$(nproc)"
 
 TMP=$(mktemp -d /tmp/velmarin-win.XXXXXX)

@@ -1,5 +1,6 @@
 #include "Numeri.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -145,7 +146,6 @@ double Val(std::string_view testo) {
     if (!significativa) return 0.0;
 
     // An exponent only counts with at least one digit; otherwise reading stops before the "e".
-    const std::size_t primaEsponente = i;
     if (qui() == 'e' || qui() == 'E') {
         ++i;
         bool esponenteNegativo = false;
@@ -164,8 +164,6 @@ double Val(std::string_view testo) {
             ordine += esponente;
             pulito += 'e';
             pulito += std::to_string(esponente);
-        } else {
-            i = primaEsponente;
         }
     }
 

@@ -1,11 +1,23 @@
 // cCommonDialog: the platform's open-file request behind one call, VBGetOpenFileName.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace velmarin {
+
+// The OPENFILENAME flag bits the request sets or reads (named apart from commdlg.h's macros).
+inline constexpr std::uint32_t kOfnReadOnly = 0x1;
+inline constexpr std::uint32_t kOfnHideReadOnly = 0x4;
+inline constexpr std::uint32_t kOfnEnableHook = 0x20;
+inline constexpr std::uint32_t kOfnEnableTemplate = 0x40;
+inline constexpr std::uint32_t kOfnAllowMultiSelect = 0x200;
+inline constexpr std::uint32_t kOfnFileMustExist = 0x1000;
+
+// The length, in characters, of the file-name and file-title buffers.
+inline constexpr std::size_t kCaratteriBuffer = 260;
 
 // The OPENFILENAME members that the request sets and reads back; all others stay zero.
 // Texts are UTF-8 here; the Windows chooser converts them to the system code page.
@@ -50,7 +62,9 @@ struct ParametriApertura {
 std::string ConvertiFiltro(std::string_view filtro);              // "|" and ":" -> NUL, + 2 NULs
 std::uint32_t CalcolaFlags(std::int32_t flags, bool mustExist, bool multi, bool readOnly,
                            bool hideReadOnly);
-std::string CoppiaFiltro(std::string_view filtroConvertito, std::int32_t n);
+std::string CoppiaFiltro(std::string_view filtroConvertito, std::int32_t n);  // "" when none
+// A UTF-8 text followed by NULs up to 260 characters (a longer one is returned as it is).
+std::string RiempiBuffer(std::string_view testo);
 
 class cCommonDialog {
 public:

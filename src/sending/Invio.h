@@ -2,11 +2,13 @@
 // transmissions, each copy one raw print job.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <istream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "LavoroStampa.h"
 #include "Messaggi.h"
@@ -17,17 +19,26 @@ namespace velmarin {
 // after a final line end; an empty stream holds no lines. Reads through the stream's buffer.
 class LettoreRighe {
 public:
-    explicit LettoreRighe(std::istream& in);
+    static constexpr std::size_t kBuffer = 64 * 1024;
+
+    explicit LettoreRighe(std::istream& in, std::size_t dimensioneBuffer = kBuffer);
     bool prossima(std::string& riga);  // false at the end of the stream or on a read error
     bool errore() const;               // a read failed before the end
 private:
+    bool riempi();
+
     std::istream& in_;
     bool errore_ = false;
+    std::vector<char> buffer_;
+    std::size_t pos_ = 0, fine_ = 0;
+    bool dopoCR_ = false;  // an LF right after a CR closes the same line end
 };
 
 // True when some line, its leading spaces skipped, begins with ESC. Streams in constant memory
 // (a file without CR is not built as one line). nullopt when the file cannot be opened or read.
 std::optional<bool> ContieneEscape(const std::string& percorso);
+std::optional<bool> ContieneEscape(std::istream& in,
+                                   std::size_t dimensioneBuffer = LettoreRighe::kBuffer);
 
 // What a transmission needs from the window.
 struct ContestoInvio {

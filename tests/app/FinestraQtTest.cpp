@@ -193,7 +193,9 @@ TEST_F(FinestraQt, TheCloseBoxEndsWithoutWritingSettings) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);  // lists tests without a QApplication
+    ::testing::InitGoogleTest(&argc, argv);
+    // Listing the tests must not need a display.
+    if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }
