@@ -50,9 +50,10 @@ std::string CoppiaFiltro(std::string_view filtroConvertito, std::int32_t n) {
     for (std::int32_t passo = 1;; ++passo) {
         if (inizio >= filtroConvertito.size()) return {};
         std::size_t primo = filtroConvertito.find('\0', inizio);
-        if (primo == std::string_view::npos) return {};
+        // An empty description ends the list, as the chooser reads it: the number names no
+        // filter (past the last pair, or an empty filter text, which holds none).
+        if (primo == std::string_view::npos || primo == inizio) return {};
         std::size_t secondo = filtroConvertito.find('\0', primo + 1);
-        // Past the last pair only the closing NUL is left: the number names no filter.
         if (secondo == std::string_view::npos) return {};
         if (passo == n) return std::string(filtroConvertito.substr(inizio, secondo - inizio));
         inizio = secondo + 1;
