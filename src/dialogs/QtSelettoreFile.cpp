@@ -89,8 +89,16 @@ int QtSelettoreFile::GetOpenFileName(RecordApertura& record) {
     // The 260-character limit belongs to the Windows buffer: here a longer path is kept whole.
     record.lpstrFile = RiempiBuffer(percorso.toStdString());
     record.lpstrFileTitle = RiempiBuffer(QFileInfo(percorso).fileName().toStdString());
-    const qsizetype indice = filtri.indexOf(dialogo.selectedNameFilter());
-    if (indice >= 0) record.nFilterIndex = static_cast<std::int32_t>(indice + 1);
+    // Some Qt versions give back the visible name rather than the whole filter.
+    const QString selezionato = dialogo.selectedNameFilter();
+    for (qsizetype i = 0; i < filtri.size(); ++i) {
+        const QString& f = filtri.at(i);
+        const QString visibile = f.left(f.lastIndexOf(QLatin1Char('('))).simplified();
+        if (selezionato == f || selezionato == visibile) {
+            record.nFilterIndex = static_cast<std::int32_t>(i + 1);
+            break;
+        }
+    }
     return 1;
 }
 
