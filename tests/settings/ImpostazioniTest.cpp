@@ -1,0 +1,358 @@
+// The settings file: the reader's habits, the round trip, a writer that survives being killed, and
+// where the file lives when the program's folder is read-only.
+#include "Impostazioni.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+using namespace velmarin;
+
+namespace {
+
+// A fresh folder, removed with everything in it at the end.
+class CartellaProva {
+public:
+    CartellaProva() {
+        std::random_device caso;
+        percorso_ = fs::temp_directory_path() /
+                    ("velmarin-impostazioni-" + std::to_string(caso()) + std::to_string(caso()));
+        fs::create_directories(percorso_);
+    }
+    ~CartellaProva() {
+        std::error_code ec;
+        // Folders made read-only by a test must become writable again to be removed.
+        for (auto it = fs::recursive_directory_iterator(percorso_, ec);
+             it != fs::recursive_directory_iterator(); it.increment(ec))
+            if (it->is_directory(ec)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(percorso_, ec);
+    }
+    // The folder's path as the program holds paths: UTF-8, with a final separator.
+    std::string cartella() const { return testo(percorso_) + sep(); }
+    std::string operator/(const std::string& nome) const { return testo(percorso_ / nome); }
+    const fs::path& percorso() const { return percorso_; }
+
+    static std::string sep() { return std::string(1, static_cast<char>(fs::path::preferred_separator)); }
+    static std::string testo(const fs::path& p) {
+        const std::u8string u = p.u8string();
+        return std::string(u.begin(), u.end());
+    }
+
+private:
+    fs::path percorso_;
+};
+
+std::string leggiByte(const std::string& percorso) {
+    std::ifstream in(fs::path(std::u8string(percorso.begin(), percorso.end())), std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void scriviByte(const std::string& percorso, const std::string& byte) {
+    std::ofstream out(fs::path(std::u8string(percorso.begin(), percorso.end())), std::ios::binary);
+    out << byte;
+}
+
+std::vector<std::string> nomiIn(const fs::path& cartella) {
+    std::vector<std::string> nomi;
+    for (const auto& voce : fs::directory_iterator(cartella)) nomi.push_back(voce.path().filename().string());
+    return nomi;
+}
+
+// What start-up hands to the reader: DefaultPath still empty, the boxes' default texts.
+const ValoriImpostazioni kAvvio{"", "27", "29"};
+
+struct CasoLettura {
+    const char* nome;
+    std::string contenuto;
+    ValoriImpostazioni atteso;
+};
+
+std::ostream& operator<<(std::ostream& os, const CasoLettura& c) { return os << c.nome; }
+
+class Lettura : public ::testing::TestWithParam<CasoLettura> {};
+
+TEST_P(Lettura, ApplicaLeRigheDelFile) {
+    ValoriImpostazioni valori = kAvvio;
+    LeggiContenuto(GetParam().contenuto, valori, '/');
+    EXPECT_EQ(valori.DefaultPath, GetParam().atteso.DefaultPath);
+    EXPECT_EQ(valori.Righe, GetParam().atteso.Righe);
+    EXPECT_EQ(valori.Caratteri, GetParam().atteso.Caratteri);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casi, Lettura,
+    ::testing::Values(
+        CasoLettura{"ScrittoDalProgramma", "DefaultPath=/home/u/doc/\r\nRighe=30\r\nCaratteri=32\r\n",
+                    {"/home/u/doc/", "30", "32"}},
+        CasoLettura{"UltimaRigaSenzaFine", "Righe=30\r\nCaratteri=32", {"/", "30", "32"}},
+        CasoLettura{"FileVuoto", "", {"/", "27", "29"}},
+        CasoLettura{"SenzaDefaultPath", "Righe=30\r\n", {"/", "30", "29"}},
+        CasoLettura{"DefaultPathVuoto", "DefaultPath=\r\n", {"/", "27", "29"}},
+        CasoLettura{"DefaultPathDiSoliBlank", "DefaultPath=   \r\n", {"/", "27", "29"}},
+        CasoLettura{"SeparatoreAggiunto", "DefaultPath=/home/u\r\n", {"/home/u/", "27", "29"}},
+        CasoLettura{"BlankIntornoAChiaveEValore", "  Righe  =  30  \r\n", {"/", "30", "29"}},
+        CasoLettura{"BlankInternoResta", "Caratteri= 3 0 \r\n", {"/", "27", "3 0"}},
+        CasoLettura{"SoloLoSpazioETolto", "Righe=\t30 \r\n", {"/", "\t30", "29"}},
+        CasoLettura{"MaiuscoleContano", "righe=30\r\nCARATTERI=40\r\ndefaultpath=/x/\r\n",
+                    {"/", "27", "29"}},
+        CasoLettura{"PrimoUgualeSepara", "DefaultPath=/a=b/c/\r\n", {"/a=b/c/", "27", "29"}},
+        CasoLettura{"RigaSenzaUgualeIgnorata", "Righe 30\r\nCaratteri\r\n", {"/", "27", "29"}},
+        CasoLettura{"AltreRigheIgnorate", "[Velmarin]\r\nCopie=3\r\n\r\n", {"/", "27", "29"}},
+        CasoLettura{"ValoreVuotoNonEIlPredefinito", "Righe=\r\nCaratteri=\r\n", {"/", "", ""}},
+        CasoLettura{"ChiaveDovunqueNellaRiga", "MieRighe=5\r\nx=DefaultPath\r\n",
+                    {"DefaultPath/", "5", "29"}},
+        CasoLettura{"UnaRigaImpostaPiuValori", "DefaultPath=/Righe/Caratteri/\r\n",
+                    {"/Righe/Caratteri/", "/Righe/Caratteri/", "/Righe/Caratteri/"}},
+        CasoLettura{"LeRigheSeguentiVincono",
+                    "DefaultPath=/Righe/Caratteri/\r\nRighe=30\r\nCaratteri=32\r\n",
+                    {"/Righe/Caratteri/", "30", "32"}},
+        CasoLettura{"VinceLUltima", "Righe=30\r\nRighe=31\r\nDefaultPath=/a/\r\nDefaultPath=/b/\r\n",
+                    {"/b/", "31", "29"}},
+        CasoLettura{"CrDaSoloChiudeLaRiga", "Righe=30\rCaratteri=40", {"/", "30", "40"}},
+        CasoLettura{"LfDaSoloNonChiudeLaRiga", "Righe=30\nCaratteri=40\r\n",
+                    {"/", "30\nCaratteri=40", "30\nCaratteri=40"}},
+        CasoLettura{"CrLfContaUnaVolta", "Righe=30\r\n\r\nCaratteri=40\r\r\n", {"/", "30", "40"}}),
+    [](const auto& info) { return std::string(info.param.nome); });
+
+TEST(Impostazioni, SeparatoreDatoDalChiamante) {
+    ValoriImpostazioni valori = kAvvio;
+    LeggiContenuto("DefaultPath=C:\\Documenti\r\n", valori, '\\');
+    EXPECT_EQ(valori.DefaultPath, "C:\\Documenti\\");
+    valori = kAvvio;
+    LeggiContenuto("", valori, '\\');
+    EXPECT_EQ(valori.DefaultPath, "\\");
+}
+
+TEST(Impostazioni, ScriveLeTreRigheConCrLf) {
+    EXPECT_EQ(ScriviContenuto({"/home/u/", " 30", ""}),
+              "DefaultPath=/home/u/\r\nRighe= 30\r\nCaratteri=\r\n");
+}
+
+TEST(Impostazioni, UnFileScrittoSiRileggeUguale) {
+    CartellaProva dir;
+    const std::string file = dir / "Velmarin.ini";
+    struct Caso {
+        ValoriImpostazioni scritto, riletto;
+    };
+    const Caso casi[] = {
+        {{"/home/u/doc/", "27", "29"}, {"/home/u/doc/", "27", "29"}},
+        {{"/home/u/perché/", "abc", "-5"}, {"/home/u/perché/", "abc", "-5"}},
+        {{"/a=b/", "", ""}, {"/a=b/", "", ""}},
+        // Blanks at the ends go, and the folder gains its separator.
+        {{"  /senza/fine  ", " 30 ", " 3 1"}, {"/senza/fine/", "30", "3 1"}},
+    };
+    for (const Caso& caso : casi) {
+        ASSERT_TRUE(SalvaImpostazioni(file, caso.scritto).ok);
+        EXPECT_EQ(leggiByte(file), ScriviContenuto(caso.scritto));
+        ValoriImpostazioni letti{"x", "y", "z"};
+        const EsitoImpostazioni esito = LeggiImpostazioni(file, letti, '/');
+        ASSERT_TRUE(esito.ok) << esito.errore;
+        EXPECT_EQ(letti.DefaultPath, caso.riletto.DefaultPath);
+        EXPECT_EQ(letti.Righe, caso.riletto.Righe);
+        EXPECT_EQ(letti.Caratteri, caso.riletto.Caratteri);
+    }
+    EXPECT_EQ(nomiIn(dir.percorso()), std::vector<std::string>{"Velmarin.ini"});
+}
+
+TEST(Impostazioni, FileIlleggibile) {
+    CartellaProva dir;
+    // A folder under the file's name cannot be read as a file, not even by root.
+    const std::string file = dir / "Velmarin.ini";
+    fs::create_directory(dir.percorso() / "Velmarin.ini");
+    ValoriImpostazioni valori{"/prima/", "11", "12"};
+    const EsitoImpostazioni esito = LeggiImpostazioni(file, valori, '/');
+    EXPECT_FALSE(esito.ok);
+    EXPECT_NE(esito.errore.find(file), std::string::npos) << esito.errore;
+    EXPECT_NE(esito.errore.find("impostazioni predefinite"), std::string::npos) << esito.errore;
+    EXPECT_EQ(valori.DefaultPath, "/prima/");
+    EXPECT_EQ(valori.Righe, "11");
+    EXPECT_EQ(valori.Caratteri, "12");
+}
+
+TEST(Impostazioni, FileNonScrivibile) {
+    CartellaProva dir;
+    const ValoriImpostazioni valori{"/a/", "27", "29"};
+
+    // A folder in the file's place cannot be replaced by a file.
+    fs::create_directory(dir.percorso() / "Velmarin.ini");
+    const std::string alPostoDiUnaCartella = dir / "Velmarin.ini";
+    EsitoImpostazioni esito = SalvaImpostazioni(alPostoDiUnaCartella, valori);
+    EXPECT_FALSE(esito.ok);
+    EXPECT_NE(esito.errore.find(alPostoDiUnaCartella), std::string::npos) << esito.errore;
+    EXPECT_NE(esito.errore.find("non sono state salvate"), std::string::npos) << esito.errore;
+    EXPECT_TRUE(fs::is_directory(dir.percorso() / "Velmarin.ini"));
+    EXPECT_EQ(nomiIn(dir.percorso()), std::vector<std::string>{"Velmarin.ini"})
+        << "the temporary file must not be left behind";
+
+    // No folder can be made under a regular file.
+    scriviByte(dir / "file", "x");
+    const std::string sottoUnFile = dir / "file" + CartellaProva::sep() + "sotto" +
+                                    CartellaProva::sep() + "Velmarin.ini";
+    esito = SalvaImpostazioni(sottoUnFile, valori);
+    EXPECT_FALSE(esito.ok);
+    EXPECT_NE(esito.errore.find(sottoUnFile), std::string::npos) << esito.errore;
+    EXPECT_NE(esito.errore.find("non sono state salvate"), std::string::npos) << esito.errore;
+}
+
+TEST(Impostazioni, CartellaScrivibileTieneIlFileAccantoAlProgramma) {
+    CartellaProva dir;
+    EXPECT_EQ(PercorsoImpostazioni(dir.cartella(), dir / "utente"), dir.cartella() + "Velmarin.ini");
+    EXPECT_TRUE(nomiIn(dir.percorso()).empty()) << "the writability probe must leave nothing";
+}
+
+TEST(Impostazioni, CartellaNonScrivibileUsaQuellaDellUtente) {
+    CartellaProva dir;
+    scriviByte(dir / "programma", "x");
+    // A "folder" that is a regular file takes no new file, for root too.
+    const std::string appDir = dir / "programma" + CartellaProva::sep();
+    const std::string utente = dir / "config" + CartellaProva::sep() + "Velmarin";
+    const std::string atteso = utente + CartellaProva::sep() + "Velmarin.ini";
+    EXPECT_EQ(PercorsoImpostazioni(appDir, utente), atteso);
+    EXPECT_EQ(PercorsoImpostazioni(appDir, utente + CartellaProva::sep()), atteso);
+
+    // The first save creates the user's folder; what it wrote is read there.
+    ASSERT_TRUE(SalvaImpostazioni(atteso, {"/doc/", "30", "31"}).ok);
+    ValoriImpostazioni letti = kAvvio;
+    ASSERT_TRUE(LeggiImpostazioni(atteso, letti, '/').ok);
+    EXPECT_EQ(letti.Righe, "30");
+    EXPECT_EQ(letti.Caratteri, "31");
+}
+
+#ifndef _WIN32
+
+TEST(Impostazioni, CartellaInSolaLetturaPerUnUtenteComune) {
+    CartellaProva dir;
+    fs::permissions(dir.percorso(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    fs::create_directory(dir.percorso() / "app");
+    fs::create_directory(dir.percorso() / "home");
+    fs::permissions(dir.percorso() / "home", fs::perms::all);
+    const std::string appDir = dir / "app" + "/";
+    const std::string utente = dir / "home" + "/.config/Velmarin";
+    // As an installed copy: the folder belongs to someone else, or the user may not write it.
+    fs::permissions(dir.percorso() / "app", fs::perms::owner_read | fs::perms::owner_exec |
+                                                fs::perms::group_read | fs::perms::group_exec |
+                                                fs::perms::others_read | fs::perms::others_exec);
+
+    const pid_t figlio = fork();
+    ASSERT_NE(figlio, -1);
+    if (figlio == 0) {
+        // Root writes everywhere: drop to nobody, whose rights permission bits do limit.
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
+        if (access(dir.cartella().c_str(), X_OK) != 0) _exit(11);
+        const std::string percorso = PercorsoImpostazioni(appDir, utente);
+        if (percorso != utente + "/Velmarin.ini") _exit(1);
+        if (!SalvaImpostazioni(percorso, {"/doc/", "30", "31"}).ok) _exit(2);
+        ValoriImpostazioni letti = kAvvio;
+        if (!LeggiImpostazioni(percorso, letti, '/').ok || letti.Righe != "30") _exit(3);
+        _exit(0);
+    }
+    int stato = 0;
+    ASSERT_EQ(waitpid(figlio, &stato, 0), figlio);
+    ASSERT_TRUE(WIFEXITED(stato));
+    if (WEXITSTATUS(stato) == 10 || WEXITSTATUS(stato) == 11)
+        GTEST_SKIP() << "cannot act as an unprivileged user on " << dir.cartella();
+    EXPECT_EQ(WEXITSTATUS(stato), 0) << "1: wrong path, 2: save failed, 3: read back failed";
+    EXPECT_TRUE(fs::is_regular_file(utente + "/Velmarin.ini"));
+    EXPECT_TRUE(nomiIn(dir.percorso() / "app").empty());
+}
+
+// Killed at any moment, the writer leaves on disk the old file or the new one, whole.
+TEST(Impostazioni, UnSalvataggioInterrottoNonPerdeIlFile) {
+    CartellaProva dir;
+    const std::string file = dir / "Velmarin.ini";
+    const ValoriImpostazioni a{"/" + std::string(300000, 'a') + "/", "30", "31"};
+    const ValoriImpostazioni b{"/" + std::string(200000, 'b') + "/", "27", ""};
+    const std::string byteA = ScriviContenuto(a);
+    const std::string byteB = ScriviContenuto(b);
+    ASSERT_TRUE(SalvaImpostazioni(file, a).ok);
+
+    std::mt19937 caso(std::random_device{}());
+    std::uniform_int_distribution<int> attesa(0, 3000);
+    int interrotti = 0;
+    for (int giro = 0; giro < 200; ++giro) {
+        const pid_t figlio = fork();
+        ASSERT_NE(figlio, -1);
+        if (figlio == 0) {
+            for (;;) {
+                SalvaImpostazioni(file, b);
+                SalvaImpostazioni(file, a);
+            }
+        }
+        usleep(static_cast<useconds_t>(attesa(caso)));
+        kill(figlio, SIGKILL);
+        int stato = 0;
+        ASSERT_EQ(waitpid(figlio, &stato, 0), figlio);
+        if (fs::exists(file + ".tmp")) ++interrotti;
+
+        const std::string suDisco = leggiByte(file);
+        ASSERT_TRUE(suDisco == byteA || suDisco == byteB)
+            << "after kill " << giro << " the file holds " << suDisco.size() << " bytes";
+        ValoriImpostazioni letti = kAvvio;
+        ASSERT_TRUE(LeggiImpostazioni(file, letti, '/').ok);
+        EXPECT_TRUE(letti.Righe == "30" || letti.Righe == "27");
+    }
+    EXPECT_GT(interrotti, 0) << "no kill landed in the middle of a save";
+
+    // The next save takes the place of a temporary file left by a killed one.
+    ASSERT_TRUE(SalvaImpostazioni(file, b).ok);
+    EXPECT_EQ(leggiByte(file), byteB);
+    EXPECT_EQ(nomiIn(dir.percorso()), std::vector<std::string>{"Velmarin.ini"});
+}
+
+TEST(Impostazioni, LaSostituzioneMantienePermessiECollegamenti) {
+    CartellaProva dir;
+    const std::string vero = dir / "vero.ini";
+    const std::string file = dir / "Velmarin.ini";
+    scriviByte(vero, "Righe=1\r\n");
+    fs::permissions(vero, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink(vero, file);
+
+    ASSERT_TRUE(SalvaImpostazioni(file, {"/d/", "30", "31"}).ok);
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_EQ(leggiByte(vero), ScriviContenuto({"/d/", "30", "31"}));
+    EXPECT_EQ(fs::status(vero).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// A system whose locale is not UTF-8 gets the file in its own 8-bit encoding.
+TEST(Impostazioni, CodificaDelLocale) {
+    CartellaProva dir;
+    const std::string comando = "localedef -i it_IT -f ISO-8859-1 '" + (dir / "it_IT.ISO-8859-1") +
+                                "' >/dev/null 2>&1";
+    if (std::system(comando.c_str()) != 0) GTEST_SKIP() << "localedef cannot build it_IT.ISO-8859-1";
+    setenv("LOCPATH", dir.percorso().c_str(), 1);
+    const bool impostato = std::setlocale(LC_ALL, "it_IT.ISO-8859-1") != nullptr;
+    std::string scritto;
+    ValoriImpostazioni letti = kAvvio;
+    if (impostato) {
+        scritto = ScriviContenuto({"/perché/", "27", "29"});
+        LeggiContenuto("DefaultPath=/citt\xE0\r\n", letti, '/');
+    }
+    std::setlocale(LC_ALL, "C");
+    unsetenv("LOCPATH");
+    if (!impostato) GTEST_SKIP() << "the locale it_IT.ISO-8859-1 cannot be set";
+    EXPECT_EQ(scritto, "DefaultPath=/perch\xE9/\r\nRighe=27\r\nCaratteri=29\r\n");
+    EXPECT_EQ(letti.DefaultPath, "/città/");
+}
+
+#endif
+
+}  // namespace
