@@ -1,1 +1,271 @@
-// to be written
+#include "CupsSpooler.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include <cups/cups.h>
+
+namespace velmarin {
+
+namespace {
+
+// What was being done when the server said no: the same status reads differently at each step.
+enum class Fase { Apertura, Creazione, Invio, Chiusura };
+
+// Every spooler status becomes a reason for the user here, and only here. Decisions rest on the
+// IPP status; libcups's message texts are often a stale errno and are not shown.
+EsitoSpooler esitoDa(ipp_status_t st, Fase fase) {
+    if (st <= IPP_STATUS_OK_EVENTS_COMPLETE) return EsitoSpooler::riuscito();
+    const char* motivo = nullptr;
+    switch (st) {
+        case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE:
+            motivo = "Il server di stampa non è raggiungibile.";
+            break;
+        case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS:
+            motivo = "La stampante non accetta lavori.";
+            break;
+        case IPP_STATUS_ERROR_NOT_FOUND:
+            motivo = "La stampante non esiste più sul server di stampa.";
+            break;
+        case IPP_STATUS_ERROR_FORBIDDEN:
+        case IPP_STATUS_ERROR_NOT_AUTHENTICATED:
+        case IPP_STATUS_ERROR_NOT_AUTHORIZED:
+        case IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED:
+            motivo = "Il server di stampa non consente di stampare su questa stampante.";
+            break;
+        case IPP_STATUS_ERROR_DOCUMENT_FORMAT_NOT_SUPPORTED:
+            motivo = "La stampante non accetta dati grezzi.";
+            break;
+        case IPP_STATUS_ERROR_BUSY:
+        case IPP_STATUS_ERROR_TOO_MANY_JOBS:
+        case IPP_STATUS_ERROR_TOO_MANY_DOCUMENTS:
+            motivo = "Il server di stampa è occupato.";
+            break;
+        case IPP_STATUS_ERROR_JOB_CANCELED:
+            motivo = "Il lavoro è stato annullato sul server di stampa.";
+            break;
+        case IPP_STATUS_ERROR_INTERNAL:
+            // libcups reports a dropped connection as an internal error.
+            if (fase == Fase::Invio || fase == Fase::Chiusura)
+                motivo = "La connessione con il server di stampa si è interrotta durante l'invio.";
+            break;
+        default:
+            break;
+    }
+    if (motivo) return EsitoSpooler::errore(motivo);
+    char testo[128];
+    std::snprintf(testo, sizeof testo, "%s (codice IPP 0x%04x).",
+                  st < IPP_STATUS_ERROR_INTERNAL ? "Il server di stampa ha rifiutato il lavoro"
+                                                 : "Errore del server di stampa",
+                  static_cast<unsigned>(st));
+    return EsitoSpooler::errore(testo);
+}
+
+EsitoSpooler ultimoEsito(Fase fase) {
+    const ipp_status_t st = cupsLastError();
+    // A failure with no status of its own (a refused write) is a lost connection.
+    return esitoDa(st > IPP_STATUS_OK_EVENTS_COMPLETE ? st : IPP_STATUS_ERROR_INTERNAL, fase);
+}
+
+const EsitoSpooler kCodaInPausa{EsitoSpooler::Stato::CodaInPausa,
+                                "La coda della stampante è in pausa: il lavoro resterebbe in attesa."};
+
+class SpoolerCups final : public Spooler {
+public:
+    ~SpoolerCups() override {
+        for (auto& [h, a] : aperte_) {
+            annulla(a);
+            if (a.http) httpClose(a.http);
+        }
+    }
+
+    std::vector<std::string> stampanti() override {
+        std::vector<std::string> nomi;
+        cups_dest_t* dests = nullptr;
+        const int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+        for (int i = 0; i < n; ++i)
+            if (!dests[i].instance) nomi.emplace_back(dests[i].name);
+        cupsFreeDests(n, dests);
+        return nomi;
+    }
+
+    std::string predefinita() override {
+        std::string nome;
+        cups_dest_t* dests = nullptr;
+        const int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+        for (int i = 0; i < n; ++i)
+            if (dests[i].is_default) nome = dests[i].name;
+        cupsFreeDests(n, dests);
+        return nome;
+    }
+
+    Handle apri(const std::string& nome) override {
+        if (nome.empty()) return 0;
+        cups_dest_t* dests = nullptr;
+        const int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+        const ipp_status_t st = cupsLastError();
+        bool trovata = false;
+        // CUPS compares names without case; the printer box wants the exact name.
+        for (int i = 0; i < n && !trovata; ++i)
+            trovata = !dests[i].instance && nome == dests[i].name;
+        cupsFreeDests(n, dests);
+        Aperta a;
+        a.nome = nome;
+        if (!trovata) {
+            // With the server down the name cannot be judged: the handle carries the reason, so
+            // that the user hears of the server rather than of a name not recognised.
+            if (n > 0 || st != IPP_STATUS_ERROR_SERVICE_UNAVAILABLE) return 0;
+            a.guasto = esitoDa(st, Fase::Apertura);
+        }
+        const Handle h = ++ultimo_;
+        aperte_.emplace(h, std::move(a));
+        return h;
+    }
+
+    EsitoSpooler iniziaDocumento(Handle h, const std::string& nomeDocumento) override {
+        Aperta* a = trova(h);
+        if (!a) return EsitoSpooler::errore("La stampante non è aperta.");
+        if (!a->guasto.ok()) return a->guasto;
+        if (a->lavoro > 0) return EsitoSpooler::errore("Un documento è già aperto su questa stampante.");
+        if (!a->http) {
+            a->http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                                   30000, nullptr);
+            if (!a->http) return esitoDa(IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, Fase::Creazione);
+        }
+        a->titolo = nomeDocumento;
+        a->lavoro = cupsCreateJob(a->http, a->nome.c_str(), nomeDocumento.c_str(), 0, nullptr);
+        if (a->lavoro <= 0) {
+            a->lavoro = 0;
+            return ultimoEsito(Fase::Creazione);
+        }
+        a->stato = Stato::Creato;
+        return EsitoSpooler::riuscito();
+    }
+
+    EsitoSpooler scrivi(Handle h, std::string_view dati) override {
+        Aperta* a = trova(h);
+        if (!a || a->stato == Stato::Nessuno || a->stato == Stato::Terminato)
+            return EsitoSpooler::errore("Nessun documento aperto sulla stampante.");
+        // A zero-length write would end the chunked stream early; like WritePrinter it is a no-op.
+        if (dati.empty()) return EsitoSpooler::riuscito();
+        if (a->stato == Stato::Creato) {
+            // The document starts with its first bytes: raw, so that nothing is converted or
+            // guessed from them (data that looks like gzip stays as it is).
+            if (cupsStartDocument(a->http, a->nome.c_str(), a->lavoro, a->titolo.c_str(),
+                                  CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE)
+                return ultimoEsito(Fase::Invio);
+            a->stato = Stato::Invio;
+        }
+        if (cupsWriteRequestData(a->http, dati.data(), dati.size()) != HTTP_STATUS_CONTINUE)
+            return ultimoEsito(Fase::Invio);
+        return EsitoSpooler::riuscito();
+    }
+
+    EsitoSpooler terminaDocumento(Handle h) override {
+        Aperta* a = trova(h);
+        if (!a || a->stato == Stato::Nessuno || a->stato == Stato::Terminato)
+            return EsitoSpooler::errore("Nessun documento aperto sulla stampante.");
+        if (a->stato == Stato::Creato) {
+            // No bytes: CUPS would hold a job without a document, so the job goes away instead.
+            // Nothing was to be printed, and nothing was lost.
+            annulla(*a);
+            return EsitoSpooler::riuscito();
+        }
+        a->stato = Stato::Terminato;
+        const ipp_status_t st = cupsFinishDocument(a->http, a->nome.c_str());
+        if (st > IPP_STATUS_OK_EVENTS_COMPLETE) return esitoDa(st, Fase::Chiusura);
+        if (inAttesa(*a)) return kCodaInPausa;
+        return EsitoSpooler::riuscito();
+    }
+
+    void annullaDocumento(Handle h) override {
+        if (Aperta* a = trova(h)) annulla(*a);
+    }
+
+    void chiudi(Handle h) override {
+        auto it = aperte_.find(h);
+        if (it == aperte_.end()) return;
+        // A document left open is not sent half-way.
+        if (it->second.stato == Stato::Creato || it->second.stato == Stato::Invio) annulla(it->second);
+        if (it->second.http) httpClose(it->second.http);
+        aperte_.erase(it);
+    }
+
+private:
+    enum class Stato { Nessuno, Creato, Invio, Terminato };
+
+    struct Aperta {
+        std::string nome;
+        EsitoSpooler guasto;  // set when the printer could not be judged at opening
+        http_t* http = nullptr;
+        int lavoro = 0;
+        std::string titolo;
+        Stato stato = Stato::Nessuno;
+    };
+
+    Aperta* trova(Handle h) {
+        auto it = aperte_.find(h);
+        return it == aperte_.end() ? nullptr : &it->second;
+    }
+
+    void annulla(Aperta& a) {
+        if (a.lavoro > 0) {
+            // A half-sent request stream cannot carry another request: cancel on a fresh one.
+            if (a.stato == Stato::Invio && a.http) {
+                httpClose(a.http);
+                a.http = nullptr;
+            }
+            http_t* http = a.http ? a.http
+                                  : httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC,
+                                                 cupsEncryption(), 1, 5000, nullptr);
+            if (http) {
+                cupsCancelJob2(http, a.nome.c_str(), a.lavoro, 0);
+                if (!a.http) a.http = http;
+            }
+        }
+        a.lavoro = 0;
+        a.stato = Stato::Nessuno;
+    }
+
+    // True when the finished job will not reach the device for now: held, or on a stopped queue.
+    bool inAttesa(Aperta& a) {
+        char uri[HTTP_MAX_URI];
+        httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                         "/jobs/%d", a.lavoro);
+        ipp_t* req = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+        ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+        ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+        ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                     "job-state");
+        ipp_t* risposta = cupsDoRequest(a.http, req, "/");
+        int statoLavoro = 0;
+        if (ipp_attribute_t* at = ippFindAttribute(risposta, "job-state", IPP_TAG_ENUM))
+            statoLavoro = ippGetInteger(at, 0);
+        ippDelete(risposta);
+        if (statoLavoro == IPP_JSTATE_HELD || statoLavoro == IPP_JSTATE_STOPPED) return true;
+        if (statoLavoro != IPP_JSTATE_PENDING) return false;
+
+        httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                         "/printers/%s", a.nome.c_str());
+        req = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+        ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+        ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                     "printer-state");
+        risposta = cupsDoRequest(a.http, req, "/");
+        int statoStampante = 0;
+        if (ipp_attribute_t* at = ippFindAttribute(risposta, "printer-state", IPP_TAG_ENUM))
+            statoStampante = ippGetInteger(at, 0);
+        ippDelete(risposta);
+        return statoStampante == IPP_PSTATE_STOPPED;
+    }
+
+    std::map<Handle, Aperta> aperte_;
+    Handle ultimo_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Spooler> creaSpoolerCups() { return std::make_unique<SpoolerCups>(); }
+
+}  // namespace velmarin
