@@ -71,8 +71,8 @@ TEST(IsNumeric, WholeTextMustBeANumberAsTheFormatWritesIt) {
         {"1\n", false, false},
     };
     for (const auto& c : casi) {
-        EXPECT_EQ(IsNumeric(c.testo, punto), c.conPunto) << '"' << c.testo << "\" with a decimal point";
-        EXPECT_EQ(IsNumeric(c.testo, virgola), c.conVirgola) << '"' << c.testo << "\" with a decimal comma";
+        EXPECT_EQ(IsNumeric(c.testo, punto), c.conPunto) << '"' << c.testo << "\" with a point";
+        EXPECT_EQ(IsNumeric(c.testo, virgola), c.conVirgola) << '"' << c.testo << "\" with a comma";
     }
 }
 
@@ -111,7 +111,8 @@ TEST(Val, ReadsWithAPointOnlySkippingBlanksAndStoppingAtTheFirstStranger) {
 TEST(Val, IgnoresTheCLocale) {
     // The window toolkit sets the C locale from the environment; a decimal comma there must not
     // change what "2.5" reads as. Only checked where such a locale is installed.
-    const char* virgole[] = {"it_IT.UTF-8", "it_IT.utf8", "de_DE.UTF-8", "fr_FR.UTF-8"};
+    const char* virgole[] = {"it_IT.UTF-8", "it_IT.utf8", "de_DE.UTF-8", "fr_FR.UTF-8",
+                             "Italian_Italy.1252"};
     const std::string prima = std::setlocale(LC_NUMERIC, nullptr);
     const char* trovato = nullptr;
     for (const char* nome : virgole) {

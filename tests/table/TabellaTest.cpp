@@ -28,7 +28,8 @@ std::string vocePrevista(int n) {
     char cifre[4];
     std::snprintf(cifre, sizeof cifre, "%d", n);
     std::string voce;
-    for (const char* c = cifre; *c; ++c) voce += *c == '0' ? 'j' : static_cast<char>('a' + (*c - '1'));
+    for (const char* c = cifre; *c; ++c)
+        voce += *c == '0' ? 'j' : static_cast<char>('a' + (*c - '1'));
     voce += ' ';
     voce += static_cast<char>(n);
     voce += 'l';
@@ -76,7 +77,8 @@ TEST(NumeroInLettere, DigitsBecomeLettersAnythingElseJ) {
         {"255", "bee"},  {"1234567890", "abcdefghij"},           {"  7 ", "g"},
         {"1a0", "ajj"},  {"1 2", "ajb"},   {"-5", "je"},
     };
-    for (const auto& c : casi) EXPECT_EQ(NumeroInLettere(c.testo), c.lettere) << '"' << c.testo << '"';
+    for (const auto& c : casi)
+        EXPECT_EQ(NumeroInLettere(c.testo), c.lettere) << '"' << c.testo << '"';
 }
 
 TEST(VoceTabella, QuotedEntriesAndEveryCodeEightBytes) {
@@ -114,9 +116,10 @@ TEST(ImpaginaTabella, DefaultValuesGiveTheWorkedExampleToTheByte) {
     EXPECT_EQ(t.pagine, 3);
     ASSERT_EQ(t.righe.size(), 75u);
 
-    EXPECT_EQ(t.righe[0].formaStampante(),
-              daHex("63 62 20 20 6C 20 20 20 63 63 20 21 6C 20 20 20 63 64 20 22 6C 20 20 20 0D 0A"));
-    const std::string voci27 = daHex("61 61 6A 20 6E 6C 20 20 61 61 61 20 6F 6C 20 20 61 61 62 20 70 6C 20 20");
+    EXPECT_EQ(t.righe[0].formaStampante(), daHex("63 62 20 20 6C 20 20 20 63 63 20 21 6C 20 20 20 "
+                                                 "63 64 20 22 6C 20 20 20 0D 0A"));
+    const std::string voci27 = daHex("61 61 6A 20 6E 6C 20 20 61 61 61 20 6F 6C 20 20 "
+                                     "61 61 62 20 70 6C 20 20");
     EXPECT_EQ(t.righe[26].formaStampante(), voci27 + daHex("0C"));
     EXPECT_EQ(t.righe[26].formaCopia(), voci27 + daHex("0C 0D 0A"));
     const std::string ultima = daHex("62 65 64 20 FE 6C 20 20 62 65 65 20 FF 6C 20 20");
@@ -149,7 +152,8 @@ TEST(ImpaginaTabella, LineEndingsInBothFormsForEachKindOfLinesPerPage) {
         {"fractional R", 29, 2.5, 3, "nn" + std::string(72, 'p') + 'e', 1},
         {"negative R", 29, -3, 3, std::string(74, 'p') + 'e', 1},
         {"a whole table on one line", 1792, 27, 224, "e", 1},
-        {"past int32 groups", std::numeric_limits<double>::infinity(), 1, std::numeric_limits<std::int32_t>::max(), "e", 1},
+        {"past int32 groups", std::numeric_limits<double>::infinity(), 1,
+         std::numeric_limits<std::int32_t>::max(), "e", 1},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
