@@ -82,6 +82,8 @@ PreserveJobHistory Yes
   Allow all
 </Location>
 <Policy default>
+  JobPrivateAccess all
+  JobPrivateValues none
   <Limit All>
     Order allow,deny
     Allow all
@@ -149,7 +151,7 @@ cat >"$TMP/lavori.test" <<'EOF'
   ATTR naturalLanguage attributes-natural-language en
   ATTR uri printer-uri $uri
   ATTR keyword which-jobs completed
-  ATTR keyword requested-attributes job-name
+  ATTR keyword requested-attributes job-id,job-name
   STATUS successful-ok
   DISPLAY job-name
 }

@@ -143,6 +143,7 @@ std::string daCodePage(const std::string& byte) {
 // ---- Files ---------------------------------------------------------------------------------
 
 // Why an operation failed, in words for the user.
+const char* const kCartellaAlPosto = "al suo posto c'è una cartella";
 #ifdef _WIN32
 std::string motivo(DWORD codice) {
     switch (codice) {
@@ -166,7 +167,7 @@ std::string motivo(int codice) {
         case ENOSPC:
         case EDQUOT: return "spazio su disco esaurito";
         case EROFS: return "disco in sola lettura";
-        case EISDIR: return "al suo posto c'è una cartella";
+        case EISDIR: return kCartellaAlPosto;
         case ENOENT:
         case ENOTDIR: return "percorso inesistente";
         case EIO: return "errore del disco";
@@ -224,9 +225,16 @@ std::string scriviSostituendo(const std::string& percorso, const std::string& by
         DeleteFileW(temporaneo.c_str());
         return motivo(errore ? errore : ERROR_WRITE_FAULT);
     }
-    // ReplaceFileW keeps the old file's attributes and permissions; it refuses when there is no
-    // old file, and then a plain move does the same job.
-    if (ReplaceFileW(finale.c_str(), temporaneo.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+    const DWORD attributi = GetFileAttributesW(finale.c_str());
+    if (attributi != INVALID_FILE_ATTRIBUTES && (attributi & FILE_ATTRIBUTE_DIRECTORY)) {
+        // Some implementations of ReplaceFileW would move a folder aside to put the file there.
+        DeleteFileW(temporaneo.c_str());
+        return kCartellaAlPosto;
+    }
+    // ReplaceFileW keeps the old file's attributes and permissions; with no old file, or when it
+    // refuses, a plain move does the job.
+    if (attributi != INVALID_FILE_ATTRIBUTES &&
+        ReplaceFileW(finale.c_str(), temporaneo.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
                      nullptr, nullptr))
         return {};
     if (MoveFileExW(temporaneo.c_str(), finale.c_str(),

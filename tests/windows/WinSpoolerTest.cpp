@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include <windows.h>
+
 #include "WinSpooler.h"
 
 namespace fs = std::filesystem;
@@ -36,6 +38,12 @@ std::vector<std::string> dividi(const std::string& testo, char sep) {
         inizio = fine + 1;
     }
     return parti;
+}
+
+// Wine's spooler stubs some calls that Windows honours; those cases say so instead of failing.
+bool sottoWine() {
+    const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
 class ServerDiStampa : public ::testing::Test {
@@ -135,17 +143,24 @@ TEST_F(ServerDiStampa, IlTitoloInLatin1PassaPerLaCodePageDiSistema) {
     EXPECT_EQ(prossimaCattura(), "titolo\r\n");
 }
 
-// A job without writes, or one withdrawn half-way, must not reach the device: the next capture
-// is the job that follows them.
-TEST_F(ServerDiStampa, UnLavoroVuotoOAnnullatoNonArrivaAlDispositivo) {
-    auto h = spooler_.apri(stampante_);
+// A job without writes must not reach the device: the next capture is the job after it.
+TEST_F(ServerDiStampa, UnLavoroSenzaScrittureNonArrivaAlDispositivo) {
+    const auto h = spooler_.apri(stampante_);
     ASSERT_NE(h, 0u);
     ASSERT_TRUE(spooler_.iniziaDocumento(h, "Tabella Braille su ").ok());
     EXPECT_TRUE(spooler_.scrivi(h, "").ok());
-    EXPECT_TRUE(spooler_.terminaDocumento(h).ok());
+    const auto esito = spooler_.terminaDocumento(h);
+    EXPECT_TRUE(esito.ok()) << esito.motivo;
     spooler_.chiudi(h);
 
-    h = spooler_.apri(stampante_);
+    lavoro(stampante_, "Tabella Braille su " + stampante_, {"dopo\x0c"});
+    EXPECT_EQ(prossimaCattura(), "dopo\x0c");
+}
+
+TEST_F(ServerDiStampa, UnLavoroAnnullatoAMetaNonArrivaAlDispositivo) {
+    if (sottoWine()) GTEST_SKIP() << "Wine's AbortPrinter and SetJob ignore the request: "
+                                     "the withdrawn half still prints";
+    const auto h = spooler_.apri(stampante_);
     ASSERT_NE(h, 0u);
     ASSERT_TRUE(spooler_.iniziaDocumento(h, "Tabella Braille su annullato").ok());
     ASSERT_TRUE(spooler_.scrivi(h, "mezzo lavoro").ok());
@@ -178,6 +193,7 @@ TEST_F(ServerDiStampa, SenzaDocumentoAvviatoScrivereETerminareFalliscono) {
 TEST_F(ServerDiStampa, UnaCodaInPausaNonDaEsitoRiuscitoENonTrattieneIlLavoro) {
     const auto inPausa = ambiente("VELMARIN_TEST_PAUSA");
     if (inPausa.empty()) GTEST_SKIP() << "no paused queue given";
+    if (sottoWine()) GTEST_SKIP() << "Wine reports no status for a CUPS queue, paused or not";
     const auto h = spooler_.apri(inPausa);
     ASSERT_NE(h, 0u);
     ASSERT_TRUE(spooler_.iniziaDocumento(h, "Tabella Braille su " + inPausa).ok());
