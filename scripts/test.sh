@@ -12,6 +12,11 @@ bash scripts/dipendenze.sh test
 unset QT_QPA_PLATFORMTHEME LPDEST PRINTER CUPS_SERVER
 export QT_QPA_PLATFORM=offscreen
 
+# An Italian locale of the suite's own, for the tests of numbers as the regional settings write them.
+mkdir -p build/locale
+[ -d build/locale/it_IT.UTF-8 ] || localedef -i it_IT -f UTF-8 build/locale/it_IT.UTF-8
+export LOCPATH="$radice/build/locale"
+
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMARIN_WERROR=ON > /dev/null
 cmake --build build
 ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout 300
