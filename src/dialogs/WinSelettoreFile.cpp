@@ -1,0 +1,80 @@
+#include "WinSelettoreFile.h"
+
+namespace velmarin {
+
+namespace {
+
+std::wstring inWide(std::string_view s, UINT codePage) {
+    if (s.empty()) return {};
+    const int n = MultiByteToWideChar(codePage, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+    std::wstring w(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(codePage, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
+    return w;
+}
+
+std::string daWide(const std::wstring& w, UINT codePage) {
+    if (w.empty()) return {};
+    const int n = WideCharToMultiByte(codePage, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
+                                      nullptr, nullptr);
+    std::string s(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(codePage, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
+                        nullptr);
+    return s;
+}
+
+std::string finoAlPrimoNul(std::string_view s) { return std::string(s.substr(0, s.find('\0'))); }
+
+// A buffer of 260 characters for the chooser to write into, plus a NUL that is never handed
+// over, so that even a full 260-character name stays terminated.
+std::string bufferNome(const std::string& utf8Riempito) {
+    std::string b = Utf8InAnsi(finoAlPrimoNul(utf8Riempito));
+    b.resize(kCaratteriBuffer, '\0');
+    b.push_back('\0');
+    return b;
+}
+
+LPCSTR oNullo(const std::string& s) { return s.empty() ? nullptr : s.c_str(); }
+
+}  // namespace
+
+std::string Utf8InAnsi(std::string_view utf8) { return daWide(inWide(utf8, CP_UTF8), CP_ACP); }
+std::string AnsiInUtf8(std::string_view ansi) { return daWide(inWide(ansi, CP_ACP), CP_UTF8); }
+
+OPENFILENAMEA RiempiOPENFILENAME(const RecordApertura& record, BufferApertura& buffer) {
+    buffer.filtro = Utf8InAnsi(record.lpstrFilter);
+    buffer.file = bufferNome(record.lpstrFile);
+    buffer.titoloFile = bufferNome(record.lpstrFileTitle);
+    buffer.cartella = Utf8InAnsi(record.lpstrInitialDir);
+    buffer.titolo = Utf8InAnsi(record.lpstrTitle);
+    buffer.estensione = Utf8InAnsi(record.lpstrDefExt);
+
+    OPENFILENAMEA o{};
+    // The platform's own size: the 76 bytes of the 32-bit record make a 64-bit call fail always.
+    o.lStructSize = sizeof(OPENFILENAMEA);
+    o.hwndOwner = reinterpret_cast<HWND>(record.hwndOwner);
+    o.lpstrFilter = buffer.filtro.c_str();
+    o.nFilterIndex = static_cast<DWORD>(record.nFilterIndex);
+    o.lpstrFile = buffer.file.data();
+    o.nMaxFile = static_cast<DWORD>(kCaratteriBuffer);
+    o.lpstrFileTitle = buffer.titoloFile.data();
+    o.nMaxFileTitle = static_cast<DWORD>(kCaratteriBuffer);
+    // Empty texts leave the folder, the title and the extension to the chooser's defaults.
+    o.lpstrInitialDir = oNullo(buffer.cartella);
+    o.lpstrTitle = oNullo(buffer.titolo);
+    o.lpstrDefExt = oNullo(buffer.estensione);
+    o.Flags = record.Flags;
+    return o;
+}
+
+int WinSelettoreFile::GetOpenFileName(RecordApertura& record) {
+    BufferApertura buffer;
+    OPENFILENAMEA o = RiempiOPENFILENAME(record, buffer);
+    if (!::GetOpenFileNameA(&o)) return 0;
+    record.lpstrFile = RiempiBuffer(AnsiInUtf8(finoAlPrimoNul(buffer.file)));
+    record.lpstrFileTitle = RiempiBuffer(AnsiInUtf8(finoAlPrimoNul(buffer.titoloFile)));
+    record.Flags = o.Flags;
+    record.nFilterIndex = static_cast<std::int32_t>(o.nFilterIndex);
+    return 1;
+}
+
+}  // namespace velmarin

@@ -1,0 +1,37 @@
+// The open-file chooser on Windows: GetOpenFileNameA, texts in the system code page.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <commdlg.h>
+// commdlg.h renames GetOpenFileName to its A or W form, which would hide the seam's member.
+#undef GetOpenFileName
+
+#include "CommonDialog.h"
+
+namespace velmarin {
+
+// UTF-8 <-> the system's ANSI code page; NULs inside the text are kept.
+std::string Utf8InAnsi(std::string_view utf8);
+std::string AnsiInUtf8(std::string_view ansi);
+
+// The texts the OPENFILENAMEA record points into; they must outlive the call.
+struct BufferApertura {
+    std::string filtro, file, titoloFile, cartella, titolo, estensione;
+};
+
+// The record for GetOpenFileNameA, filled from the request; every other member is zero.
+OPENFILENAMEA RiempiOPENFILENAME(const RecordApertura& record, BufferApertura& buffer);
+
+class WinSelettoreFile : public SelettoreFile {
+public:
+    // hwndOwner is the owner's HWND, or 0 for none.
+    int GetOpenFileName(RecordApertura& record) override;
+};
+
+}  // namespace velmarin
