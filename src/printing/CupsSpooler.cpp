@@ -75,7 +75,7 @@ class SpoolerCups final : public Spooler {
 public:
     ~SpoolerCups() override {
         for (auto& [h, a] : aperte_) {
-            annulla(a);
+            annulla(a, false);
             if (a.http) httpClose(a.http);
         }
     }
@@ -127,38 +127,58 @@ public:
         Aperta* a = trova(h);
         if (!a) return EsitoSpooler::errore("La stampante non è aperta.");
         if (!a->guasto.ok()) return a->guasto;
-        if (a->lavoro > 0) return EsitoSpooler::errore("Un documento è già aperto su questa stampante.");
+        if (a->stato != Stato::Nessuno)
+            return EsitoSpooler::errore("Un documento è già aperto su questa stampante.");
         if (!a->http) {
             a->http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
                                    30000, nullptr);
             if (!a->http) return esitoDa(IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, Fase::Creazione);
         }
+        // The queue is asked now, so that a refusal shows where the document starts; the job
+        // itself is made with its first bytes (below), so that an empty or interrupted one leaves
+        // nothing on the server.
+        ipp_t* req = richiesta(IPP_OP_GET_PRINTER_ATTRIBUTES, *a);
+        static const char* const chiesti[] = {"printer-is-accepting-jobs", "printer-state"};
+        ippAddStrings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr,
+                      chiesti);
+        ipp_t* risposta = cupsDoRequest(a->http, req, "/");
+        const ipp_status_t st = cupsLastError();
+        ipp_attribute_t* accetta = ippFindAttribute(risposta, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
+        const bool rifiuta = accetta && !ippGetBoolean(accetta, 0);
+        ippDelete(risposta);
+        if (st > IPP_STATUS_OK_EVENTS_COMPLETE) return esitoDa(st, Fase::Creazione);
+        if (rifiuta) return esitoDa(IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS, Fase::Creazione);
         a->titolo = nomeDocumento;
-        a->lavoro = cupsCreateJob(a->http, a->nome.c_str(), nomeDocumento.c_str(), 0, nullptr);
-        if (a->lavoro <= 0) {
-            a->lavoro = 0;
-            return ultimoEsito(Fase::Creazione);
-        }
-        a->stato = Stato::Creato;
+        a->stato = Stato::Pronto;
         return EsitoSpooler::riuscito();
     }
 
     EsitoSpooler scrivi(Handle h, std::string_view dati) override {
         Aperta* a = trova(h);
-        if (!a || a->stato == Stato::Nessuno || a->stato == Stato::Terminato)
+        if (!a || (a->stato != Stato::Pronto && a->stato != Stato::Invio))
             return EsitoSpooler::errore("Nessun documento aperto sulla stampante.");
         // A zero-length write would end the chunked stream early; like WritePrinter it is a no-op.
         if (dati.empty()) return EsitoSpooler::riuscito();
-        if (a->stato == Stato::Creato) {
-            // The document starts with its first bytes: raw, so that nothing is converted or
-            // guessed from them (data that looks like gzip stays as it is).
-            if (cupsStartDocument(a->http, a->nome.c_str(), a->lavoro, a->titolo.c_str(),
-                                  CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE)
-                return ultimoEsito(Fase::Invio);
+        if (a->stato == Stato::Pronto) {
+            // One Print-Job whose document is streamed, raw: nothing is converted or guessed
+            // from the bytes (data that looks like gzip stays as it is).
+            a->invio = richiesta(IPP_OP_PRINT_JOB, *a);
+            ippAddString(a->invio, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr,
+                         a->titolo.c_str());
+            ippAddString(a->invio, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
+                         CUPS_FORMAT_RAW);
             a->stato = Stato::Invio;
+            if (cupsSendRequest(a->http, a->invio, risorsa(*a).c_str(), CUPS_LENGTH_VARIABLE) !=
+                HTTP_STATUS_CONTINUE) {
+                a->stato = Stato::Guasto;
+                return ultimoEsito(Fase::Invio);
+            }
         }
-        if (cupsWriteRequestData(a->http, dati.data(), dati.size()) != HTTP_STATUS_CONTINUE)
+        if (a->stato != Stato::Invio) return EsitoSpooler::errore("Nessun documento aperto sulla stampante.");
+        if (cupsWriteRequestData(a->http, dati.data(), dati.size()) != HTTP_STATUS_CONTINUE) {
+            a->stato = Stato::Guasto;
             return ultimoEsito(Fase::Invio);
+        }
         return EsitoSpooler::riuscito();
     }
 
@@ -166,16 +186,25 @@ public:
         Aperta* a = trova(h);
         if (!a || a->stato == Stato::Nessuno || a->stato == Stato::Terminato)
             return EsitoSpooler::errore("Nessun documento aperto sulla stampante.");
-        if (a->stato == Stato::Creato) {
-            // No bytes: CUPS would hold a job without a document, so the job goes away instead.
-            // Nothing was to be printed, and nothing was lost.
-            annulla(*a);
+        if (a->stato == Stato::Pronto) {
+            // No bytes, so no job: CUPS would refuse an empty document and hold the job.
+            a->stato = Stato::Terminato;
             return EsitoSpooler::riuscito();
         }
+        if (a->stato == Stato::Guasto) {
+            a->stato = Stato::Terminato;
+            return ultimoEsito(Fase::Chiusura);
+        }
         a->stato = Stato::Terminato;
-        const ipp_status_t st = cupsFinishDocument(a->http, a->nome.c_str());
+        ipp_t* risposta = cupsGetResponse(a->http, risorsa(*a).c_str());
+        const ipp_status_t st = cupsLastError();
+        if (ipp_attribute_t* id = ippFindAttribute(risposta, "job-id", IPP_TAG_INTEGER))
+            a->lavoro = ippGetInteger(id, 0);
+        ippDelete(risposta);
+        ippDelete(a->invio);
+        a->invio = nullptr;
         if (st > IPP_STATUS_OK_EVENTS_COMPLETE) return esitoDa(st, Fase::Chiusura);
-        if (inAttesa(*a)) return kCodaInPausa;
+        if (a->lavoro > 0 && inAttesa(*a)) return kCodaInPausa;
         return EsitoSpooler::riuscito();
     }
 
@@ -187,19 +216,20 @@ public:
         auto it = aperte_.find(h);
         if (it == aperte_.end()) return;
         // A document left open is not sent half-way.
-        if (it->second.stato == Stato::Creato || it->second.stato == Stato::Invio) annulla(it->second);
+        annulla(it->second, false);
         if (it->second.http) httpClose(it->second.http);
         aperte_.erase(it);
     }
 
 private:
-    enum class Stato { Nessuno, Creato, Invio, Terminato };
+    enum class Stato { Nessuno, Pronto, Invio, Guasto, Terminato };
 
     struct Aperta {
         std::string nome;
         EsitoSpooler guasto;  // set when the printer could not be judged at opening
         http_t* http = nullptr;
-        int lavoro = 0;
+        ipp_t* invio = nullptr;  // the Print-Job being streamed
+        int lavoro = 0;          // the job the server made of it
         std::string titolo;
         Stato stato = Stato::Nessuno;
     };
@@ -209,20 +239,32 @@ private:
         return it == aperte_.end() ? nullptr : &it->second;
     }
 
-    void annulla(Aperta& a) {
-        if (a.lavoro > 0) {
-            // A half-sent request stream cannot carry another request: cancel on a fresh one.
-            if (a.stato == Stato::Invio && a.http) {
-                httpClose(a.http);
-                a.http = nullptr;
-            }
-            http_t* http = a.http ? a.http
-                                  : httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC,
-                                                 cupsEncryption(), 1, 5000, nullptr);
-            if (http) {
-                cupsCancelJob2(http, a.nome.c_str(), a.lavoro, 0);
-                if (!a.http) a.http = http;
-            }
+    ipp_t* richiesta(ipp_op_t op, const Aperta& a) {
+        char uri[HTTP_MAX_URI];
+        httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost",
+                         ippPort(), "/printers/%s", a.nome.c_str());
+        ipp_t* req = ippNewRequest(op);
+        ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+        ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+        return req;
+    }
+
+    static std::string risorsa(const Aperta& a) { return "/printers/" + a.nome; }
+
+    // Withdraws the document: a stream not yet answered is dropped with its connection (the
+    // server makes no job of an incomplete request); a job already made is cancelled.
+    void annulla(Aperta& a, bool ancheIlLavoro = true) {
+        if (a.stato == Stato::Invio || a.stato == Stato::Guasto) {
+            if (a.http) httpClose(a.http);
+            a.http = nullptr;
+        }
+        if (a.invio) ippDelete(a.invio);
+        a.invio = nullptr;
+        if (ancheIlLavoro && a.lavoro > 0) {
+            if (!a.http)
+                a.http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(),
+                                      1, 5000, nullptr);
+            if (a.http) cupsCancelJob2(a.http, a.nome.c_str(), a.lavoro, 0);
         }
         a.lavoro = 0;
         a.stato = Stato::Nessuno;
@@ -246,10 +288,7 @@ private:
         if (statoLavoro == IPP_JSTATE_HELD || statoLavoro == IPP_JSTATE_STOPPED) return true;
         if (statoLavoro != IPP_JSTATE_PENDING) return false;
 
-        httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
-                         "/printers/%s", a.nome.c_str());
-        req = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-        ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+        req = richiesta(IPP_OP_GET_PRINTER_ATTRIBUTES, a);
         ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
                      "printer-state");
         risposta = cupsDoRequest(a.http, req, "/");

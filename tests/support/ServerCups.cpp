@@ -516,6 +516,8 @@ void ServerCups::azzera() {
         for (const auto& [nome, _] : stampanti_) nomi.push_back(nome);
         for (const auto& nome : nomi) rimuoviStampante(nome);
     }
+    // Instances and defaults of the user's own, from lpoptions.
+    ::unlink((base_ + "/home/.cups/lpoptions").c_str());
     // Forget connections of a server that was restarted or lost.
     ::cupsSetServer(nullptr);
     ::cupsSetServer(socket_.c_str());
