@@ -1,11 +1,14 @@
-// The QApplication exists before any test and only while they run (not at static-init time:
-// the binary is also started just to list its tests).
+// The QApplication exists only while the tests run: not at static-init time, and not when the
+// binary is started just to list its tests (CTest does that without the tests' environment).
 #include <gtest/gtest.h>
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+    // The boxes and choosers never need a screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }
