@@ -69,7 +69,7 @@ EsitoSpooler ultimoEsito(Fase fase) {
 }
 
 const EsitoSpooler kCodaInPausa{EsitoSpooler::Stato::CodaInPausa,
-                                "La coda della stampante è in pausa: il lavoro resterebbe in attesa."};
+                                "La coda della stampante è in pausa."};
 
 class SpoolerCups final : public Spooler {
 public:

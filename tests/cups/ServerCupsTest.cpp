@@ -1,4 +1,5 @@
 // The private server itself: what the other suites rely on.
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 

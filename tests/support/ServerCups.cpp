@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <pwd.h>
 #include <sstream>
+#include <stdexcept>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
