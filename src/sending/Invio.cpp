@@ -162,7 +162,7 @@ EsitoInvio StampaFileTesto(const std::string& percorso, const ContestoInvio& con
     std::string riga;
     while (lettore.prossima(riga)) {
         riga.erase(riga.find_last_not_of(' ') + 1);  // npos + 1 == 0: all spaces go
-        if (riga.empty()) riga = " ";
+        if (riga.empty()) riga.push_back(' ');
         riga += "\r\n";
         contesto.lavoro.ScriviStampante(riga);
         if (riga.find(FF) != std::string::npos) ffVisto = true;
