@@ -14,50 +14,51 @@ namespace {
 enum class Fase { Apertura, Creazione, Invio, Chiusura };
 
 // Every spooler status becomes a reason for the user here, and only here. Decisions rest on the
-// IPP status; libcups's message texts are often a stale errno and are not shown.
+// IPP status; libcups's message texts are often a stale errno and are not shown. A reason is a
+// clause (lower case, no full stop): the caller puts it after its own sentence.
 EsitoSpooler esitoDa(ipp_status_t st, Fase fase) {
     if (st <= IPP_STATUS_OK_EVENTS_COMPLETE) return EsitoSpooler::riuscito();
     const char* motivo = nullptr;
     switch (st) {
         case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE:
-            motivo = "Il server di stampa non è raggiungibile.";
+            motivo = "il server di stampa non è raggiungibile";
             break;
         case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS:
-            motivo = "La stampante non accetta lavori.";
+            motivo = "la stampante non accetta lavori";
             break;
         case IPP_STATUS_ERROR_NOT_FOUND:
-            motivo = "La stampante non esiste più sul server di stampa.";
+            motivo = "la stampante non esiste più sul server di stampa";
             break;
         case IPP_STATUS_ERROR_FORBIDDEN:
         case IPP_STATUS_ERROR_NOT_AUTHENTICATED:
         case IPP_STATUS_ERROR_NOT_AUTHORIZED:
         case IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED:
-            motivo = "Il server di stampa non consente di stampare su questa stampante.";
+            motivo = "il server di stampa non consente di stampare su questa stampante";
             break;
         case IPP_STATUS_ERROR_DOCUMENT_FORMAT_NOT_SUPPORTED:
-            motivo = "La stampante non accetta dati grezzi.";
+            motivo = "la stampante non accetta dati grezzi";
             break;
         case IPP_STATUS_ERROR_BUSY:
         case IPP_STATUS_ERROR_TOO_MANY_JOBS:
         case IPP_STATUS_ERROR_TOO_MANY_DOCUMENTS:
-            motivo = "Il server di stampa è occupato.";
+            motivo = "il server di stampa è occupato";
             break;
         case IPP_STATUS_ERROR_JOB_CANCELED:
-            motivo = "Il lavoro è stato annullato sul server di stampa.";
+            motivo = "il lavoro è stato annullato sul server di stampa";
             break;
         case IPP_STATUS_ERROR_INTERNAL:
             // libcups reports a dropped connection as an internal error.
             if (fase == Fase::Invio || fase == Fase::Chiusura)
-                motivo = "La connessione con il server di stampa si è interrotta durante l'invio.";
+                motivo = "la connessione con il server di stampa si è interrotta durante l'invio";
             break;
         default:
             break;
     }
     if (motivo) return EsitoSpooler::errore(motivo);
     char testo[128];
-    std::snprintf(testo, sizeof testo, "%s (codice IPP 0x%04x).",
-                  st < IPP_STATUS_ERROR_INTERNAL ? "Il server di stampa ha rifiutato il lavoro"
-                                                 : "Errore del server di stampa",
+    std::snprintf(testo, sizeof testo, "%s (codice IPP 0x%04x)",
+                  st < IPP_STATUS_ERROR_INTERNAL ? "il server di stampa ha rifiutato il lavoro"
+                                                 : "errore del server di stampa",
                   static_cast<unsigned>(st));
     return EsitoSpooler::errore(testo);
 }
@@ -69,7 +70,7 @@ EsitoSpooler ultimoEsito(Fase fase) {
 }
 
 const EsitoSpooler kCodaInPausa{EsitoSpooler::Stato::CodaInPausa,
-                                "La coda della stampante è in pausa."};
+                                "la coda della stampante è in pausa"};
 
 class SpoolerCups final : public Spooler {
 public:
@@ -125,10 +126,10 @@ public:
 
     EsitoSpooler iniziaDocumento(Handle h, const std::string& nomeDocumento) override {
         Aperta* a = trova(h);
-        if (!a) return EsitoSpooler::errore("La stampante non è aperta.");
+        if (!a) return EsitoSpooler::errore("la stampante non è aperta");
         if (!a->guasto.ok()) return a->guasto;
         if (a->stato != Stato::Nessuno)
-            return EsitoSpooler::errore("Un documento è già aperto su questa stampante.");
+            return EsitoSpooler::errore("un documento è già aperto su questa stampante");
         if (!a->http) {
             a->http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
                                    30000, nullptr);
@@ -155,8 +156,9 @@ public:
 
     EsitoSpooler scrivi(Handle h, std::string_view dati) override {
         Aperta* a = trova(h);
+        if (a && a->stato == Stato::Guasto) return a->esitoInvio;
         if (!a || (a->stato != Stato::Pronto && a->stato != Stato::Invio))
-            return EsitoSpooler::errore("Nessun documento aperto sulla stampante.");
+            return EsitoSpooler::errore("nessun documento aperto sulla stampante");
         // A zero-length write would end the chunked stream early; like WritePrinter it is a no-op.
         if (dati.empty()) return EsitoSpooler::riuscito();
         if (a->stato == Stato::Pronto) {
@@ -169,23 +171,18 @@ public:
                          CUPS_FORMAT_RAW);
             a->stato = Stato::Invio;
             if (cupsSendRequest(a->http, a->invio, risorsa(*a).c_str(), CUPS_LENGTH_VARIABLE) !=
-                HTTP_STATUS_CONTINUE) {
-                a->stato = Stato::Guasto;
-                return ultimoEsito(Fase::Invio);
-            }
+                HTTP_STATUS_CONTINUE)
+                return guastoInvio(*a);
         }
-        if (a->stato != Stato::Invio) return EsitoSpooler::errore("Nessun documento aperto sulla stampante.");
-        if (cupsWriteRequestData(a->http, dati.data(), dati.size()) != HTTP_STATUS_CONTINUE) {
-            a->stato = Stato::Guasto;
-            return ultimoEsito(Fase::Invio);
-        }
+        if (cupsWriteRequestData(a->http, dati.data(), dati.size()) != HTTP_STATUS_CONTINUE)
+            return guastoInvio(*a);
         return EsitoSpooler::riuscito();
     }
 
     EsitoSpooler terminaDocumento(Handle h) override {
         Aperta* a = trova(h);
         if (!a || a->stato == Stato::Nessuno || a->stato == Stato::Terminato)
-            return EsitoSpooler::errore("Nessun documento aperto sulla stampante.");
+            return EsitoSpooler::errore("nessun documento aperto sulla stampante");
         if (a->stato == Stato::Pronto) {
             // No bytes, so no job: CUPS would refuse an empty document and hold the job.
             a->stato = Stato::Terminato;
@@ -193,7 +190,7 @@ public:
         }
         if (a->stato == Stato::Guasto) {
             a->stato = Stato::Terminato;
-            return ultimoEsito(Fase::Chiusura);
+            return a->esitoInvio;
         }
         a->stato = Stato::Terminato;
         ipp_t* risposta = cupsGetResponse(a->http, risorsa(*a).c_str());
@@ -228,8 +225,9 @@ private:
         std::string nome;
         EsitoSpooler guasto;  // set when the printer could not be judged at opening
         http_t* http = nullptr;
-        ipp_t* invio = nullptr;  // the Print-Job being streamed
-        int lavoro = 0;          // the job the server made of it
+        ipp_t* invio = nullptr;   // the Print-Job being streamed
+        EsitoSpooler esitoInvio;  // why the stream broke, for the end of the document
+        int lavoro = 0;           // the job the server made of it
         std::string titolo;
         Stato stato = Stato::Nessuno;
     };
@@ -247,6 +245,12 @@ private:
         ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
         ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
         return req;
+    }
+
+    EsitoSpooler guastoInvio(Aperta& a) {
+        a.stato = Stato::Guasto;
+        a.esitoInvio = ultimoEsito(Fase::Invio);
+        return a.esitoInvio;
     }
 
     static std::string risorsa(const Aperta& a) { return "/printers/" + a.nome; }

@@ -149,7 +149,7 @@ TEST_F(CupsSpoolerTest, CodaCheRifiutaDaErroreENienteResta) {
             e = spooler->terminaDocumento(h);
             EXPECT_EQ(e.stato, Stato::Errore);
         }
-        EXPECT_EQ(e.motivo, "La stampante non accetta lavori.");
+        EXPECT_EQ(e.motivo, "la stampante non accetta lavori");
         spooler->annullaDocumento(h);
         spooler->chiudi(h);
         nienteInSospeso();
@@ -226,7 +226,7 @@ TEST_F(CupsSpoolerTest, StampanteRimossaDopoLApertura) {
     server->rimuoviStampante("Braille");
     const EsitoSpooler e = spooler->iniziaDocumento(h, "Tabella Braille su Braille");
     EXPECT_EQ(e.stato, Stato::Errore);
-    EXPECT_EQ(e.motivo, "La stampante non esiste più sul server di stampa.");
+    EXPECT_EQ(e.motivo, "la stampante non esiste più sul server di stampa");
     spooler->chiudi(h);
     nienteInSospeso();
 }
