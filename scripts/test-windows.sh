@@ -141,23 +141,29 @@ echo "== tests under Wine"
 ctest --test-dir "$BUILD" --output-on-failure --timeout 120 || esito=1
 
 echo "== print server checks"
-# Every title the tests wrote must be the name of a completed job.
-cat >"$TMP/lavori.test" <<'EOF'
+# Every title the tests wrote must be the name of a completed job. Asked job by job: Get-Jobs
+# may leave out the name of a completed job that cupsd has not reloaded.
+cat >"$TMP/lavoro.test" <<'EOF'
 {
-  NAME "completed jobs"
-  OPERATION Get-Jobs
+  NAME "job name"
+  OPERATION Get-Job-Attributes
   GROUP operation-attributes-tag
   ATTR charset attributes-charset utf-8
   ATTR naturalLanguage attributes-natural-language en
   ATTR uri printer-uri $uri
-  ATTR keyword which-jobs completed
-  ATTR keyword requested-attributes job-id,job-name
+  ATTR integer job-id $id
+  ATTR name requesting-user-name $user
+  ATTR keyword requested-attributes job-name
   STATUS successful-ok
   DISPLAY job-name
 }
 EOF
 for _ in $(seq 100); do [ -z "$(lpstat -o Velmarin-A Velmarin-B)" ] && break; sleep 0.1; done
-ipptool -c "ipp://127.0.0.1:$PORTA_CUPS/printers/Velmarin-A" "$TMP/lavori.test" >"$TMP/titoli.txt" || true
+: >"$TMP/titoli.txt"
+for id in $(lpstat -W completed -o Velmarin-A | awk '{ n = split($1, p, "-"); print p[n] }'); do
+  ipptool -c -d id="$id" "ipp://127.0.0.1:$PORTA_CUPS/printers/Velmarin-A" "$TMP/lavoro.test" \
+    2>/dev/null | tail -n +2 >>"$TMP/titoli.txt" || true
+done
 if [ -f "$CATTURA/titoli-attesi.txt" ]; then
   while IFS= read -r titolo; do
     if grep -qxF "$titolo" "$TMP/titoli.txt" || grep -qxF "\"$titolo\"" "$TMP/titoli.txt"; then
