@@ -16,7 +16,7 @@
 namespace velmarin {
 
 // Reads a stream by lines: a line ends at CR or CR LF; LF alone belongs to the line; no empty line
-// after a final line end; an empty stream holds no lines. Reads through the stream's buffer.
+// after a final line end; an empty stream holds no lines. Reads the stream in blocks of its own buffer.
 class LettoreRighe {
 public:
     static constexpr std::size_t kBuffer = 64 * 1024;
@@ -37,6 +37,7 @@ private:
 // True when some line, its leading spaces skipped, begins with ESC. Streams in constant memory
 // (a file without CR is not built as one line). nullopt when the file cannot be opened or read.
 std::optional<bool> ContieneEscape(const std::string& percorso);
+// The same over any stream (the block size only matters to tests of block boundaries).
 std::optional<bool> ContieneEscape(std::istream& in,
                                    std::size_t dimensioneBuffer = LettoreRighe::kBuffer);
 
