@@ -38,6 +38,9 @@ QtFormStampa::QtFormStampa(QWidget* parent)
     // Items stay in the order they are added, and Enter adds none.
     ComboStampanti->setInsertPolicy(QComboBox::NoInsert);
     ComboStampanti->setDuplicatesEnabled(true);
+    // The text is compared with the printer names exactly: no completion may change what was
+    // typed, and without a completer Qt no longer snaps the text to an item differing in case.
+    ComboStampanti->setCompleter(nullptr);
     // The box has no visible label: give the screen reader one, on the inner line edit too,
     // where the focus really sits.
     ComboStampanti->setAccessibleName("Stampante");

@@ -1,0 +1,341 @@
+// The whole program as a user drives it: the real window, its real boxes and chooser, the CUPS
+// backend and a private print server whose virtual embossers record every byte they receive.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "CupsSpooler.h"
+#include "FinestraDoppia.h"
+#include "FormStampa.h"
+#include "QtFormStampa.h"
+#include "ServerCups.h"
+
+using namespace velmarin;
+using namespace velmarin::test;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Passes every call on to the real backend, counting writes, with a hook after each one.
+class SpoolerContato : public Spooler {
+public:
+    explicit SpoolerContato(Spooler& vero) : vero_(vero) {}
+    int scritture = 0;
+    std::function<void(int)> dopoScrittura;
+
+    std::vector<std::string> stampanti() override { return vero_.stampanti(); }
+    std::string predefinita() override { return vero_.predefinita(); }
+    Handle apri(const std::string& n) override { return vero_.apri(n); }
+    EsitoSpooler iniziaDocumento(Handle h, const std::string& d) override {
+        return vero_.iniziaDocumento(h, d);
+    }
+    EsitoSpooler scrivi(Handle h, std::string_view dati) override {
+        auto e = vero_.scrivi(h, dati);
+        ++scritture;
+        if (dopoScrittura) dopoScrittura(scritture);
+        return e;
+    }
+    EsitoSpooler terminaDocumento(Handle h) override { return vero_.terminaDocumento(h); }
+    void annullaDocumento(Handle h) override { vero_.annullaDocumento(h); }
+    void chiudi(Handle h) override { vero_.chiudi(h); }
+
+private:
+    Spooler& vero_;
+};
+
+// Answers every real modal box or chooser that opens, in order, from a timer: records what each
+// box said and presses the scripted button (OK when the script is empty). Past the deadline any
+// modal widget is rejected, so a box that should not be there cannot hang the test.
+class Risponditore {
+public:
+    struct Box {
+        std::string titolo, testo;
+    };
+    std::vector<Box> visti;
+    std::deque<std::function<void(QWidget*)>> azioni;
+    bool scaduto = false;
+
+    Risponditore() {
+        orologio_.start();
+        QObject::connect(&timer_, &QTimer::timeout, [this] { passo(); });
+        timer_.start(10);
+    }
+
+    static std::function<void(QWidget*)> premi(QMessageBox::StandardButton b) {
+        return [b](QWidget* w) { static_cast<QMessageBox*>(w)->button(b)->click(); };
+    }
+
+private:
+    void passo() {
+        QWidget* w = QApplication::activeModalWidget();
+        if (w && w != ultimo_ && w->isVisible()) {
+            ultimo_ = w;
+            auto azione = azioni.empty() ? std::function<void(QWidget*)>() : azioni.front();
+            if (!azioni.empty()) azioni.pop_front();
+            if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                visti.push_back({box->windowTitle().toStdString(), box->text().toStdString()});
+                (azione ? azione : premi(QMessageBox::Ok))(w);
+            } else if (azione) {
+                azione(w);
+            }
+            return;
+        }
+        if (!w) ultimo_ = nullptr;
+        if (orologio_.elapsed() > 20000 && w) {
+            scaduto = true;
+            if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+        }
+    }
+
+    QTimer timer_;
+    QElapsedTimer orologio_;
+    QWidget* ultimo_ = nullptr;
+};
+
+std::string leggi(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+const char* const kConferma =
+    "Assicurarsi che la stampante sia accesa.\nPremere Invio per iniziare, Esc per annullare.";
+
+class FinestraCups : public ConServerCups {
+protected:
+    QTemporaryDir app, utente, lavoro;
+    Ricevitore* embosser = nullptr;
+    Ricevitore* tattile = nullptr;
+    std::unique_ptr<Spooler> cups;
+    std::unique_ptr<SpoolerContato> spooler;
+    IstanzaDoppia istanza;
+    std::unique_ptr<QtFormStampa> finestra;
+    std::unique_ptr<FormStampa> form;
+    fs::path cartellaIniziale = fs::current_path();
+
+    void SetUp() override {
+        ConServerCups::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        embosser = &server->aggiungiStampante("Embosser");
+        tattile = &server->aggiungiStampante("Tattile");
+        server->impostaPredefinita("Embosser");
+        cups = creaSpoolerCups();
+        spooler = std::make_unique<SpoolerContato>(*cups);
+        finestra = std::make_unique<QtFormStampa>();
+        form = std::make_unique<FormStampa>(
+            *finestra, *spooler, istanza,
+            AmbienteApplicazione{app.path().toStdString(), utente.path().toStdString()});
+        finestra->collega(*form);
+        ASSERT_TRUE(form->Form_Load());
+        finestra->show();
+        fs::current_path(lavoro.path().toStdString());
+    }
+    void TearDown() override { fs::current_path(cartellaIniziale); }
+
+    QPushButton* pulsante(const char* nome) { return finestra->findChild<QPushButton*>(nome); }
+    void scriviIn(const char* nome, const QString& testo) {
+        if (auto* c = finestra->findChild<QComboBox*>(nome))
+            c->setEditText(testo);
+        else
+            finestra->findChild<QLineEdit*>(nome)->setText(testo);
+    }
+    fs::path inLavoro(const std::string& nome) const {
+        return fs::path(lavoro.path().toStdString()) / nome;
+    }
+};
+
+TEST_F(FinestraCups, TheTableReachesTheChosenEmbosserByteForByte) {
+    auto* combo = finestra->findChild<QComboBox*>("ComboStampanti");
+    ASSERT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->itemText(0), "Embosser");
+    EXPECT_EQ(combo->itemText(1), "Tattile");
+    EXPECT_EQ(combo->currentText(), "Embosser");
+
+    scriviIn("ComboStampanti", "Tattile");
+    Risponditore risposte;
+    pulsante("CmdStampa")->click();
+
+    ASSERT_FALSE(risposte.scaduto);
+    ASSERT_EQ(risposte.visti.size(), 2u);
+    EXPECT_EQ(risposte.visti[0].titolo, "Avviso");
+    EXPECT_EQ(risposte.visti[0].testo, kConferma);
+    EXPECT_EQ(risposte.visti[1].titolo, "Riepilogo:");
+    EXPECT_EQ(risposte.visti[1].testo,
+              "Stampa conclusa.\nE' stata inviata alla stampante Tattile la tabella di caratteri "
+              "da 32 a 255 in 3 pagine con 3 gruppi.\nE' stata scritta la stessa tabella nel file "
+              "Tattile.txt.");
+
+    EXPECT_EQ(spooler->scritture, 75);
+    ASSERT_TRUE(tattile->attendiLavori(1));
+    const std::string ricevuto = tattile->lavori()[0];
+    ASSERT_EQ(ricevuto.size(), 1938u);
+    EXPECT_EQ(ricevuto.substr(0, 26), std::string("cb  l   cc !l   cd \"l   \r\n"));
+    EXPECT_EQ(ricevuto.substr(1922), std::string("bed \xfel  bee \xffl  "));
+    EXPECT_THAT(embosser->lavori(), IsEmpty());
+
+    const auto lavori = server->tuttiILavori();
+    ASSERT_EQ(lavori.size(), 1u);
+    EXPECT_EQ(lavori[0].titolo, "Tabella Braille su Tattile");
+    EXPECT_EQ(lavori[0].stampante, "Tattile");
+
+    const std::string copia = leggi(inLavoro("Tattile.txt"));
+    EXPECT_EQ(copia.size(), 1942u);
+    std::string atteso;
+    for (char c : ricevuto) atteso += c == '\x0c' ? std::string("\x0c\r\n") : std::string(1, c);
+    EXPECT_EQ(copia, atteso);
+
+    EXPECT_EQ(form->Modulo1().stampanteCorrente(), "Embosser");
+    // The system's default is the user's, never ours to change.
+    EXPECT_EQ(cups->predefinita(), "Embosser");
+}
+
+TEST_F(FinestraCups, CancelAndRefusedValuesLeaveNoJobAndNoFile) {
+    scriviIn("ComboStampanti", "Tattile");
+    {
+        Risponditore risposte;
+        risposte.azioni = {Risponditore::premi(QMessageBox::Cancel)};
+        pulsante("CmdStampa")->click();
+        EXPECT_EQ(risposte.visti.size(), 1u);
+    }
+    for (const char* caratteri : {"abc", "7.9"}) {
+        scriviIn("TxtCaratteri", caratteri);
+        Risponditore risposte;
+        pulsante("CmdStampa")->click();
+        EXPECT_EQ(risposte.visti.size(), 2u) << caratteri;
+    }
+    EXPECT_THAT(server->tuttiILavori(), IsEmpty());
+    EXPECT_TRUE(fs::is_empty(lavoro.path().toStdString()));
+    EXPECT_EQ(spooler->scritture, 0);
+}
+
+TEST_F(FinestraCups, FaultsAreToldWithoutASummaryAndLeaveNothingHeld) {
+    struct Caso {
+        const char* nome;
+        std::function<void()> prima;
+        const char* atteso;
+    } casi[] = {
+        {"paused queue", [this] { server->sospendi("Tattile"); }, "in pausa"},
+        {"rejecting queue", [this] { server->rifiuta("Tattile"); }, "Tattile"},
+        {"killed mid-job",
+         [this] {
+             spooler->dopoScrittura = [this](int n) {
+                 if (n == 30) server->uccidi();
+             };
+         },
+         "Tattile"},
+        {"server down", [this] { server->uccidi(); }, "server di stampa"},
+    };
+    scriviIn("ComboStampanti", "Tattile");
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        spooler->scritture = 0;
+        c.prima();
+        Risponditore risposte;
+        pulsante("CmdStampa")->click();
+        ASSERT_FALSE(risposte.scaduto);
+        ASSERT_EQ(risposte.visti.size(), 2u);
+        EXPECT_EQ(risposte.visti[1].titolo, "Avviso");
+        EXPECT_THAT(risposte.visti[1].testo, HasSubstr(c.atteso));
+        spooler->dopoScrittura = nullptr;
+        if (server->attivo()) {
+            EXPECT_EQ(form->Modulo1().stampanteCorrente(), "Embosser");
+        } else {
+            // With the server gone no printer list names the start-up printer, so the job's
+            // printer stays current, as when that printer has been removed.
+            ASSERT_TRUE(server->riavvia());
+        }
+        EXPECT_THAT(server->lavoriNonCompletati(), IsEmpty());
+        server->riprendi("Tattile");
+        server->accetta("Tattile");
+    }
+    EXPECT_FALSE(tattile->attendiLavori(1, std::chrono::milliseconds(300)));
+}
+
+TEST_F(FinestraCups, AnUnknownNameGoesToTheCurrentPrinterAndTheSummarySaysSo) {
+    scriviIn("ComboStampanti", "tattile");
+    Risponditore risposte;
+    pulsante("CmdStampa")->click();
+    ASSERT_EQ(risposte.visti.size(), 2u);
+    EXPECT_THAT(risposte.visti[1].testo, HasSubstr("alla stampante Embosser la tabella"));
+    ASSERT_TRUE(embosser->attendiLavori(1));
+    EXPECT_EQ(embosser->lavori()[0].size(), 1938u);
+    ASSERT_EQ(server->tuttiILavori().size(), 1u);
+    EXPECT_EQ(server->tuttiILavori()[0].titolo, "Tabella Braille su ");
+    EXPECT_TRUE(fs::exists(inLavoro("tattile.txt")));
+}
+
+TEST_F(FinestraCups, AFileChosenInTheRealChooserIsSentOncePerCopy) {
+    const fs::path file = inLavoro("indice.brl");
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << std::string("  \x1b@\x00\r\nriga\x0c\r\n\xff", 12);
+    }
+    scriviIn("ComboStampanti", "Tattile");
+    scriviIn("txtCopie", " 2.7 ");
+    Risponditore risposte;
+    bool eraSelettore = false;
+    risposte.azioni = {[&](QWidget* w) {
+        auto* d = qobject_cast<QFileDialog*>(w);
+        eraSelettore = d != nullptr;
+        if (!d) return;
+        EXPECT_EQ(d->windowTitle(), "Carica File");
+        auto* riga = d->findChild<QLineEdit*>("fileNameEdit");
+        riga->setText(QString::fromStdString(file.string()));
+        QTest::keyClick(riga, Qt::Key_Return);
+    }};
+    pulsante("cmdCaricaFile")->click();
+    ASSERT_FALSE(risposte.scaduto);
+    EXPECT_TRUE(eraSelettore);
+    ASSERT_EQ(risposte.visti.size(), 2u);
+    EXPECT_EQ(risposte.visti[0].testo, kConferma);
+    EXPECT_EQ(risposte.visti[1].testo,
+              "Caricato il file " + file.string() +
+                  "\ne inviato alla stampante Tattile.\nStampate 2 copie.\nNote:\n"
+                  "Questo è un file proprietario Index, comprensivo di caratteri di Escape.");
+    ASSERT_TRUE(tattile->attendiLavori(2));
+    for (const auto& job : tattile->lavori()) EXPECT_EQ(job, std::string("  \x1b@\x00\r\nriga\x0c\r\n\xff", 12));
+    EXPECT_EQ(spooler->scritture, 24);
+    EXPECT_EQ(form->DefaultPath, lavoro.path().toStdString() + "/");
+    EXPECT_EQ(fs::current_path(), fs::path(app.path().toStdString()));
+}
+
+TEST_F(FinestraCups, CancelInTheChooserSendsNothing) {
+    Risponditore risposte;
+    risposte.azioni = {[](QWidget* w) {
+        if (auto* d = qobject_cast<QFileDialog*>(w)) d->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Cancel)->click();
+    }};
+    pulsante("cmdCaricaFile")->click();
+    EXPECT_FALSE(risposte.scaduto);
+    EXPECT_THAT(risposte.visti, IsEmpty());
+    EXPECT_THAT(server->tuttiILavori(), IsEmpty());
+    EXPECT_EQ(fs::current_path(), fs::path(lavoro.path().toStdString()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+    // The print server first: it sets the environment that libcups reads once.
+    ServerCups::condiviso();
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
