@@ -317,6 +317,19 @@ TEST_F(FinestraCups, AFileChosenInTheRealChooserIsSentOncePerCopy) {
     EXPECT_EQ(fs::current_path(), fs::path(app.path().toStdString()));
 }
 
+TEST_F(FinestraCups, WithTheServerDownTheWindowStillOpensWithAnEmptyPrinterBox) {
+    server->uccidi();
+    QtFormStampa altra;
+    FormStampa altroForm(altra, *spooler, istanza,
+                         AmbienteApplicazione{app.path().toStdString(), utente.path().toStdString()});
+    ASSERT_TRUE(altroForm.Form_Load());
+    auto* combo = altra.findChild<QComboBox*>("ComboStampanti");
+    EXPECT_EQ(combo->count(), 0);
+    EXPECT_EQ(combo->currentText(), "");
+    EXPECT_EQ(altroForm.Modulo1().StampantePredefinita(), "");
+    ASSERT_TRUE(server->riavvia());
+}
+
 TEST_F(FinestraCups, CancelInTheChooserSendsNothing) {
     Risponditore risposte;
     risposte.azioni = {[](QWidget* w) {
