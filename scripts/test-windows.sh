@@ -2,7 +2,7 @@
 # Cross-compiles the Windows build with mingw-w64 and runs its tests under Wine, against a private
 # CUPS server whose queues send to a listener that keeps every byte. Leaves nothing running.
 #
-#   scripts/test-windows.sh            configure, build, test
+#   scripts/test-windows.sh [ctest arguments]    configure, build, test (e.g. -R ServerDiStampa)
 #
 # Exit status: non-zero when the build or any test fails.
 set -euo pipefail
@@ -138,7 +138,7 @@ export VELMARIN_TEST_PAUSA=Velmarin-Pausa
 
 esito=0
 echo "== tests under Wine"
-ctest --test-dir "$BUILD" --output-on-failure --timeout 120 || esito=1
+ctest --test-dir "$BUILD" --output-on-failure --timeout 120 "$@" || esito=1
 
 echo "== print server checks"
 # Every title the tests wrote must be the name of a completed job. Asked job by job: Get-Jobs
