@@ -104,6 +104,19 @@ TEST_F(Avvio, ReadsTheSettingsFileBesideTheProgram) {
     EXPECT_EQ(finestra.testi[Controllo::TxtCaratteri], "40");
 }
 
+TEST_F(Avvio, ASettingsFileThatCannotBeReadIsToldAndTheDefaultsStay) {
+    // Its length can be read, its bytes cannot: reading /proc/self/mem at offset 0 fails, for
+    // root too.
+    fs::create_symlink("/proc/self/mem", ini());
+    ASSERT_TRUE(form->Form_Load());
+    ASSERT_EQ(finestra.box.mostrati.size(), 1u);
+    EXPECT_EQ(finestra.box.mostrati[0].titolo, "Avviso");
+    EXPECT_EQ(finestra.box.mostrati[0].icona, Icona::Avviso);
+    EXPECT_NE(finestra.box.mostrati[0].testo.find(ini().string()), std::string::npos);
+    EXPECT_EQ(finestra.testi[Controllo::TxtRighe], "27");
+    EXPECT_EQ(form->DefaultPath, form->AppDir);
+}
+
 TEST_F(Avvio, AnEmptySettingsFileCountsAsPresent) {
     scrivi(ini(), "");
     ASSERT_TRUE(form->Form_Load());
@@ -146,6 +159,41 @@ TEST_F(Chiudi, MakesTheProgramFolderCurrentWritesTheSettingsAndUnloads) {
     EXPECT_EQ(leggi(ini()), "DefaultPath=/home/utente/documenti/\r\nRighe= 12 \r\nCaratteri=\r\n");
     EXPECT_TRUE(finestra.scaricata);
     EXPECT_TRUE(finestra.box.mostrati.empty());
+}
+
+TEST_F(Chiudi, WhatChiudiWroteTheNextStartReadsBack) {
+    ASSERT_TRUE(form->Form_Load());
+    finestra.testi[Controllo::TxtRighe] = "30";
+    finestra.testi[Controllo::TxtCaratteri] = "Dodici = 12";
+    form->DefaultPath = "/dati/cartella=strana/";
+    form->CmdChiudi_Click();
+
+    FinestraDoppia seconda;
+    FormStampa dopo(seconda, spooler, istanza,
+                    AmbienteApplicazione{app.percorso.string(), (utente.percorso / "Velmarin").string()});
+    ASSERT_TRUE(dopo.Form_Load());
+    EXPECT_EQ(dopo.DefaultPath, "/dati/cartella=strana/");
+    EXPECT_EQ(seconda.testi[Controllo::TxtRighe], "30");
+    EXPECT_EQ(seconda.testi[Controllo::TxtCaratteri], "Dodici = 12");
+}
+
+TEST_F(Chiudi, AProgramFolderThatCannotBeWrittenKeepsTheSettingsInTheUsersFolder) {
+    // A regular file where the program's folder should be: nothing can be created in it, for
+    // root too.
+    const auto bloccata = app.percorso / "sola-lettura";
+    scrivi(bloccata, "");
+    const AmbienteApplicazione ambiente{bloccata.string(), (utente.percorso / "Velmarin").string()};
+    FormStampa primo(finestra, spooler, istanza, ambiente);
+    ASSERT_TRUE(primo.Form_Load());
+    finestra.testi[Controllo::TxtRighe] = "19";
+    primo.CmdChiudi_Click();
+    EXPECT_TRUE(finestra.box.mostrati.empty());
+    EXPECT_TRUE(fs::exists(utente.percorso / "Velmarin" / "Velmarin.ini"));
+
+    FinestraDoppia seconda;
+    FormStampa dopo(seconda, spooler, istanza, ambiente);
+    ASSERT_TRUE(dopo.Form_Load());
+    EXPECT_EQ(seconda.testi[Controllo::TxtRighe], "19");
 }
 
 TEST_F(Chiudi, UnwritableSettingsAreToldAndTheWindowStillCloses) {
