@@ -1,0 +1,38 @@
+// Single-instance rule on Windows: a named mutex per user. The system releases it when its holder
+// ends, even by a crash, so a stale lock never blocks a later start.
+#pragma once
+
+#include <string>
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+// windows.h renames GetOpenFileName to its A or W form, which would hide the chooser seam's member.
+#undef GetOpenFileName
+
+#include "Istanza.h"
+
+namespace velmarin {
+
+class IstanzaWin : public Istanza {
+public:
+    // The mutex's name; by default "Local\Velmarin-" followed by the user's SID.
+    explicit IstanzaWin(std::wstring nome = nomePredefinito());
+    IstanzaWin(const IstanzaWin&) = delete;
+    IstanzaWin& operator=(const IstanzaWin&) = delete;
+    ~IstanzaWin() override;
+
+    bool acquisisci() override;
+    // Gives the right up (the destructor does too).
+    void rilascia();
+
+    const std::wstring& nome() const { return nome_; }
+    static std::wstring nomePredefinito();
+
+private:
+    std::wstring nome_;
+    HANDLE mutex_ = nullptr;
+};
+
+}  // namespace velmarin

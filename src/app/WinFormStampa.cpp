@@ -1,0 +1,356 @@
+#include "WinFormStampa.h"
+
+#include <oleacc.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+#include "WinMessaggi.h"
+#include "WinSelettoreFile.h"
+
+namespace velmarin {
+
+namespace {
+
+// The client area, in twips (1/1440 inch).
+constexpr int kLarghezzaTwips = 6240;
+constexpr int kAltezzaTwips = 4620;
+// Room for the printer box's list when it drops down, in lines of its font.
+constexpr int kRigheElenco = 8;
+
+// Fixed single border: a caption with the system menu and close box, no sizing frame, no
+// minimise or maximise box.
+constexpr DWORD kStileFinestra = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPSIBLINGS;
+constexpr DWORD kStileEsteso = WS_EX_APPWINDOW | WS_EX_CONTROLPARENT;
+
+// PROPID_ACC_NAME, which the import libraries do not carry.
+constexpr GUID kNomeAccessibile = {0x608d3df8, 0x8128, 0x4aa7,
+                                   {0xa4, 0x28, 0xf5, 0x5e, 0x49, 0x26, 0x72, 0x91}};
+
+int dapx(int twips, int dpi) {
+    return static_cast<int>(std::lround(static_cast<double>(twips) * dpi / 1440.0));
+}
+
+std::string utf8(const std::filesystem::path& p) { return Utf16InUtf8(p.native()); }
+
+}  // namespace
+
+AmbienteApplicazione ambienteWin() {
+    AmbienteApplicazione a;
+    std::wstring percorso(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, percorso.data(),
+                                           static_cast<DWORD>(percorso.size()));
+        if (n == 0) break;
+        if (n < percorso.size()) {
+            percorso.resize(n);
+            // "C:\dir\velmarin.exe" gives "C:\dir", and "C:\velmarin.exe" the root "C:\".
+            a.cartellaApplicazione = utf8(std::filesystem::path(percorso).parent_path());
+            break;
+        }
+        percorso.resize(percorso.size() * 2);
+    }
+    PWSTR appData = nullptr;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &appData)))
+        a.cartellaUtente = Utf16InUtf8(appData) + "\\Velmarin";
+    CoTaskMemFree(appData);
+    return a;
+}
+
+RECT WinFormStampa::daTwips(int sinistra, int alto, int larghezza, int altezza, int dpiX,
+                            int dpiY) {
+    return RECT{dapx(sinistra, dpiX), dapx(alto, dpiY), dapx(sinistra + larghezza, dpiX),
+                dapx(alto + altezza, dpiY)};
+}
+
+WinFormStampa::WinFormStampa(HINSTANCE istanza)
+    : istanza_(istanza),
+      messaggiWin_(std::make_unique<WinMessaggi>()),
+      selettoreWin_(std::make_unique<WinSelettoreFile>()),
+      messaggi_(messaggiWin_.get()),
+      selettore_(selettoreWin_.get()) {
+    if (HDC dc = GetDC(nullptr)) {
+        dpiX_ = GetDeviceCaps(dc, LOGPIXELSX);
+        dpiY_ = GetDeviceCaps(dc, LOGPIXELSY);
+        ReleaseDC(nullptr, dc);
+    }
+
+    // An empty dialog template: the controls are made below at their pixel places, which dialog
+    // units could not give.
+    struct alignas(DWORD) Modello {
+        DLGTEMPLATE t;
+        WORD menu, classe, titolo;
+    } modello{};
+    modello.t.style = kStileFinestra;
+    modello.t.dwExtendedStyle = kStileEsteso;
+    CreateDialogIndirectParamW(istanza_, &modello.t, nullptr, &WinFormStampa::procedura,
+                               reinterpret_cast<LPARAM>(this));
+    if (!hwnd_) return;
+    messaggiWin_->impostaProprietario(hwnd_);
+
+    NONCLIENTMETRICSW metriche{};
+    metriche.cbSize = sizeof metriche;
+    if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metriche, &metriche, 0))
+        carattere_ = CreateFontIndirectW(&metriche.lfMessageFont);
+    carattereProprio_ = carattere_ != nullptr;
+    if (!carattere_) carattere_ = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+
+    creaControlli();
+
+    RECT r{0, 0, dapx(kLarghezzaTwips, dpiX_), dapx(kAltezzaTwips, dpiY_)};
+    AdjustWindowRectEx(&r, kStileFinestra, FALSE, kStileEsteso);
+    const int larghezza = r.right - r.left, altezza = r.bottom - r.top;
+    RECT lavoro{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &lavoro, 0);
+    const int x = lavoro.left + std::max(0L, (lavoro.right - lavoro.left - larghezza) / 2);
+    const int y = lavoro.top + std::max(0L, (lavoro.bottom - lavoro.top - altezza) / 2);
+    SetWindowPos(hwnd_, nullptr, x, y, larghezza, altezza, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+WinFormStampa::~WinFormStampa() {
+    if (hwnd_) {
+        inDistruzione_ = true;
+        DestroyWindow(hwnd_);
+    }
+    if (carattereProprio_) DeleteObject(carattere_);
+}
+
+HWND WinFormStampa::crea(const wchar_t* classe, const char* testo, DWORD stile,
+                         DWORD stileEsteso, Id id, const RECT& r) {
+    HWND h = CreateWindowExW(stileEsteso, classe, Utf8InUtf16(testo).c_str(), WS_CHILD | stile,
+                             r.left, r.top, r.right - r.left, r.bottom - r.top, hwnd_,
+                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), istanza_, nullptr);
+    if (h) SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(carattere_), FALSE);
+    return h;
+}
+
+void WinFormStampa::creaControlli() {
+    auto tw = [this](int l, int t, int w, int h) { return daTwips(l, t, w, h, dpiX_, dpiY_); };
+    // Creation order is the tab order, and a screen reader names a box after the static text
+    // just before it: each label precedes its box. Labels take no focus.
+    constexpr DWORD etichetta = WS_VISIBLE | SS_LEFT | SS_NOPREFIX;
+    constexpr DWORD casella = WS_VISIBLE | WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL;
+    constexpr DWORD pulsante = WS_VISIBLE | WS_TABSTOP;
+
+    // The printer box has no visible label: an invisible one names it for screen readers.
+    const RECT combo = tw(567, 567, 2835, 315);
+    crea(L"STATIC", "Stampante", SS_LEFT | SS_NOPREFIX, 0, IdEtichettaStampante, combo);
+    // Editable and unsorted: items stay in the order they are added.
+    RECT conElenco = combo;
+    conElenco.bottom += kRigheElenco * (combo.bottom - combo.top);
+    crea(L"COMBOBOX", "", WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL,
+         0, IdComboStampanti, conElenco);
+    crea(L"STATIC", "Caratteri per Riga", etichetta, 0, IdLblCaratteri, tw(283, 1701, 1417, 495));
+    crea(L"EDIT", "29", casella, WS_EX_CLIENTEDGE, IdTxtCaratteri, tw(1814, 1701, 567, 495));
+    crea(L"STATIC", "Righe per Pagina", etichetta, 0, IdLblRighe, tw(2551, 1701, 1417, 495));
+    crea(L"EDIT", "27", casella, WS_EX_CLIENTEDGE, IdTxtRighe, tw(4082, 1701, 567, 495));
+    crea(L"STATIC", "Copie da stampare", etichetta, 0, IdlblCopie, tw(283, 2268, 1417, 495));
+    crea(L"EDIT", "1", casella, WS_EX_CLIENTEDGE, IdtxtCopie, tw(1814, 2268, 567, 495));
+    crea(L"BUTTON", "Carica File", pulsante | BS_PUSHBUTTON, 0, IdcmdCaricaFile,
+         tw(283, 3402, 1701, 495));
+    crea(L"BUTTON", "Stampa Tabella", pulsante | BS_DEFPUSHBUTTON, 0, IdCmdStampa,
+         tw(2268, 3402, 1701, 495));
+    crea(L"BUTTON", "Chiudi", pulsante | BS_PUSHBUTTON, 0, IdCmdChiudi, tw(4252, 3402, 1701, 495));
+    SendMessageW(hwnd_, DM_SETDEFID, IdCmdStampa, 0);
+
+    // The boxes take any text: no length limit of their own.
+    for (Id id : {IdTxtCaratteri, IdTxtRighe, IdtxtCopie})
+        SendMessageW(controllo(id), EM_SETLIMITTEXT, 0, 0);
+    SendMessageW(controllo(IdComboStampanti), CB_LIMITTEXT, 0, 0);
+    adattaAltezzaCombo(combo.bottom - combo.top);
+    annotaNomeStampante();
+}
+
+void WinFormStampa::adattaAltezzaCombo(int altezza) {
+    // A drop-down combo box sizes its closed field from its font: set the field's item height so
+    // that the closed box is as high as its place.
+    HWND combo = controllo(IdComboStampanti);
+    for (int prova = 0; prova < 3; ++prova) {
+        RECT r{};
+        GetWindowRect(combo, &r);
+        const int scarto = altezza - (r.bottom - r.top);
+        if (scarto == 0) return;
+        const LRESULT voce = SendMessageW(combo, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
+        if (voce == CB_ERR || voce + scarto < 1) return;
+        SendMessageW(combo, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), voce + scarto);
+    }
+}
+
+void WinFormStampa::annotaNomeStampante() {
+    // Besides the invisible label, name the box and its edit field directly where the system
+    // offers annotations (it needs COM; without it the label alone names the box).
+    void* servizi = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_IAccPropServices, &servizi)))
+        return;
+    annotazioni_ = static_cast<IAccPropServices*>(servizi);
+    HWND combo = controllo(IdComboStampanti);
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    for (HWND h : {combo, GetComboBoxInfo(combo, &info) ? info.hwndItem : HWND{}})
+        if (h)
+            annotazioni_->SetHwndPropStr(h, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
+                                         kNomeAccessibile, L"Stampante");
+}
+
+INT_PTR CALLBACK WinFormStampa::procedura(HWND hwnd, UINT messaggio, WPARAM w, LPARAM l) {
+    if (messaggio == WM_INITDIALOG) {
+        SetWindowLongPtrW(hwnd, DWLP_USER, l);
+        reinterpret_cast<WinFormStampa*>(l)->hwnd_ = hwnd;
+        return FALSE;  // the focus is set when the window is first shown
+    }
+    auto* self = reinterpret_cast<WinFormStampa*>(GetWindowLongPtrW(hwnd, DWLP_USER));
+    return self ? self->gestisci(messaggio, w, l) : FALSE;
+}
+
+INT_PTR WinFormStampa::gestisci(UINT messaggio, WPARAM w, LPARAM) {
+    switch (messaggio) {
+    case WM_COMMAND:
+        if (HIWORD(w) == BN_CLICKED) {
+            comando(LOWORD(w));
+            return TRUE;
+        }
+        return FALSE;
+    case WM_CLOSE:
+        // The close box and the system menu unload the window as it is: the dialog manager would
+        // turn WM_CLOSE into IDCANCEL, which is "Chiudi" and writes the settings.
+        DestroyWindow(hwnd_);
+        return TRUE;
+    case WM_DESTROY:
+        if (annotazioni_) {
+            MSAAPROPID nome = kNomeAccessibile;
+            HWND combo = controllo(IdComboStampanti);
+            COMBOBOXINFO info{};
+            info.cbSize = sizeof info;
+            for (HWND h : {combo, GetComboBoxInfo(combo, &info) ? info.hwndItem : HWND{}})
+                if (h) annotazioni_->ClearHwndProps(h, static_cast<DWORD>(OBJID_CLIENT),
+                                                    CHILDID_SELF, &nome, 1);
+            annotazioni_->Release();
+            annotazioni_ = nullptr;
+        }
+        if (!inDistruzione_) PostQuitMessage(0);
+        return FALSE;
+    case WM_NCDESTROY:
+        hwnd_ = nullptr;
+        scaricata_ = true;
+        messaggiWin_->impostaProprietario(nullptr);
+        return FALSE;
+    default:
+        return FALSE;
+    }
+}
+
+void WinFormStampa::comando(int id) {
+    if (!form_) return;
+    // Commands do not overlap: a modal box or the chooser disables the window while one runs.
+    switch (id) {
+    case IdCmdStampa: form_->CmdStampa_Click(); break;
+    case IdCmdChiudi: form_->CmdChiudi_Click(); break;
+    case IdcmdCaricaFile: form_->cmdCaricaFile_Click(); break;
+    default: break;
+    }
+}
+
+bool WinFormStampa::premiPulsanteConFocus() {
+    // Enter on a focused button presses that button, however it got the focus (the dialog
+    // manager would press the default one unless Tab had moved the default role there).
+    HWND focus = GetFocus();
+    for (Id id : {IdcmdCaricaFile, IdCmdStampa, IdCmdChiudi}) {
+        if (focus && focus == controllo(id)) {
+            SendMessageW(hwnd_, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(focus));
+            return true;
+        }
+    }
+    return false;
+}
+
+void WinFormStampa::elabora(MSG& msg) {
+    if (hwnd_ && msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN && premiPulsanteConFocus())
+        return;
+    if (hwnd_ && IsDialogMessageW(hwnd_, &msg)) return;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+}
+
+int WinFormStampa::cicloMessaggi() {
+    MSG msg{};
+    for (;;) {
+        const BOOL esito = GetMessageW(&msg, nullptr, 0, 0);
+        if (esito == 0) return static_cast<int>(msg.wParam);
+        if (esito == -1) return 1;
+        elabora(msg);
+    }
+}
+
+void WinFormStampa::visualizza(int comando) {
+    if (!hwnd_) return;
+    ShowWindow(hwnd_, comando);
+    UpdateWindow(hwnd_);
+    SetForegroundWindow(hwnd_);
+    if (primaVolta_) {
+        primaVolta_ = false;
+        // Through the dialog manager, so that the default button and the text selection follow.
+        SendMessageW(hwnd_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(controllo(IdComboStampanti)),
+                     TRUE);
+    }
+}
+
+void WinFormStampa::collega(FormStampa& form) { form_ = &form; }
+
+void WinFormStampa::impostaMessaggi(Messaggi* messaggi) {
+    messaggi_ = messaggi ? messaggi : messaggiWin_.get();
+}
+
+void WinFormStampa::impostaSelettore(SelettoreFile* selettore) {
+    selettore_ = selettore ? selettore : selettoreWin_.get();
+}
+
+HWND WinFormStampa::casella(Controllo c) const {
+    switch (c) {
+    case Controllo::ComboStampanti: return controllo(IdComboStampanti);
+    case Controllo::TxtCaratteri: return controllo(IdTxtCaratteri);
+    case Controllo::TxtRighe: return controllo(IdTxtRighe);
+    case Controllo::txtCopie: return controllo(IdtxtCopie);
+    }
+    return nullptr;
+}
+
+std::string WinFormStampa::testo(Controllo c) const {
+    HWND h = casella(c);
+    if (!h) return {};
+    std::wstring t(static_cast<std::size_t>(GetWindowTextLengthW(h)) + 1, L'\0');
+    t.resize(static_cast<std::size_t>(GetWindowTextW(h, t.data(), static_cast<int>(t.size()))));
+    return Utf16InUtf8(t);
+}
+
+void WinFormStampa::impostaTesto(Controllo c, const std::string& t) {
+    if (HWND h = casella(c)) SetWindowTextW(h, Utf8InUtf16(t).c_str());
+}
+
+void WinFormStampa::aggiungiStampante(const std::string& nome) {
+    SendMessageW(controllo(IdComboStampanti), CB_ADDSTRING, 0,
+                 reinterpret_cast<LPARAM>(Utf8InUtf16(nome).c_str()));
+}
+
+void WinFormStampa::impostaCaption(const std::string& caption) {
+    if (hwnd_) SetWindowTextW(hwnd_, Utf8InUtf16(caption).c_str());
+}
+
+std::intptr_t WinFormStampa::handle() const { return reinterpret_cast<std::intptr_t>(hwnd_); }
+
+SelettoreFile& WinFormStampa::selettoreFile() { return *selettore_; }
+
+void WinFormStampa::scarica() {
+    if (hwnd_) DestroyWindow(hwnd_);
+}
+
+bool WinFormStampa::mostra(const std::string& testo, const std::string& titolo, Pulsanti pulsanti,
+                           Icona icona) {
+    return messaggi_->mostra(testo, titolo, pulsanti, icona);
+}
+
+}  // namespace velmarin

@@ -1,0 +1,112 @@
+// FormStampa as a native Win32 window: a modeless dialog built in code, so that the dialog
+// manager gives Tab, Enter (default button) and Esc (cancel button) their usual meaning. Controls
+// stand at their twips places; texts are UTF-8 at the seam and UTF-16 at the API.
+#pragma once
+
+#include <memory>
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+// windows.h renames GetOpenFileName to its A or W form, which would hide the chooser seam's member.
+#undef GetOpenFileName
+
+#include "Finestra.h"
+#include "FormStampa.h"
+
+struct IAccPropServices;
+
+namespace velmarin {
+
+class WinMessaggi;
+
+// The folder of the running executable (as the platform reports it: a drive's root keeps its
+// backslash) and the user's %APPDATA%\Velmarin, both UTF-8.
+AmbienteApplicazione ambienteWin();
+
+class WinFormStampa : public Finestra {
+public:
+    // Control ids. The default and cancel buttons take the dialog manager's own IDOK and
+    // IDCANCEL: Enter with no other button focused sends IDOK, Esc sends IDCANCEL.
+    enum Id : int {
+        IdEtichettaStampante = 100,  // the invisible label that names the printer box
+        IdComboStampanti,
+        IdLblCaratteri,
+        IdTxtCaratteri,
+        IdLblRighe,
+        IdTxtRighe,
+        IdlblCopie,
+        IdtxtCopie,
+        IdcmdCaricaFile,
+        IdCmdStampa = IDOK,
+        IdCmdChiudi = IDCANCEL,
+    };
+
+    explicit WinFormStampa(HINSTANCE istanza = GetModuleHandleW(nullptr));
+    WinFormStampa(const WinFormStampa&) = delete;
+    WinFormStampa& operator=(const WinFormStampa&) = delete;
+    ~WinFormStampa() override;
+
+    // Binds the three buttons (and Enter and Esc) to the commands.
+    void collega(FormStampa& form);
+    // Tests put doubles in place of the real modal boxes and chooser; nullptr restores them.
+    void impostaMessaggi(Messaggi* messaggi);
+    void impostaSelettore(SelettoreFile* selettore);
+
+    // Shows the window in front; the first time, the printer box takes the focus.
+    void visualizza(int comando = SW_SHOWNORMAL);
+    // One message through the dialog keyboard (Tab, Enter, Esc), or on to its window.
+    void elabora(MSG& msg);
+    // Runs the messages until the window is unloaded; the exit code carried by WM_QUIT.
+    int cicloMessaggi();
+
+    HWND hwnd() const { return hwnd_; }
+    HWND controllo(Id id) const { return hwnd_ ? GetDlgItem(hwnd_, id) : nullptr; }
+    // True once the window is gone, by "Chiudi" or by its close box.
+    bool scaricata() const { return scaricata_; }
+
+    // A twips rectangle of the client area in pixels at the given logical resolution: each edge
+    // is rounded on its own, so that neighbouring controls keep their common edges.
+    static RECT daTwips(int sinistra, int alto, int larghezza, int altezza, int dpiX, int dpiY);
+
+    // Finestra
+    std::string testo(Controllo c) const override;
+    void impostaTesto(Controllo c, const std::string& t) override;
+    void aggiungiStampante(const std::string& nome) override;
+    void impostaCaption(const std::string& caption) override;
+    std::intptr_t handle() const override;
+    SelettoreFile& selettoreFile() override;
+    void scarica() override;
+    bool mostra(const std::string& testo, const std::string& titolo, Pulsanti pulsanti,
+                Icona icona) override;
+
+private:
+    static INT_PTR CALLBACK procedura(HWND hwnd, UINT messaggio, WPARAM w, LPARAM l);
+    INT_PTR gestisci(UINT messaggio, WPARAM w, LPARAM l);
+    void creaControlli();
+    HWND crea(const wchar_t* classe, const char* testo, DWORD stile, DWORD stileEsteso, Id id,
+              const RECT& r);
+    void adattaAltezzaCombo(int altezza);
+    void annotaNomeStampante();
+    void comando(int id);
+    bool premiPulsanteConFocus();
+    HWND casella(Controllo c) const;
+
+    HINSTANCE istanza_;
+    HWND hwnd_ = nullptr;
+    HFONT carattere_ = nullptr;
+    bool carattereProprio_ = false;
+    int dpiX_ = 96, dpiY_ = 96;
+    FormStampa* form_ = nullptr;
+    std::unique_ptr<WinMessaggi> messaggiWin_;
+    std::unique_ptr<SelettoreFile> selettoreWin_;
+    Messaggi* messaggi_;
+    SelettoreFile* selettore_;
+    IAccPropServices* annotazioni_ = nullptr;
+    bool primaVolta_ = true;
+    bool scaricata_ = false;
+    bool inDistruzione_ = false;
+};
+
+}  // namespace velmarin
