@@ -166,16 +166,19 @@ void WinFormStampa::creaControlli() {
 
 void WinFormStampa::adattaAltezzaCombo(int altezza) {
     // A drop-down combo box sizes its closed field from its font: set the field's item height so
-    // that the closed box is as high as its place.
+    // that the closed box is as high as its place. Each step starts from the height measured
+    // after the last setting, not from the one read back: Wine reports the item height with an
+    // offset it does not take when it is set.
     HWND combo = controllo(IdComboStampanti);
-    for (int prova = 0; prova < 3; ++prova) {
+    LRESULT voce = SendMessageW(combo, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
+    if (voce == CB_ERR) return;
+    for (int prova = 0; prova < 3 && voce >= 1; ++prova) {
+        SendMessageW(combo, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), voce);
         RECT r{};
         GetWindowRect(combo, &r);
         const int scarto = altezza - (r.bottom - r.top);
         if (scarto == 0) return;
-        const LRESULT voce = SendMessageW(combo, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
-        if (voce == CB_ERR || voce + scarto < 1) return;
-        SendMessageW(combo, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), voce + scarto);
+        voce += scarto;
     }
 }
 

@@ -1,0 +1,354 @@
+// The real Win32 window: its layout in twips, styles, tab order and focus, what Enter, Esc and the
+// close box do through the message loop, and the real message box.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "FinestraDoppia.h"
+#include "FormStampa.h"
+#include "Versione.h"
+#include "WinFormStampa.h"
+#include "WinMessaggi.h"
+
+using namespace velmarin;
+using namespace velmarin::test;
+namespace fs = std::filesystem;
+using Id = WinFormStampa::Id;
+
+namespace {
+
+const char* const kConferma =
+    "Assicurarsi che la stampante sia accesa.\r\nPremere Invio per iniziare, Esc per annullare.";
+
+std::string testoDi(HWND h) {
+    std::wstring t(static_cast<std::size_t>(GetWindowTextLengthW(h)) + 1, L'\0');
+    t.resize(static_cast<std::size_t>(GetWindowTextW(h, t.data(), static_cast<int>(t.size()))));
+    return Utf16InUtf8(t);
+}
+
+fs::path cartellaNuova(const char* nome) {
+    const fs::path p = fs::temp_directory_path() /
+                       ("velmarin-" + std::string(nome) + "-" + std::to_string(GetCurrentProcessId()));
+    fs::remove_all(p);
+    fs::create_directories(p);
+    return p;
+}
+
+struct FinestraWin : ::testing::Test {
+    fs::path app = cartellaNuova("app"), utente = cartellaNuova("utente");
+    fs::path iniziale = fs::current_path();
+    SpoolerRegistratore spooler;
+    IstanzaDoppia istanza;
+    MessaggiRegistrati box;
+    SelettoreDoppio selettore;
+    std::unique_ptr<WinFormStampa> finestra;
+    std::unique_ptr<FormStampa> form;
+    HWND hwnd = nullptr;
+    bool fine = false;  // WM_QUIT came
+    int dpiX = 96, dpiY = 96;
+
+    void SetUp() override {
+        spooler.elenco = {"Zeta", "Alfa è", "Embosser"};
+        spooler.predefinitaDiSistema = "Embosser";
+        finestra = std::make_unique<WinFormStampa>();
+        hwnd = finestra->hwnd();
+        ASSERT_NE(hwnd, nullptr);
+        finestra->impostaMessaggi(&box);
+        finestra->impostaSelettore(&selettore);
+        form = std::make_unique<FormStampa>(
+            *finestra, spooler, istanza,
+            AmbienteApplicazione{Utf16InUtf8(app.native()), Utf16InUtf8(utente.native())});
+        finestra->collega(*form);
+        ASSERT_TRUE(form->Form_Load());
+        finestra->visualizza();
+        pompa();
+        HDC dc = GetDC(nullptr);
+        dpiX = GetDeviceCaps(dc, LOGPIXELSX);
+        dpiY = GetDeviceCaps(dc, LOGPIXELSY);
+        ReleaseDC(nullptr, dc);
+    }
+    void TearDown() override {
+        form.reset();
+        finestra.reset();
+        pompa();
+        fs::current_path(iniziale);
+        std::error_code ec;
+        fs::remove_all(app, ec);
+        fs::remove_all(utente, ec);
+    }
+
+    // Every waiting message through the window's own loop step.
+    void pompa() {
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+            if (m.message == WM_QUIT)
+                fine = true;
+            else if (finestra)
+                finestra->elabora(m);
+            else {
+                TranslateMessage(&m);
+                DispatchMessageW(&m);
+            }
+        }
+    }
+    // A key as the keyboard would deliver it to the control with the focus.
+    void tasto(UINT vk) {
+        HWND focus = GetFocus();
+        ASSERT_NE(focus, nullptr);
+        const UINT scan = MapVirtualKeyW(vk, MAPVK_VK_TO_VSC);
+        PostMessageW(focus, WM_KEYDOWN, vk, 1 | (scan << 16));
+        PostMessageW(focus, WM_KEYUP, vk, 1 | (scan << 16) | 0xC0000000u);
+        pompa();
+    }
+    HWND c(Id id) { return GetDlgItem(hwnd, id); }
+    // The control that has the focus, counting the combo box's edit field as the combo box.
+    int idFocus() {
+        HWND f = GetFocus();
+        if (f && GetParent(f) == c(Id::IdComboStampanti)) f = GetParent(f);
+        return f ? GetDlgCtrlID(f) : 0;
+    }
+    // Moves the focus as the dialog manager does (WM_NEXTDLGCTL).
+    void focusSu(Id id) {
+        SendMessageW(hwnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(c(id)), TRUE);
+        pompa();
+    }
+    int px(int twips, int dpi) const { return MulDiv(twips, dpi, 1440); }
+    fs::path ini() const { return app / "Velmarin.ini"; }
+};
+
+TEST_F(FinestraWin, ControlsStandAtTheirTwipsPlacesWithTheirTexts) {
+    struct Atteso {
+        Id id;
+        int l, t, w, h;
+        const char* testo;
+    } attesi[] = {
+        {Id::IdComboStampanti, 567, 567, 2835, 315, "Embosser"},
+        {Id::IdLblCaratteri, 283, 1701, 1417, 495, "Caratteri per Riga"},
+        {Id::IdTxtCaratteri, 1814, 1701, 567, 495, "29"},
+        {Id::IdLblRighe, 2551, 1701, 1417, 495, "Righe per Pagina"},
+        {Id::IdTxtRighe, 4082, 1701, 567, 495, "27"},
+        {Id::IdlblCopie, 283, 2268, 1417, 495, "Copie da stampare"},
+        {Id::IdtxtCopie, 1814, 2268, 567, 495, "1"},
+        {Id::IdcmdCaricaFile, 283, 3402, 1701, 495, "Carica File"},
+        {Id::IdCmdStampa, 2268, 3402, 1701, 495, "Stampa Tabella"},
+        {Id::IdCmdChiudi, 4252, 3402, 1701, 495, "Chiudi"},
+    };
+    RECT cliente{};
+    GetClientRect(hwnd, &cliente);
+    EXPECT_NEAR(cliente.right, px(6240, dpiX), 1);
+    EXPECT_NEAR(cliente.bottom, px(4620, dpiY), 1);
+    for (const auto& a : attesi) {
+        HWND h = c(a.id);
+        ASSERT_NE(h, nullptr) << a.testo;
+        RECT r{};
+        GetWindowRect(h, &r);
+        MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&r), 2);
+        EXPECT_NEAR(r.left, px(a.l, dpiX), 1) << a.testo;
+        EXPECT_NEAR(r.top, px(a.t, dpiY), 1) << a.testo;
+        EXPECT_NEAR(r.right - r.left, px(a.w, dpiX), 1) << a.testo;
+        EXPECT_NEAR(r.bottom - r.top, px(a.h, dpiY), 1) << a.testo;
+        EXPECT_EQ(testoDi(h), a.testo);
+        EXPECT_TRUE(IsWindowVisible(h)) << a.testo;
+    }
+    const std::string caption = std::string(versione::kNomeProdotto) + " " +
+                                versione::kNoteLegali + " Versione 1.0.0";
+    EXPECT_EQ(testoDi(hwnd), caption) << "UTF-8 in, UTF-8 out";
+}
+
+TEST_F(FinestraWin, FixedBorderWithCloseBoxOnlyAndAnEditableUnsortedPrinterBox) {
+    const auto stile = static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE));
+    EXPECT_EQ(stile & WS_CAPTION, static_cast<DWORD>(WS_CAPTION));
+    EXPECT_TRUE(stile & WS_SYSMENU);
+    EXPECT_FALSE(stile & WS_THICKFRAME);
+    EXPECT_FALSE(stile & WS_MINIMIZEBOX);
+    EXPECT_FALSE(stile & WS_MAXIMIZEBOX);
+
+    HWND combo = c(Id::IdComboStampanti);
+    const auto stileCombo = static_cast<DWORD>(GetWindowLongW(combo, GWL_STYLE));
+    EXPECT_EQ(stileCombo & 3u, static_cast<DWORD>(CBS_DROPDOWN)) << "editable drop-down";
+    EXPECT_FALSE(stileCombo & CBS_SORT);
+    const char* attesi[] = {"Zeta", "Alfa è", "Embosser"};
+    ASSERT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 3);
+    for (int i = 0; i < 3; ++i) {
+        wchar_t voce[64] = {};
+        SendMessageW(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(voce));
+        EXPECT_EQ(Utf16InUtf8(voce), attesi[i]);
+    }
+
+    const auto stileStampa = static_cast<DWORD>(GetWindowLongW(c(Id::IdCmdStampa), GWL_STYLE));
+    EXPECT_EQ(stileStampa & BS_TYPEMASK, static_cast<DWORD>(BS_DEFPUSHBUTTON));
+    EXPECT_EQ(SendMessageW(hwnd, DM_GETDEFID, 0, 0), MAKELRESULT(IDOK, DC_HASDEFID));
+}
+
+TEST_F(FinestraWin, ScreenReadersFindEachBoxsLabelJustBeforeIt) {
+    // Microsoft Active Accessibility names an unlabelled control after the static text that
+    // precedes it among its siblings; the printer box's label is there but not shown.
+    struct Coppia {
+        Id box;
+        const char* nome;
+        bool visibile;
+    } coppie[] = {
+        {Id::IdComboStampanti, "Stampante", false},
+        {Id::IdTxtCaratteri, "Caratteri per Riga", true},
+        {Id::IdTxtRighe, "Righe per Pagina", true},
+        {Id::IdtxtCopie, "Copie da stampare", true},
+    };
+    for (const auto& k : coppie) {
+        HWND prima = GetWindow(c(k.box), GW_HWNDPREV);
+        ASSERT_NE(prima, nullptr) << k.nome;
+        wchar_t classe[32] = {};
+        GetClassNameW(prima, classe, 32);
+        EXPECT_EQ(lstrcmpiW(classe, L"Static"), 0) << k.nome;
+        EXPECT_EQ(testoDi(prima), k.nome);
+        EXPECT_EQ(IsWindowVisible(prima) != FALSE, k.visibile) << k.nome;
+        EXPECT_FALSE(GetWindowLongW(prima, GWL_STYLE) & WS_TABSTOP) << k.nome;
+    }
+}
+
+TEST_F(FinestraWin, FocusStartsInThePrinterBoxAndTabFollowsTheWindow) {
+    EXPECT_EQ(idFocus(), Id::IdComboStampanti);
+    const Id ordine[] = {Id::IdTxtCaratteri, Id::IdTxtRighe, Id::IdtxtCopie, Id::IdcmdCaricaFile,
+                         Id::IdCmdStampa, Id::IdCmdChiudi, Id::IdComboStampanti};
+    // The dialog manager's order, and the Tab key through the window's loop.
+    HWND h = c(Id::IdComboStampanti);
+    for (Id atteso : ordine) {
+        h = GetNextDlgTabItem(hwnd, h, FALSE);
+        EXPECT_EQ(GetDlgCtrlID(h), atteso);
+        tasto(VK_TAB);
+        EXPECT_EQ(idFocus(), atteso);
+    }
+}
+
+TEST_F(FinestraWin, EnterFromThePrinterBoxOrAnyTextBoxStartsTheTable) {
+    for (Id dove : {Id::IdComboStampanti, Id::IdTxtCaratteri, Id::IdTxtRighe, Id::IdtxtCopie}) {
+        box.mostrati.clear();
+        box.risposte = {false};  // Cancel at the confirmation: nothing is printed
+        focusSu(dove);
+        ASSERT_EQ(idFocus(), dove);
+        tasto(VK_RETURN);
+        ASSERT_EQ(box.mostrati.size(), 1u) << dove;
+        EXPECT_EQ(box.mostrati[0].testo, kConferma) << dove;
+        EXPECT_EQ(box.mostrati[0].pulsanti, Pulsanti::OkAnnulla) << dove;
+    }
+    EXPECT_EQ(SendMessageW(c(Id::IdComboStampanti), CB_GETCOUNT, 0, 0), 3) << "Enter adds no item";
+    EXPECT_TRUE(spooler.chiamate.empty());
+    EXPECT_FALSE(finestra->scaricata());
+}
+
+TEST_F(FinestraWin, EnterOnAFocusedButtonPressesThatButton) {
+    finestra->impostaTesto(Controllo::txtCopie, "0");
+    // By Tab, which moves the default role, and straight, as a click does, which does not.
+    tasto(VK_TAB);
+    tasto(VK_TAB);
+    tasto(VK_TAB);
+    tasto(VK_TAB);
+    ASSERT_EQ(idFocus(), Id::IdcmdCaricaFile);
+    tasto(VK_RETURN);
+    focusSu(Id::IdTxtRighe);
+    SetFocus(c(Id::IdcmdCaricaFile));
+    tasto(VK_RETURN);
+    ASSERT_EQ(box.mostrati.size(), 2u);
+    for (const auto& b : box.mostrati)
+        EXPECT_EQ(b.testo, "Il numero di copie deve essere superiore a 0.");
+}
+
+TEST_F(FinestraWin, EscDoesWhatChiudiDoes) {
+    finestra->impostaTesto(Controllo::TxtRighe, "31");
+    focusSu(Id::IdTxtCaratteri);
+    tasto(VK_ESCAPE);
+    EXPECT_TRUE(finestra->scaricata());
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_TRUE(fine) << "the loop ends";
+    EXPECT_TRUE(box.mostrati.empty());
+    EXPECT_EQ(fs::current_path(), app);
+    std::ifstream f(ini(), std::ios::binary);
+    ASSERT_TRUE(f) << "settings written beside the executable";
+    std::stringstream letto;
+    letto << f.rdbuf();
+    EXPECT_NE(letto.str().find("Righe=31\r\n"), std::string::npos) << letto.str();
+}
+
+TEST_F(FinestraWin, TheCloseBoxEndsWithoutWritingSettings) {
+    finestra->impostaTesto(Controllo::TxtRighe, "31");
+    // The close box and the system menu's Close both arrive as SC_CLOSE.
+    SendMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+    pompa();
+    EXPECT_TRUE(finestra->scaricata());
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_TRUE(fine);
+    EXPECT_FALSE(fs::exists(ini()));
+    EXPECT_EQ(fs::current_path(), iniziale);
+    EXPECT_TRUE(box.mostrati.empty());
+}
+
+TEST_F(FinestraWin, TextsRoundTripAsUtf8) {
+    for (Controllo k : {Controllo::ComboStampanti, Controllo::TxtRighe}) {
+        finestra->impostaTesto(k, "Perché € 12");
+        EXPECT_EQ(finestra->testo(k), "Perché € 12");
+    }
+    EXPECT_EQ(finestra->handle(), reinterpret_cast<std::intptr_t>(hwnd));
+}
+
+// The real box, answered from another thread as a user would.
+struct Risposta {
+    std::atomic<bool> trovata{false};
+    HWND proprietario = nullptr;
+    std::string testo;
+    bool annulla = false;  // it has a Cancel button
+};
+
+void rispondi(const wchar_t* titolo, WPARAM pulsante, Risposta& r) {
+    for (int i = 0; i < 500; ++i) {
+        if (HWND box = FindWindowW(L"#32770", titolo)) {
+            r.proprietario = GetWindow(box, GW_OWNER);
+            r.testo = testoDi(GetDlgItem(box, 0xFFFF));
+            r.annulla = GetDlgItem(box, IDCANCEL) != nullptr;
+            r.trovata = true;
+            PostMessageW(box, WM_COMMAND, pulsante, 0);
+            return;
+        }
+        Sleep(20);
+    }
+}
+
+TEST_F(FinestraWin, TheRealBoxIsOwnedByTheWindowAndOnlyOkAnswersTrue) {
+    finestra->impostaMessaggi(nullptr);
+    struct Caso {
+        Pulsanti pulsanti;
+        WPARAM risposta;
+        bool atteso, annulla;
+    } casi[] = {
+        {Pulsanti::OkAnnulla, IDOK, true, true},
+        {Pulsanti::OkAnnulla, IDCANCEL, false, true},
+        {Pulsanti::Ok, IDOK, true, false},
+    };
+    for (const auto& k : casi) {
+        Risposta r;
+        std::thread utente(rispondi, L"Prova è", k.risposta, std::ref(r));
+        const bool esito = finestra->mostra("Riga uno\r\nRiga è due", "Prova è", k.pulsanti,
+                                            Icona::Avviso);
+        utente.join();
+        ASSERT_TRUE(r.trovata);
+        EXPECT_EQ(esito, k.atteso);
+        EXPECT_EQ(r.proprietario, hwnd);
+        EXPECT_EQ(r.testo, "Riga uno\r\nRiga è due");
+        EXPECT_EQ(r.annulla, k.annulla);
+    }
+}
+
+TEST(AmbienteWin, TheAppFolderHoldsTheExecutableAndSettingsGoUnderAppData) {
+    const AmbienteApplicazione a = ambienteWin();
+    const fs::path cartella(Utf8InUtf16(a.cartellaApplicazione));
+    EXPECT_TRUE(fs::exists(cartella / "test_finestra_win.exe")) << a.cartellaApplicazione;
+    EXPECT_NE(a.cartellaApplicazione.back(), '\\');
+    const fs::path utente(Utf8InUtf16(a.cartellaUtente));
+    EXPECT_EQ(utente.filename(), "Velmarin");
+    EXPECT_TRUE(fs::is_directory(utente.parent_path())) << a.cartellaUtente;
+}
+
+}  // namespace
