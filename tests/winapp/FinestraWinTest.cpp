@@ -39,7 +39,26 @@ fs::path cartellaNuova(const char* nome) {
     return p;
 }
 
+// Window tests run one at a time even under a parallel ctest: another test's window would take
+// the activation, and with it this thread's focus, halfway through.
+class UnoAllaVolta {
+public:
+    UnoAllaVolta() : mutex_(CreateMutexW(nullptr, FALSE, L"Local\\velmarin-test-finestra")) {
+        if (mutex_) WaitForSingleObject(mutex_, 100000);
+    }
+    ~UnoAllaVolta() {
+        if (mutex_) {
+            ReleaseMutex(mutex_);
+            CloseHandle(mutex_);
+        }
+    }
+
+private:
+    HANDLE mutex_;
+};
+
 struct FinestraWin : ::testing::Test {
+    UnoAllaVolta turno;
     fs::path app = cartellaNuova("app"), utente = cartellaNuova("utente");
     fs::path iniziale = fs::current_path();
     SpoolerRegistratore spooler;
