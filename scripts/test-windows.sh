@@ -10,7 +10,7 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${VELMARIN_BUILD_WIN:-$ROOT/build-win}
 
-for tool in x86_64-w64-mingw32-g++-posix wine cupsd lpadmin cupsdisable lpstat ipptool python3; do
+for tool in x86_64-w64-mingw32-g++-posix wine wineserver cupsd lpadmin cupsdisable lpstat ipptool python3; do
   if ! command -v "$tool" >/dev/null; then
     echo "test-windows: $tool is missing" >&2
     exit 2
@@ -125,10 +125,23 @@ done
 lpadmin -d Velmarin-B
 cupsdisable Velmarin-Pausa
 
+# A private X display: without one, Wine's desktop process fails to start and every later
+# process that loads user32 waits for it (the spooler DLL loads user32 too).
+if [ -z "${DISPLAY:-}" ]; then
+  Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$TMP/display" 2>/dev/null &
+  PIDS+=($!)
+  for _ in $(seq 100); do [ -s "$TMP/display" ] && break; sleep 0.1; done
+  [ -s "$TMP/display" ] || { echo "test-windows: Xvfb did not start" >&2; exit 1; }
+  export DISPLAY=:$(cat "$TMP/display")
+fi
+
 # A private Wine prefix.
 export WINEPREFIX=$TMP/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# One server for the prefix's services and all the test processes: a server that ends and
+# restarts between two tests starts the services again, and the next processes wait for them.
+mkdir -p "$WINEPREFIX"
+wineserver -p
 wineboot -i >/dev/null 2>&1
-wineserver -p 2>/dev/null || true  # stays up between the test processes
 
 export VELMARIN_TEST_CATTURA=$CATTURA
 export VELMARIN_TEST_STAMPANTE=Velmarin-A
