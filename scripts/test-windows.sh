@@ -151,7 +151,11 @@ export VELMARIN_TEST_PAUSA=Velmarin-Pausa
 
 esito=0
 echo "== tests under Wine"
-ctest --test-dir "$BUILD" --output-on-failure --timeout 120 "$@" || esito=1
+# The spooler cases share one process: under Wine each process that loads winspool may wait
+# seconds at start, so one per case would cost minutes.
+ctest --test-dir "$BUILD" --output-on-failure --timeout 120 -E '^ServerDiStampa\.' "$@" || esito=1
+echo "== winspool backend under Wine"
+(cd "$BUILD/tests/windows" && timeout 300 wine ./win_spooler_test.exe) || esito=1
 
 echo "== print server checks"
 # Every title the tests wrote must be the name of a completed job. Asked job by job: Get-Jobs
