@@ -153,7 +153,7 @@ esito=0
 echo "== tests under Wine"
 # The spooler cases share one process: under Wine each process that loads winspool may wait
 # seconds at start, so one per case would cost minutes.
-ctest --test-dir "$BUILD" --output-on-failure --timeout 120 -E '^ServerDiStampa\.' "$@" || esito=1
+ctest --test-dir "$BUILD" --output-on-failure --timeout 300 -E '^win_spooler_test$' "$@" || esito=1
 echo "== winspool backend under Wine"
 (cd "$BUILD/tests/windows" && timeout 300 wine ./win_spooler_test.exe) || esito=1
 
