@@ -9,7 +9,6 @@
 #include <filesystem>
 
 #include "WinMessaggi.h"
-#include "WinSelettoreFile.h"
 
 namespace velmarin {
 
@@ -35,6 +34,12 @@ int dapx(int twips, int dpi) {
 }
 
 std::string utf8(const std::filesystem::path& p) { return Utf16InUtf8(p.native()); }
+
+// The chooser of a window that was given none: no file is ever chosen.
+class NessunSelettore : public SelettoreFile {
+public:
+    int GetOpenFileName(RecordApertura&) override { return 0; }
+};
 
 }  // namespace
 
@@ -69,9 +74,9 @@ RECT WinFormStampa::daTwips(int sinistra, int alto, int larghezza, int altezza, 
 WinFormStampa::WinFormStampa(HINSTANCE istanza)
     : istanza_(istanza),
       messaggiWin_(std::make_unique<WinMessaggi>()),
-      selettoreWin_(std::make_unique<WinSelettoreFile>()),
+      nessunSelettore_(std::make_unique<NessunSelettore>()),
       messaggi_(messaggiWin_.get()),
-      selettore_(selettoreWin_.get()) {
+      selettore_(nessunSelettore_.get()) {
     if (HDC dc = GetDC(nullptr)) {
         dpiX_ = GetDeviceCaps(dc, LOGPIXELSX);
         dpiY_ = GetDeviceCaps(dc, LOGPIXELSY);
@@ -309,7 +314,7 @@ void WinFormStampa::impostaMessaggi(Messaggi* messaggi) {
 }
 
 void WinFormStampa::impostaSelettore(SelettoreFile* selettore) {
-    selettore_ = selettore ? selettore : selettoreWin_.get();
+    selettore_ = selettore ? selettore : nessunSelettore_.get();
 }
 
 HWND WinFormStampa::casella(Controllo c) const {

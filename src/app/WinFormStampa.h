@@ -50,8 +50,11 @@ public:
 
     // Binds the three buttons (and Enter and Esc) to the commands.
     void collega(FormStampa& form);
-    // Tests put doubles in place of the real modal boxes and chooser; nullptr restores them.
+    // Tests put a double in place of the real message boxes; nullptr restores them.
     void impostaMessaggi(Messaggi* messaggi);
+    // The open-file chooser (the program gives the comdlg32 one). Until one is given, asking for
+    // a file ends as if the user had cancelled: the window alone does not load comdlg32, which
+    // under Wine drags in the spooler and its slow start.
     void impostaSelettore(SelettoreFile* selettore);
 
     // Shows the window in front; the first time, the printer box takes the focus.
@@ -100,7 +103,7 @@ private:
     int dpiX_ = 96, dpiY_ = 96;
     FormStampa* form_ = nullptr;
     std::unique_ptr<WinMessaggi> messaggiWin_;
-    std::unique_ptr<SelettoreFile> selettoreWin_;
+    std::unique_ptr<SelettoreFile> nessunSelettore_;
     Messaggi* messaggi_;
     SelettoreFile* selettore_;
     IAccPropServices* annotazioni_ = nullptr;

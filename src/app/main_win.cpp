@@ -3,6 +3,7 @@
 #include "WinFormStampa.h"
 #include "FormStampa.h"
 #include "IstanzaWin.h"
+#include "WinSelettoreFile.h"
 #include "WinSpooler.h"
 
 #include <objbase.h>
@@ -17,7 +18,9 @@ int WINAPI wWinMain(HINSTANCE istanza, HINSTANCE, PWSTR, int comando) {
     {
         velmarin::WinSpooler spooler;
         velmarin::IstanzaWin unica;
+        velmarin::WinSelettoreFile selettore;
         velmarin::WinFormStampa finestra(istanza);
+        finestra.impostaSelettore(&selettore);
         velmarin::FormStampa form(finestra, spooler, unica, velmarin::ambienteWin());
         finestra.collega(form);
         if (form.Form_Load()) {
