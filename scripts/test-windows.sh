@@ -142,6 +142,9 @@ export WINEPREFIX=$TMP/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$WINEPREFIX"
 wineserver -p
 wineboot -i >/dev/null 2>&1
+# No window manager on the private display: unmanaged windows spare a 2 s wait on every
+# destroyed window.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 
 export VELMARIN_TEST_CATTURA=$CATTURA
 export VELMARIN_TEST_STAMPANTE=Velmarin-A
