@@ -1,5 +1,7 @@
 #include "Finestra.h"
 
+#include "TestoPiattaforma.h"
+
 #include <filesystem>
 #include <system_error>
 
@@ -9,13 +11,12 @@ std::string Finestra::cartellaCorrente() const {
     std::error_code ec;
     const auto p = std::filesystem::current_path(ec);
     if (ec) return {};
-    const auto u8 = p.u8string();
-    return std::string(u8.begin(), u8.end());
+    return testoDelPercorso(p);
 }
 
 bool Finestra::impostaCartellaCorrente(const std::string& cartella) {
     std::error_code ec;
-    std::filesystem::current_path(std::filesystem::path(std::u8string(cartella.begin(), cartella.end())), ec);
+    std::filesystem::current_path(percorsoFile(cartella), ec);
     return !ec;
 }
 

@@ -1,25 +1,12 @@
 #include "WinMessaggi.h"
 
+#include "TestoPiattaforma.h"
+
 namespace velmarin {
 
-std::wstring Utf8InUtf16(std::string_view utf8) {
-    if (utf8.empty()) return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                      nullptr, 0);
-    std::wstring w(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
-    return w;
-}
+std::wstring Utf8InUtf16(std::string_view utf8) { return inUtf16(utf8); }
 
-std::string Utf16InUtf8(std::wstring_view utf16) {
-    if (utf16.empty()) return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()),
-                                      nullptr, 0, nullptr, nullptr);
-    std::string s(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), s.data(), n,
-                        nullptr, nullptr);
-    return s;
-}
+std::string Utf16InUtf8(std::wstring_view utf16) { return daUtf16(utf16); }
 
 UINT StileMessaggio(Pulsanti pulsanti, Icona icona) {
     UINT stile = (pulsanti == Pulsanti::OkAnnulla ? MB_OKCANCEL : MB_OK) | MB_DEFBUTTON1;

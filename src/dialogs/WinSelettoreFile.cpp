@@ -1,26 +1,10 @@
 #include "WinSelettoreFile.h"
 
+#include "TestoPiattaforma.h"
+
 namespace velmarin {
 
 namespace {
-
-std::wstring inWide(std::string_view s, UINT codePage) {
-    if (s.empty()) return {};
-    const int n = MultiByteToWideChar(codePage, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-    std::wstring w(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(codePage, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-    return w;
-}
-
-std::string daWide(const std::wstring& w, UINT codePage) {
-    if (w.empty()) return {};
-    const int n = WideCharToMultiByte(codePage, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
-                                      nullptr, nullptr);
-    std::string s(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(codePage, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
-                        nullptr);
-    return s;
-}
 
 std::string finoAlPrimoNul(std::string_view s) { return std::string(s.substr(0, s.find('\0'))); }
 
@@ -37,8 +21,8 @@ LPCSTR oNullo(const std::string& s) { return s.empty() ? nullptr : s.c_str(); }
 
 }  // namespace
 
-std::string Utf8InAnsi(std::string_view utf8) { return daWide(inWide(utf8, CP_UTF8), CP_ACP); }
-std::string AnsiInUtf8(std::string_view ansi) { return daWide(inWide(ansi, CP_ACP), CP_UTF8); }
+std::string Utf8InAnsi(std::string_view utf8) { return daUtf16(inUtf16(utf8), CP_ACP); }
+std::string AnsiInUtf8(std::string_view ansi) { return daUtf16(inUtf16(ansi, CP_ACP)); }
 
 OPENFILENAMEA RiempiOPENFILENAME(const RecordApertura& record, BufferApertura& buffer) {
     buffer.filtro = Utf8InAnsi(record.lpstrFilter);

@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <winspool.h>
 
+#include "TestoPiattaforma.h"
+
 #include <limits>
 #include <vector>
 
@@ -19,36 +21,18 @@ bool versoAnsi(const std::string& utf8, std::string& ansi) {
         ansi = utf8;
         return true;
     }
-    const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
-                                      static_cast<int>(utf8.size()), nullptr, 0);
-    if (n <= 0) return false;
-    std::wstring largo(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
-                        largo.data(), n);
-    BOOL sostituito = FALSE;
-    const int m = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, largo.data(), n, nullptr, 0,
-                                      nullptr, &sostituito);
-    if (m <= 0) return false;
-    ansi.assign(static_cast<std::size_t>(m), '\0');
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, largo.data(), n, ansi.data(), m, nullptr,
-                        &sostituito);
-    return !sostituito;
+    const std::wstring largo = inUtf16(utf8, CP_UTF8, MB_ERR_INVALID_CHARS);
+    if (largo.empty()) return false;
+    bool sostituito = false;
+    ansi = daUtf16(largo, CP_ACP, WC_NO_BEST_FIT_CHARS, &sostituito);
+    return !ansi.empty() && !sostituito;
 }
 
 // System code page -> UTF-8; every ANSI character has a Unicode form.
 std::string daAnsi(const char* ansi) {
-    if (ansi == nullptr || *ansi == '\0') return {};
+    if (ansi == nullptr) return {};
     if (GetACP() == CP_UTF8) return ansi;
-    const int n = MultiByteToWideChar(CP_ACP, 0, ansi, -1, nullptr, 0);
-    if (n <= 1) return {};
-    std::wstring largo(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, ansi, -1, largo.data(), n);
-    const int m = WideCharToMultiByte(CP_UTF8, 0, largo.data(), n - 1, nullptr, 0, nullptr,
-                                      nullptr);
-    std::string utf8(static_cast<std::size_t>(m > 0 ? m : 0), '\0');
-    if (m > 0)
-        WideCharToMultiByte(CP_UTF8, 0, largo.data(), n - 1, utf8.data(), m, nullptr, nullptr);
-    return utf8;
+    return daUtf16(inUtf16(ansi, CP_ACP));
 }
 
 HANDLE comeHandle(Spooler::Handle h) { return reinterpret_cast<HANDLE>(h); }

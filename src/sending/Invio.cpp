@@ -207,13 +207,4 @@ std::string MessaggioFileIlleggibile(const std::string& percorso) {
            ".\r\nIl file non è stato inviato alla stampante.";
 }
 
-std::filesystem::path percorsoFile(const std::string& utf8) {
-#ifdef _WIN32
-    // The narrow path constructor would take the ANSI code page: build it from UTF-8 explicitly.
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-#else
-    return std::filesystem::path(utf8);
-#endif
-}
-
 }  // namespace velmarin

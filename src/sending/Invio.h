@@ -12,6 +12,7 @@
 
 #include "LavoroStampa.h"
 #include "Messaggi.h"
+#include "TestoPiattaforma.h"
 
 namespace velmarin {
 
@@ -62,7 +63,5 @@ EsitoInvio StampaFileBinario(const std::string& percorso, const ContestoInvio& c
 // The message for a file that cannot be opened or read to the end.
 std::string MessaggioFileIlleggibile(const std::string& percorso);
 
-// A UTF-8 path as the platform's file system wants it.
-std::filesystem::path percorsoFile(const std::string& utf8);
 
 }  // namespace velmarin

@@ -2,6 +2,8 @@
 // wrote; its writer never leaves a half-written file behind.
 #include "Impostazioni.h"
 
+#include "TestoPiattaforma.h"
+
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -43,45 +45,19 @@ bool finisceConSeparatore(const std::string& cartella) {
 #endif
 }
 
-std::filesystem::path percorsoDa(const std::string& utf8) {
-    return std::filesystem::path(
-        std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
-}
 
 // ---- System code page ----------------------------------------------------------------------
 
 #ifdef _WIN32
 
-std::wstring largo(const std::string& testo, UINT codePage) {
-    if (testo.empty()) return {};
-    const int n = MultiByteToWideChar(codePage, 0, testo.data(), static_cast<int>(testo.size()),
-                                      nullptr, 0);
-    if (n <= 0) return {};
-    std::wstring risultato(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(codePage, 0, testo.data(), static_cast<int>(testo.size()),
-                        risultato.data(), n);
-    return risultato;
-}
-
-std::string stretto(const std::wstring& testo, UINT codePage) {
-    if (testo.empty()) return {};
-    const int n = WideCharToMultiByte(codePage, 0, testo.data(), static_cast<int>(testo.size()),
-                                      nullptr, 0, nullptr, nullptr);
-    if (n <= 0) return {};
-    std::string risultato(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(codePage, 0, testo.data(), static_cast<int>(testo.size()),
-                        risultato.data(), n, nullptr, nullptr);
-    return risultato;
-}
-
 std::string versoCodePage(const std::string& utf8) {
     if (GetACP() == CP_UTF8) return utf8;
-    return stretto(largo(utf8, CP_UTF8), CP_ACP);
+    return daUtf16(inUtf16(utf8), CP_ACP);
 }
 
 std::string daCodePage(const std::string& byte) {
     if (GetACP() == CP_UTF8) return byte;
-    return stretto(largo(byte, CP_ACP), CP_UTF8);
+    return daUtf16(inUtf16(byte, CP_ACP));
 }
 
 #else
@@ -182,7 +158,7 @@ std::string motivoUltimo() { return motivo(errno); }
 #ifdef _WIN32
 
 std::string leggiFile(const std::string& percorso, std::string& contenuto) {
-    HANDLE h = CreateFileW(largo(percorso, CP_UTF8).c_str(), GENERIC_READ, FILE_SHARE_READ,
+    HANDLE h = CreateFileW(inUtf16(percorso).c_str(), GENERIC_READ, FILE_SHARE_READ,
                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return motivoUltimo();
     std::string letto;
@@ -211,8 +187,8 @@ HANDLE creaNuovo(const std::wstring& nome, DWORD attributi) {
 }
 
 std::string scriviSostituendo(const std::string& percorso, const std::string& byte) {
-    const std::wstring finale = largo(percorso, CP_UTF8);
-    const std::wstring temporaneo = largo(percorso + kSuffissoTemporaneo, CP_UTF8);
+    const std::wstring finale = inUtf16(percorso);
+    const std::wstring temporaneo = inUtf16(percorso + kSuffissoTemporaneo);
     HANDLE h = creaNuovo(temporaneo, FILE_ATTRIBUTE_NORMAL);
     if (h == INVALID_HANDLE_VALUE) return motivoUltimo();
     DWORD scritti = 0;
@@ -246,7 +222,7 @@ std::string scriviSostituendo(const std::string& percorso, const std::string& by
 }
 
 bool cartellaScrivibile(const std::string& cartella) {
-    HANDLE h = creaNuovo(largo(cartella + kNomeFile + kSuffissoTemporaneo, CP_UTF8),
+    HANDLE h = creaNuovo(inUtf16(cartella + kNomeFile + kSuffissoTemporaneo),
                          FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE);
     if (h == INVALID_HANDLE_VALUE) return false;
     CloseHandle(h);
@@ -423,7 +399,7 @@ EsitoImpostazioni LeggiImpostazioni(const std::string& percorso, ValoriImpostazi
 
 EsitoImpostazioni SalvaImpostazioni(const std::string& percorso, const ValoriImpostazioni& valori) {
     // The user's configuration folder may not exist yet on the first save.
-    const auto cartella = percorsoDa(percorso).parent_path();
+    const auto cartella = percorsoFile(percorso).parent_path();
     if (!cartella.empty()) {
         // A failure here shows again, with the system's own reason, when the file is created.
         std::error_code ec;
