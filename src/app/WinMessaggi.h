@@ -4,12 +4,7 @@
 #include <string>
 #include <string_view>
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-// windows.h renames GetOpenFileName to its A or W form, which would hide the chooser seam's member.
-#undef GetOpenFileName
+#include "Win32.h"
 
 #include "Messaggi.h"
 

@@ -4,13 +4,7 @@
 #include <string>
 #include <string_view>
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#include <commdlg.h>
-// commdlg.h renames GetOpenFileName to its A or W form, which would hide the seam's member.
-#undef GetOpenFileName
+#include "Win32.h"
 
 #include "CommonDialog.h"
 
