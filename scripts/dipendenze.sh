@@ -4,7 +4,7 @@
 set -euo pipefail
 
 programma=(cmake ninja-build g++ qt6-base-dev qt6-translations-l10n libgl-dev libcups2-dev
-           cups-daemon cups-client cups-ipp-utils python3)
+           cups-daemon cups-client cups-ipp-utils)
 test=(googletest libgtest-dev libgmock-dev xvfb xauth locales
       g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64)
 

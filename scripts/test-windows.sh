@@ -1,6 +1,6 @@
 #!/bin/bash
-# Cross-compiles the Windows build with mingw-w64 and runs its tests under Wine, against a private
-# CUPS server whose queues send to a listener that keeps every byte. Leaves nothing running.
+# Cross-compiles the Windows build with mingw-w64 and runs its tests under Wine, against the suite's
+# private CUPS server, whose virtual embossers keep every byte. Leaves nothing running.
 #
 #   scripts/test-windows.sh [ctest arguments]    configure, build, test (e.g. -R ServerDiStampa)
 #
@@ -10,7 +10,7 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${VELMARIN_BUILD_WIN:-$ROOT/build-win}
 
-for tool in x86_64-w64-mingw32-g++-posix wine wineserver cupsd lpadmin cupsdisable lpstat ipptool python3; do
+for tool in x86_64-w64-mingw32-g++-posix wine wineserver cupsd lpadmin cupsdisable lpstat ipptool; do
   if ! command -v "$tool" >/dev/null; then
     echo "test-windows: $tool is missing" >&2
     exit 2
@@ -26,101 +26,30 @@ cmake --build "$BUILD" -j"$(nproc)"
 
 TMP=$(mktemp -d /tmp/velmarin-win.XXXXXX)
 chmod 755 "$TMP"
+SERVER=$TMP/server
 PIDS=()
 fine() {
   local pid
   for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
   [ -d "$TMP/wine" ] && WINEPREFIX="$TMP/wine" wineserver -k 2>/dev/null || true
+  bash "$ROOT/scripts/server-stampa.sh" stop "$SERVER" >/dev/null 2>&1 || true
   rm -rf "$TMP"
 }
 trap fine EXIT
 
-porta_libera() {
-  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
-}
-
-# The device: each connection's bytes go to one file, renamed to .bin when the sender closes.
+# The suite's private print server; every queue's jobs land, one file each, in one folder.
 CATTURA=$TMP/cattura
-mkdir -p "$CATTURA"
-PORTA_DISPOSITIVO=$(porta_libera)
-python3 - "$PORTA_DISPOSITIVO" "$CATTURA" <<'EOF' &
-import os, socket, sys
-porta, cartella = int(sys.argv[1]), sys.argv[2]
-srv = socket.socket()
-srv.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-srv.bind(("127.0.0.1", porta))
-srv.listen(8)
-n = 0
-while True:
-    conn, _ = srv.accept()
-    n += 1
-    parte = os.path.join(cartella, "%05d.part" % n)
-    with open(parte, "wb") as f:
-        while True:
-            dati = conn.recv(65536)
-            if not dati:
-                break
-            f.write(dati)
-    conn.close()
-    os.rename(parte, parte[:-5] + ".bin")
-EOF
-PIDS+=($!)
-
-# The private CUPS server.
-PORTA_CUPS=$(porta_libera)
-mkdir -p "$TMP/cups"/{spool,tmp,cache,state,log,ppd}
-cat >"$TMP/cups/cupsd.conf" <<EOF
-Listen 127.0.0.1:$PORTA_CUPS
-LogLevel warn
-Browsing No
-DefaultAuthType None
-WebInterface No
-PreserveJobHistory Yes
-<Location />
-  Order allow,deny
-  Allow all
-</Location>
-<Policy default>
-  JobPrivateAccess all
-  JobPrivateValues none
-  <Limit All>
-    Order allow,deny
-    Allow all
-  </Limit>
-</Policy>
-EOF
-cat >"$TMP/cups/cups-files.conf" <<EOF
-ServerRoot $TMP/cups
-RequestRoot $TMP/cups/spool
-TempDir $TMP/cups/tmp
-CacheDir $TMP/cups/cache
-StateDir $TMP/cups/state
-ServerBin /usr/lib/cups
-DataDir /usr/share/cups
-ErrorLog $TMP/cups/log/error_log
-AccessLog $TMP/cups/log/access_log
-PageLog $TMP/cups/log/page_log
-Printcap $TMP/cups/printcap
-FileDevice No
-EOF
-if [ "$(id -u)" = 0 ]; then
-  printf 'User lp\nGroup lp\n' >>"$TMP/cups/cups-files.conf"
-  chown -R lp:lp "$TMP/cups"
-fi
-cupsd -f -c "$TMP/cups/cupsd.conf" -s "$TMP/cups/cups-files.conf" &
-PIDS+=($!)
-
-export CUPS_SERVER=127.0.0.1:$PORTA_CUPS
+CUPS_SERVER=$(bash "$ROOT/scripts/server-stampa.sh" start "$SERVER" Velmarin-A "$CATTURA")
+export CUPS_SERVER
 export HOME=$TMP/home
 mkdir -p "$HOME"
 unset LPDEST PRINTER
-for _ in $(seq 100); do lpstat -r >/dev/null 2>&1 && break; sleep 0.1; done
-lpstat -r >/dev/null || { echo "test-windows: the private CUPS server did not start" >&2; cat "$TMP/cups/log/error_log" >&2; exit 1; }
+PORTA_CUPS=$(sed -n 's/^Listen 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$SERVER/conf/cupsd.conf")
 
 # Raw queues, named so that the list order is known; the default is not the first one.
-for q in Velmarin-A Velmarin-B Velmarin-Pausa; do
-  lpadmin -p "$q" -E -v "socket://127.0.0.1:$PORTA_DISPOSITIVO" 2>/dev/null
+for q in Velmarin-B Velmarin-Pausa; do
+  lpadmin -p "$q" -E -v "velmarin:/$q"
 done
 lpadmin -d Velmarin-B
 cupsdisable Velmarin-Pausa
