@@ -7,11 +7,11 @@ radice=$(cd "$(dirname "$0")/.." && pwd)
 cd "$radice"
 
 bash scripts/dipendenze.sh programma
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMARIN_TESTS=OFF > /dev/null
-cmake --build build --target velmarin
+cmake -S . -B build-programma -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMARIN_TESTS=OFF > /dev/null
+cmake --build build-programma --target velmarin
 
 if lpstat -e 2>/dev/null | grep -q .; then
-  exec build/src/app/velmarin
+  exec build-programma/src/app/velmarin
 fi
 
 server=$(mktemp -d "${TMPDIR:-/tmp}/velmarin-server.XXXXXX")
@@ -22,4 +22,4 @@ CUPS_SERVER=$(bash scripts/server-stampa.sh start "$server" Embosser-Virtuale "$
 export CUPS_SERVER
 echo "Nessuna stampante installata: Velmarin usa un embosser virtuale, \"Embosser-Virtuale\"."
 echo "I byte che riceve finiscono, un file per lavoro, nella cartella: $ricevuti"
-build/src/app/velmarin
+build-programma/src/app/velmarin

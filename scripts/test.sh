@@ -17,7 +17,7 @@ mkdir -p build/locale
 [ -d build/locale/it_IT.UTF-8 ] || localedef -i it_IT -f UTF-8 build/locale/it_IT.UTF-8
 export LOCPATH="$radice/build/locale"
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMARIN_WERROR=ON > /dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMARIN_TESTS=ON -DVELMARIN_WERROR=ON > /dev/null
 cmake --build build
 ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout 300
 
