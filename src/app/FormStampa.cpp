@@ -91,10 +91,7 @@ void FormStampa::CmdChiudi_Click() {
 
     const ValoriImpostazioni valori{DefaultPath, finestra_.testo(Controllo::TxtRighe),
                                     finestra_.testo(Controllo::TxtCaratteri)};
-    const auto esito = SalvaImpostazioni(percorsoImpostazioni_.empty()
-                                             ? PercorsoImpostazioni(AppDir, ambiente_.cartellaUtente)
-                                             : percorsoImpostazioni_,
-                                         valori);
+    const auto esito = SalvaImpostazioni(percorsoImpostazioni_, valori);
     if (!esito.ok) avvisa(esito.errore);
     finestra_.scarica();
 }
@@ -133,24 +130,20 @@ void FormStampa::CmdStampa_Click() {
 
     // The copy is named after the box text, in the current directory.
     const std::string nomeCopia = testoBox + ".txt";
-    std::ofstream copia(percorsoFile(nomeCopia), std::ios::binary | std::ios::trunc);
-    if (!copia) {
+    // Without its copy the summary would claim a file that is not there: withdraw the job.
+    auto copiaFallita = [&](const char* verbo) {
         lavoro_.AnnullaLavoroStampa();
-        avvisa("Impossibile creare il file " + nomeCopia + " nella cartella " +
+        avvisa(std::string("Impossibile ") + verbo + " il file " + nomeCopia + " nella cartella " +
                finestra_.cartellaCorrente() + ".\r\nLa tabella non è stata stampata.");
-        return;
-    }
+    };
+    std::ofstream copia(percorsoFile(nomeCopia), std::ios::binary | std::ios::trunc);
+    if (!copia) return copiaFallita("creare");
     for (const auto& riga : tabella.righe) {
         lavoro_.ScriviStampante(riga.formaStampante());
         copia << riga.formaCopia();
     }
     copia.close();
-    if (!copia) {
-        lavoro_.AnnullaLavoroStampa();
-        avvisa("Impossibile scrivere il file " + nomeCopia + " nella cartella " +
-               finestra_.cartellaCorrente() + ".\r\nLa tabella non è stata stampata.");
-        return;
-    }
+    if (!copia) return copiaFallita("scrivere");
     if (!lavoro_.ChiudiLavoroStampa()) return;
 
     // With a box that names no installed printer the job went to the current printer: name that
@@ -194,14 +187,15 @@ void FormStampa::cmdCaricaFile_Click() {
     if (escape) {
         const auto numeroCopie = static_cast<std::int16_t>(copie);
         const std::string testoBox = finestra_.testo(Controllo::ComboStampanti);
-        for (CopiaCorrente = 1; CopiaCorrente <= numeroCopie; ++CopiaCorrente) {
+        // Counted in an int: a 16-bit counter would overflow past 32767 copies.
+        for (int copia = 1; copia <= numeroCopie; ++copia) {
+            CopiaCorrente = static_cast<std::int16_t>(copia);
             const ContestoInvio contesto{lavoro_, finestra_, testoBox, CopiaCorrente, copie};
             const EsitoInvio esito = *escape ? StampaFileBinario(percorso, contesto)
                                              : StampaFileTesto(percorso, contesto);
             // A printer that cannot be opened ends only its copy; a file or spooler failure has
             // been told once and would only repeat for every later copy.
             if (esito == EsitoInvio::Fallito) break;
-            if (CopiaCorrente == numeroCopie) break;  // no overflow past 32767
         }
     } else {
         avvisa(MessaggioFileIlleggibile(percorso));
