@@ -83,41 +83,32 @@ public:
 
     std::vector<std::string> stampanti() override {
         std::vector<std::string> nomi;
-        cups_dest_t* dests = nullptr;
-        const int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
-        for (int i = 0; i < n; ++i)
-            if (!dests[i].instance) nomi.emplace_back(dests[i].name);
-        cupsFreeDests(n, dests);
+        for (const auto& d : destinazioni().elenco)
+            if (!d.istanza) nomi.push_back(d.nome);
         return nomi;
     }
 
     std::string predefinita() override {
         std::string nome;
-        cups_dest_t* dests = nullptr;
-        const int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
-        for (int i = 0; i < n; ++i)
-            if (dests[i].is_default) nome = dests[i].name;
-        cupsFreeDests(n, dests);
+        for (const auto& d : destinazioni().elenco)
+            if (d.predefinita) nome = d.nome;
         return nome;
     }
 
     Handle apri(const std::string& nome) override {
         if (nome.empty()) return 0;
-        cups_dest_t* dests = nullptr;
-        const int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
-        const ipp_status_t st = cupsLastError();
+        const Destinazioni dest = destinazioni();
         bool trovata = false;
         // CUPS compares names without case; the printer box wants the exact name.
-        for (int i = 0; i < n && !trovata; ++i)
-            trovata = !dests[i].instance && nome == dests[i].name;
-        cupsFreeDests(n, dests);
+        for (const auto& d : dest.elenco) trovata = trovata || (!d.istanza && nome == d.nome);
         Aperta a;
         a.nome = nome;
         if (!trovata) {
             // With the server down the name cannot be judged: the handle carries the reason, so
             // that the user hears of the server rather than of a name not recognised.
-            if (n > 0 || st != IPP_STATUS_ERROR_SERVICE_UNAVAILABLE) return 0;
-            a.guasto = esitoDa(st, Fase::Apertura);
+            if (!dest.elenco.empty() || dest.stato != IPP_STATUS_ERROR_SERVICE_UNAVAILABLE)
+                return 0;
+            a.guasto = esitoDa(dest.stato, Fase::Apertura);
         }
         const Handle h = ++ultimo_;
         aperte_.emplace(h, std::move(a));
@@ -220,6 +211,28 @@ public:
 
 private:
     enum class Stato { Nessuno, Pronto, Invio, Guasto, Terminato };
+
+    struct Destinazione {
+        std::string nome;
+        bool istanza = false;  // a saved set of options of printer `nome`, not a device name
+        bool predefinita = false;
+    };
+    struct Destinazioni {
+        std::vector<Destinazione> elenco;
+        ipp_status_t stato = IPP_STATUS_OK;  // of the query: tells a server down from no printer
+    };
+
+    // The server's destinations, in its order (by name, without case).
+    static Destinazioni destinazioni() {
+        Destinazioni d;
+        cups_dest_t* dests = nullptr;
+        const int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+        d.stato = cupsLastError();
+        for (int i = 0; i < n; ++i)
+            d.elenco.push_back({dests[i].name, dests[i].instance != nullptr, dests[i].is_default != 0});
+        cupsFreeDests(n, dests);
+        return d;
+    }
 
     struct Aperta {
         std::string nome;
