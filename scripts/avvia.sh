@@ -2,6 +2,7 @@
 # Installs what Velmarin needs, builds it and starts it. On a machine without a print server that
 # has a printer, it starts Velmarin against a private print server with one virtual embosser,
 # whose received jobs land as files in the folder it names, and stops that server afterwards.
+# Velmarin runs in a folder of its own, where the table's text copy lands.
 set -euo pipefail
 radice=$(cd "$(dirname "$0")/.." && pwd)
 cd "$radice"
@@ -9,17 +10,24 @@ cd "$radice"
 bash scripts/dipendenze.sh programma
 cmake -S . -B build-programma -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMARIN_TESTS=OFF > /dev/null
 cmake --build build-programma --target velmarin
+programma=$radice/build-programma/src/app/velmarin
+
+lavoro=$radice/cartella-di-lavoro
+mkdir -p "$lavoro"
+echo "Velmarin lavora nella cartella: $lavoro"
 
 if lpstat -e 2>/dev/null | grep -q .; then
-  exec build-programma/src/app/velmarin
+  cd "$lavoro"
+  exec "$programma"
 fi
 
 server=$(mktemp -d "${TMPDIR:-/tmp}/velmarin-server.XXXXXX")
-ricevuti="$radice/embosser-ricevuti"
+ricevuti=$radice/embosser-ricevuti
 mkdir -p "$ricevuti"
-trap 'bash scripts/server-stampa.sh stop "$server"' EXIT
+trap 'bash "$radice/scripts/server-stampa.sh" stop "$server"; rm -rf "$server"' EXIT
 CUPS_SERVER=$(bash scripts/server-stampa.sh start "$server" Embosser-Virtuale "$ricevuti")
 export CUPS_SERVER
 echo "Nessuna stampante installata: Velmarin usa un embosser virtuale, \"Embosser-Virtuale\"."
 echo "I byte che riceve finiscono, un file per lavoro, nella cartella: $ricevuti"
-build-programma/src/app/velmarin
+cd "$lavoro"
+"$programma"

@@ -1,26 +1,71 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that Velmarin needs: `programma` to build and run it, `test` for
-# the whole test suite as well. Uses sudo when not root; does nothing when all are there.
+# Installs the Debian 12 packages that Velmarin needs:
+#   programma  to build it, render its icons and run it (scripts/avvia.sh)
+#   test       the above, and everything the test suite uses (scripts/test.sh)
+#   pacchetti  the above, and what builds, checks and tries the Debian package and the Windows
+#              installer (scripts/pacchetti.sh)
+# Does nothing when all are there; uses sudo when not root.
 set -euo pipefail
 
-programma=(cmake ninja-build g++ qt6-base-dev qt6-translations-l10n libgl-dev libcups2-dev
-           cups-daemon cups-client cups-ipp-utils)
-test=(googletest libgtest-dev libgmock-dev xvfb xauth locales
-      g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64)
+# One package a line, with what needs it.
+programma=(
+  cmake                   # the build
+  ninja-build             # the build's generator
+  g++                     # the compiler
+  qt6-base-dev            # Qt 6 Widgets, the window
+  libgl-dev               # OpenGL headers, which Qt's CMake files require
+  libcups2-dev            # the CUPS client library, the print jobs
+  qt6-translations-l10n   # Qt's own Italian texts ("Annulla" and the like)
+  librsvg2-bin            # rsvg-convert: the icon's PNG sizes, rendered from its SVG at build
+  cups                    # the backends a real embosser needs (usb, socket) and the print server
+  cups-daemon             # cupsd: the run command's private server when no printer is installed
+  cups-client             # lpadmin, lpstat: that server's queue, and the test for a printer
+)
+test=(
+  cups-ipp-utils          # ipptool: the Windows tests read job names off the server
+  googletest              # GoogleTest's sources, built for the Windows tests
+  libgtest-dev            # GoogleTest for the Linux tests
+  libgmock-dev            # GoogleMock for the Linux tests
+  locales                 # the it_IT locale's sources, for the regional-number tests
+  xvfb                    # the private X display of the Wine tests and of the package tests
+  g++-mingw-w64-x86-64-posix  # the Windows cross build (windres, strip, objdump come with it)
+  icoutils                # icotool: the Windows icon, from the rendered PNGs
+  wine                    # wine, wineserver: runs the Windows tests
+  wine64                  # the 64-bit loader those commands start
+)
+pacchetti=(
+  dpkg-dev                # dpkg-shlibdeps (the package's dependencies), dpkg-buildflags
+  file                    # CPack tells the package's ELF files from the rest with it
+  lintian                 # checks the Debian package
+  desktop-file-utils      # desktop-file-validate: checks the desktop entry
+  appstream               # appstreamcli: checks the AppStream metainfo
+  nsis                    # makensis: the Windows installer
+  xdotool                 # finds the installed program's window and presses Esc in it
+)
 
 case "${1:-programma}" in
-  programma) pacchetti=("${programma[@]}") ;;
-  test) pacchetti=("${programma[@]}" "${test[@]}") ;;
-  *) echo "uso: $0 [programma|test]" >&2; exit 2 ;;
+  programma) pacchetti_scelti=("${programma[@]}") ;;
+  test) pacchetti_scelti=("${programma[@]}" "${test[@]}") ;;
+  pacchetti) pacchetti_scelti=("${programma[@]}" "${test[@]}" "${pacchetti[@]}") ;;
+  *) echo "uso: $0 [programma|test|pacchetti]" >&2; exit 2 ;;
 esac
 
 mancanti=()
-for p in "${pacchetti[@]}"; do
+for p in "${pacchetti_scelti[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || mancanti+=("$p")
 done
 [ ${#mancanti[@]} -eq 0 ] && exit 0
 
-if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
+if [ "$(id -u)" -eq 0 ]; then
+  sudo=()
+elif command -v sudo >/dev/null; then
+  sudo=(sudo)
+else
+  echo "dipendenze: mancano i pacchetti ${mancanti[*]}: run as root, or install sudo" >&2
+  exit 1
+fi
 echo "Installo: ${mancanti[*]}"
-"${sudo[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${mancanti[@]}"
+# Another apt may be running (an update, another build): wait for its lock.
+"${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
+  "${mancanti[@]}"

@@ -4,8 +4,10 @@
 #
 #   scripts/server-stampa.sh start DIR NAME OUTDIR
 #       Starts cupsd under DIR with one raw queue NAME, the server's default printer, whose
-#       jobs land in OUTDIR as one file each (lavoro-00001.bin, ...; a file appears only once its
-#       job is complete). Prints the CUPS_SERVER value that reaches the server:
+#       jobs land in OUTDIR as one file each, named after the job's number (lavoro-00001.bin,
+#       ...; a file appears only once its job is complete). Job numbers go on from the highest
+#       file already in OUTDIR, so a new server never overwrites an earlier one's jobs. Prints
+#       the CUPS_SERVER value that reaches the server:
 #           export CUPS_SERVER="$(scripts/server-stampa.sh start /tmp/srv Braille /tmp/out)"
 #       Clients also take a default printer from ~/.cups/lpoptions, LPDEST and PRINTER: unset
 #       those (or point HOME elsewhere) when the server's default must win.
@@ -16,7 +18,7 @@
 set -euo pipefail
 
 uso() {
-    sed -n '4,14p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '4,16p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
 }
 
@@ -104,6 +106,23 @@ EOF
         utente=$(id -un)
         gruppo=$(id -gn)
         chmod 755 "$dir/bin/backend/velmarin"
+    fi
+
+    # Each server numbers its jobs from 1: start past the jobs already filed in OUTDIR.
+    local ultimo=0 f n
+    for f in "$uscita"/lavoro-*.bin; do
+        n=${f##*/lavoro-}
+        n=${n%.bin}
+        [[ $n =~ ^[0-9]+$ ]] && ((10#$n > ultimo)) && ultimo=$((10#$n))
+    done
+    if [ "$ultimo" -gt 0 ]; then
+        if [ -f "$dir/cache/job.cache" ]; then
+            n=$(sed -n 's/^NextJobId \([0-9]*\)$/\1/p' "$dir/cache/job.cache")
+            [ "${n:-0}" -le "$ultimo" ] &&
+                sed -i "s/^NextJobId .*/NextJobId $((ultimo + 1))/" "$dir/cache/job.cache"
+        else
+            echo "NextJobId $((ultimo + 1))" >"$dir/cache/job.cache"
+        fi
     fi
 
     local porta
