@@ -4,23 +4,77 @@
 #include <QLibraryInfo>
 #include <QStandardPaths>
 #include <QTranslator>
+#include <cstdio>
+#include <cstdlib>
 
 #include "CupsSpooler.h"
 #include "FormStampa.h"
 #include "IstanzaQt.h"
 #include "QtFormStampa.h"
+#include "RigaDiComando.h"
 
 namespace velmarin {
 
-void installaTraduzioniQt(QApplication& app) {
+namespace {
+
+void scrivi(std::FILE* f, const QString& testo) {
+    std::fputs(testo.toLocal8Bit().constData(), f);
+    std::fflush(f);
+}
+
+QtMessageHandler gestoreQt = nullptr;
+
+// While QApplication starts, Qt's only fatal message is that no display could be opened; its
+// answer would be an abort. Say it plainly and end with a status of failure instead.
+void senzaSchermo(QtMsgType tipo, const QMessageLogContext& contesto, const QString& testo) {
+    if (tipo != QtFatalMsg) {
+        if (gestoreQt)
+            gestoreQt(tipo, contesto, testo);
+        else
+            std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(tipo, contesto, testo)));
+        return;
+    }
+    const QString display = qEnvironmentVariable("DISPLAY");
+    scrivi(stderr, "velmarin: impossibile aprire la finestra: nessuno schermo disponibile" +
+                       (display.isEmpty() ? QString() : " (DISPLAY=" + display + ")") +
+                       ".\nAvviare Velmarin da una sessione grafica.\n");
+    std::_Exit(1);
+}
+
+}  // namespace
+
+void installaTraduzioniQt(QCoreApplication& app) {
     auto* traduttore = new QTranslator(&app);
     if (traduttore->load(QLocale(QLocale::Italian, QLocale::Italy), "qtbase", "_",
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(traduttore);
+        QCoreApplication::installTranslator(traduttore);
 }
 
 int avviaVelmarin(int argc, char** argv) {
+    QStringList argomenti;
+    for (int i = 0; i < argc; ++i) argomenti << QString::fromLocal8Bit(argv[i]);
+    RigaDiComando riga;
+    switch (riga.leggi(argomenti)) {
+    case RigaDiComando::Azione::Aiuto: {
+        // An application object only for the help's name of the program and Qt's headings.
+        QCoreApplication app(argc, argv);
+        installaTraduzioniQt(app);
+        scrivi(stdout, riga.aiuto());
+        return 0;
+    }
+    case RigaDiComando::Azione::Versione:
+        scrivi(stdout, RigaDiComando::versione() + "\n");
+        return 0;
+    case RigaDiComando::Azione::Errore:
+        scrivi(stderr, "velmarin: " + riga.errore() + "\nVedere: velmarin --help\n");
+        return 2;
+    case RigaDiComando::Azione::Finestra:
+        break;
+    }
+
+    gestoreQt = qInstallMessageHandler(senzaSchermo);
     QApplication app(argc, argv);
+    qInstallMessageHandler(gestoreQt);
     // The application name places the user's settings folder. No display name: Qt would append
     // it to the caption.
     QApplication::setApplicationName("Velmarin");

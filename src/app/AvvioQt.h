@@ -1,12 +1,13 @@
-// Start of the Qt program: the application object, Qt's Italian texts, the window and the commands.
+// Start of the Qt program: the command line, the application object, Qt's Italian texts, the
+// window and the commands.
 #pragma once
 
-class QApplication;
+class QCoreApplication;
 
 namespace velmarin {
 
 // Installs Qt's own Italian translations, so that standard buttons read "Annulla" and the like.
-void installaTraduzioniQt(QApplication& app);
+void installaTraduzioniQt(QCoreApplication& app);
 
 int avviaVelmarin(int argc, char** argv);
 
