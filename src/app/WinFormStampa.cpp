@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <utility>
 
 #include "WinMessaggi.h"
 
@@ -94,6 +95,11 @@ WinFormStampa::WinFormStampa(HINSTANCE istanza)
                                reinterpret_cast<LPARAM>(this));
     if (!hwnd_) return;
     messaggiWin_->impostaProprietario(hwnd_);
+    // The executable's own icon (resource 1), where it has one, in the title bar and Alt+Tab.
+    for (auto [tipo, lato] : {std::pair{ICON_BIG, SM_CXICON}, std::pair{ICON_SMALL, SM_CXSMICON}})
+        if (HANDLE icona = LoadImageW(istanza_, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                      GetSystemMetrics(lato), GetSystemMetrics(lato), LR_SHARED))
+            SendMessageW(hwnd_, WM_SETICON, tipo, reinterpret_cast<LPARAM>(icona));
 
     NONCLIENTMETRICSW metriche{};
     metriche.cbSize = sizeof metriche;
@@ -213,8 +219,15 @@ INT_PTR CALLBACK WinFormStampa::procedura(HWND hwnd, UINT messaggio, WPARAM w, L
     return self ? self->gestisci(messaggio, w, l) : FALSE;
 }
 
-INT_PTR WinFormStampa::gestisci(UINT messaggio, WPARAM w, LPARAM) {
+INT_PTR WinFormStampa::gestisci(UINT messaggio, WPARAM w, LPARAM l) {
     switch (messaggio) {
+    case WM_DPICHANGED: {
+        // Moved to a screen of another scale: take the size the system proposes for it.
+        const RECT* r = reinterpret_cast<const RECT*>(l);
+        SetWindowPos(hwnd_, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        return TRUE;
+    }
     case WM_COMMAND:
         if (HIWORD(w) == BN_CLICKED) {
             comando(LOWORD(w));

@@ -9,8 +9,8 @@
 #include <objbase.h>
 
 int WINAPI wWinMain(HINSTANCE istanza, HINSTANCE, PWSTR, int comando) {
-    // Twips become pixels at the screen's real resolution, not at a scaled 96 DPI.
-    SetProcessDPIAware();
+    // Twips become pixels at the screen's real resolution, not at a scaled 96 DPI: the
+    // executable's manifest makes the process DPI-aware (per monitor where the system can).
     // The open-file chooser hosts shell parts, and the accessibility annotations are COM objects.
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
 
