@@ -28,21 +28,11 @@ cmake --build "$BUILD" -j"$(nproc)"
 
 TMP=$(mktemp -d /tmp/velmarin-win.XXXXXX)
 chmod 755 "$TMP"
-# Wine's own temporary folders too go under ours, and go with it.
-mkdir -p "$TMP/tmp"
-export TMPDIR=$TMP/tmp
 SERVER=$TMP/server
 PIDS=()
+source "$ROOT/scripts/ambiente-privato.sh"
 fine() {
-  local pid
-  # The prefix's server first, and until it has ended: it writes the registry into the folder
-  # that goes next.
-  if [ -d "$TMP/wine" ]; then
-    WINEPREFIX="$TMP/wine" wineserver -k 2>/dev/null || true
-    WINEPREFIX="$TMP/wine" wineserver -w 2>/dev/null || true
-  fi
-  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
+  ferma_ambiente_privato
   bash "$ROOT/scripts/server-stampa.sh" stop "$SERVER" >/dev/null 2>&1 || true
   rm -rf "$TMP"
 }
@@ -67,27 +57,8 @@ cupsdisable Velmarin-Pausa
 # A private X display, also on a desktop: the test windows never reach the user's screen. And
 # without any display Wine's desktop process fails to start and every later process that loads
 # user32 waits for it (the spooler DLL loads user32 too).
-unset WAYLAND_DISPLAY
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$TMP/display" 2>/dev/null &
-PIDS+=($!)
-for _ in $(seq 100); do [ -s "$TMP/display" ] && break; sleep 0.1; done
-[ -s "$TMP/display" ] || { echo "test-windows: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=:$(cat "$TMP/display")
-
-# A private Wine prefix. Wine takes its code pages from the caller's locale: with none set (C)
-# every non-ASCII character of a job name reaches the server as its ASCII look-alike, so the
-# prefix gets a UTF-8 locale whatever the caller has.
-export WINEPREFIX=$TMP/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-export LC_ALL=C.UTF-8
-unset LANGUAGE
-# One server for the prefix's services and all the test processes: a server that ends and
-# restarts between two tests starts the services again, and the next processes wait for them.
-mkdir -p "$WINEPREFIX"
-wineserver -p
-wineboot -i >/dev/null 2>&1
-# No window manager on the private display: unmanaged windows spare a 2 s wait on every
-# destroyed window.
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+display_privato "$TMP"
+wine_privato "$TMP"
 
 export VELMARIN_TEST_CATTURA=$CATTURA
 export VELMARIN_TEST_STAMPANTE=Velmarin-A

@@ -1,0 +1,213 @@
+#!/usr/bin/env bash
+# Builds what a user installs and tries it as a user would:
+#   - the Debian package (build-pacchetti/pacchetti/): checked with lintian, desktop-file-validate
+#     and appstreamcli; then installed (as root; otherwise its files are unpacked into folders
+#     that cannot be written), the installed program started on a private X display, its window
+#     found and closed with Esc, its settings found in the user's configuration folder since the
+#     program's folder is not writable; the package removed again;
+#   - the Windows installer and the portable zip (build-win-pacchetti/pacchetti/): the
+#     executable's header, resources and symbols checked; the installer run silently under Wine
+#     per user and per machine, the installed program started and closed, the uninstaller run.
+# Leaves nothing running and nothing installed. Exit status: non-zero when a check fails.
+set -euo pipefail
+radice=$(cd "$(dirname "$0")/.." && pwd)
+cd "$radice"
+
+bash scripts/dipendenze.sh pacchetti
+# An ordinary user's PATH has no sbin.
+export PATH="$PATH:/usr/sbin:/sbin"
+unset QT_QPA_PLATFORMTHEME LPDEST PRINTER CUPS_SERVER
+
+versione=$(sed -n 's/^project(velmarin VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+id=org.velmarin.Velmarin
+
+TMP=$(mktemp -d /tmp/velmarin-pacchetti.XXXXXX)
+chmod 755 "$TMP"
+PIDS=()
+installato=
+source scripts/ambiente-privato.sh
+fine() {
+  ferma_ambiente_privato
+  if [ -n "$installato" ]; then
+    apt-get -o DPkg::Lock::Timeout=600 purge -y -qq velmarin >/dev/null 2>&1 || true
+  fi
+  chmod -R u+w "$TMP" 2>/dev/null || true
+  rm -rf "$TMP"
+}
+trap fine EXIT
+
+passati=0
+falliti=0
+verifica() {
+  local descrizione=$1
+  shift
+  if "$@"; then
+    echo "ok: $descrizione"
+    passati=$((passati + 1))
+  else
+    echo "FAILED: $descrizione"
+    falliti=$((falliti + 1))
+  fi
+}
+
+display_privato "$TMP"
+
+# attendi_fine PID SECONDS: true when the process ended in time; its status in $stato_finale.
+attendi_fine() {
+  local pid=$1 i
+  for i in $(seq $(($2 * 10))); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null || true
+    return 1
+  fi
+  stato_finale=0
+  wait "$pid" || stato_finale=$?
+}
+
+# chiudi_con_esc TITLE PID: finds the visible window whose title matches, presses Esc in it and
+# waits for PID to end.
+chiudi_con_esc() {
+  local titolo=$1 pid=$2 finestra
+  finestra=$(timeout 60 xdotool search --sync --onlyvisible --name "$titolo" 2>/dev/null | head -1) ||
+    true
+  verifica "its window \"$titolo\" is shown" test -n "$finestra"
+  [ -n "$finestra" ] || { kill "$pid" 2>/dev/null; return 1; }
+  xdotool windowfocus --sync "$finestra" key Escape
+  verifica "Esc closes it" attendi_fine "$pid" 30
+  verifica "it ends with status 0" test "${stato_finale:-1}" -eq 0
+}
+
+echo "== Debian package"
+# Debian's own hardening flags, as a package built by Debian's tools has them.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+cmake -S . -B build-pacchetti -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMARIN_TESTS=OFF \
+  -DVELMARIN_WERROR=ON \
+  -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
+cmake --build build-pacchetti
+rm -rf build-pacchetti/pacchetti
+(cd build-pacchetti && cpack -G DEB >/dev/null)
+deb=build-pacchetti/pacchetti/velmarin_${versione}_$(dpkg --print-architecture).deb
+echo "package: $deb"
+
+dpkg-deb -x "$deb" "$TMP/deb"
+verifica "the desktop entry is valid" \
+  desktop-file-validate "$TMP/deb/usr/share/applications/$id.desktop"
+verifica "the AppStream metainfo is valid" \
+  appstreamcli validate --no-net "$TMP/deb/usr/share/metainfo/$id.metainfo.xml"
+verifica "lintian finds no error and no warning" lintian --fail-on error,warning "$deb"
+dipendenze() { dpkg-deb -f "$deb" Depends; }
+verifica "the dependencies are read off the binary" grep -q 'libqt6widgets6 (>= ' <<<"$(dipendenze)"
+for f in usr/bin/velmarin usr/share/icons/hicolor/scalable/apps/$id.svg \
+         usr/share/icons/hicolor/48x48/apps/$id.png usr/share/man/man1/velmarin.1.gz \
+         usr/share/doc/velmarin/copyright; do
+  verifica "the package holds /$f" test -s "$TMP/deb/$f"
+done
+verifica "the package's program is stripped" \
+  grep -q ', stripped' <<<"$(file -b "$TMP/deb/usr/bin/velmarin")"
+
+# prova_installato PROGRAM [setpriv arguments]: starts the installed program as an ordinary user
+# with a home of its own, closes it with Esc and looks for its settings.
+prova_installato() {
+  local programma=$1
+  shift
+  local casa=$TMP/casa runtime=$TMP/runtime
+  mkdir -p "$casa" "$runtime"
+  chmod 700 "$runtime"
+  if [ $# -gt 0 ]; then chown nobody:nogroup "$casa" "$runtime"; fi
+  "$@" env -i HOME="$casa" XDG_RUNTIME_DIR="$runtime" PATH=/usr/bin:/bin DISPLAY="$DISPLAY" \
+    QT_QPA_PLATFORM=xcb "$programma" >"$TMP/programma.log" 2>&1 &
+  chiudi_con_esc "Versione $versione" $! || cat "$TMP/programma.log"
+  verifica "the settings are in the user's configuration folder" \
+    grep -q '^Righe=27' "$casa/.config/Velmarin/Velmarin.ini"
+  verifica "none beside the program" test ! -e "$(dirname "$programma")/Velmarin.ini"
+}
+
+if [ "$(id -u)" -eq 0 ]; then
+  echo "-- installed with apt, started as the user nobody"
+  installato=1
+  apt-get -o DPkg::Lock::Timeout=600 install -y -qq "./$deb" >/dev/null
+  verifica "the package installs /usr/bin/velmarin" test -x /usr/bin/velmarin
+  verifica "its desktop entry is installed" test -f "/usr/share/applications/$id.desktop"
+  prova_installato /usr/bin/velmarin setpriv --reuid=nobody --regid=nogroup --clear-groups
+  apt-get -o DPkg::Lock::Timeout=600 purge -y -qq velmarin >/dev/null
+  installato=
+  verifica "removing the package takes the program away" test ! -e /usr/bin/velmarin
+else
+  echo "-- not root, so not installed: its files are unpacked into folders that cannot be written"
+  chmod -R a-w "$TMP/deb"
+  prova_installato "$TMP/deb/usr/bin/velmarin"
+fi
+
+echo "== Windows installer and portable zip"
+cmake -S . -B build-win-pacchetti -G Ninja -DCMAKE_TOOLCHAIN_FILE="$radice/cmake/mingw-w64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DVELMARIN_GUI=OFF -DVELMARIN_TESTS=OFF -DVELMARIN_WERROR=ON \
+  >/dev/null
+rm -rf build-win-pacchetti/pacchetti
+cmake --build build-win-pacchetti --target velmarin_pacchetti_windows
+installatore=build-win-pacchetti/pacchetti/velmarin-$versione-setup.exe
+zip=build-win-pacchetti/pacchetti/velmarin-$versione-windows-x64.zip
+exe=build-win-pacchetti/src/app/velmarin.exe
+echo "installer: $installatore"
+echo "zip: $zip"
+
+intestazione=$(x86_64-w64-mingw32-objdump -p "$exe")
+campo() { grep -qP "^$1\t+$2\$" <<<"$intestazione"; }
+vista() {
+  campo MajorOSystemVersion 6 && campo MinorOSystemVersion 0 &&
+    campo MajorSubsystemVersion 6 && campo MinorSubsystemVersion 0
+}
+verifica "the header names Windows Vista (6.0) as the oldest system" vista
+# Resource types: 3 icon, 14 icon group, 16 version, 24 manifest.
+risorse=$(sed -n '/The .rsrc Resource Directory section/,$p' <<<"$intestazione" |
+  sed -n 's/^[0-9a-f]*   Entry: ID: 0x0*\([0-9a-f]*\),.*/\1/p' | tr '\n' ' ')
+verifica "the executable carries an icon, its version and its manifest" test "$risorse" = "3 e 10 18 "
+for voce in Microsoft.Windows.Common-Controls PerMonitorV2 asInvoker; do
+  verifica "the manifest states $voce" grep -qa "$voce" "$exe"
+done
+descritto() { strings -el "$exe" | grep -qx "$1"; }
+verifica "the version information describes the program" \
+  descritto 'Tabella di calibrazione e invio di file per embosser braille'
+senza_simboli() { x86_64-w64-mingw32-nm "$exe" 2>&1 | grep -q 'no symbols'; }
+verifica "the release executable is stripped" senza_simboli
+contenuto_zip() { cmake -E tar tf "$zip" | sort | tr '\n' ' '; }
+verifica "the zip holds the program and its licence" \
+  test "$(contenuto_zip)" = "Velmarin/ Velmarin/COPYING.txt Velmarin/velmarin.exe "
+
+wine_privato "$TMP"
+elencato() { wine reg query "$1" /v UninstallString >/dev/null 2>&1; }
+non_elencato() { ! elencato "$1"; }
+utente=$(wine cmd /c 'echo %USERNAME%' 2>/dev/null | tr -d '\r')
+for modo in CurrentUser AllUsers; do
+  echo "-- installed under Wine with /$modo"
+  if [ "$modo" = CurrentUser ]; then
+    cartella=$WINEPREFIX/drive_c/users/$utente/AppData/Local/Programs/Velmarin
+    voce="$WINEPREFIX/drive_c/users/$utente/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Velmarin.lnk"
+    chiave='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmarin'
+  else
+    cartella="$WINEPREFIX/drive_c/Program Files/Velmarin"
+    voce="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Velmarin.lnk"
+    chiave='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmarin'
+  fi
+  verifica "the silent installation ends well" timeout 120 wine "$installatore" /S "/$modo"
+  verifica "it puts velmarin.exe in $(basename "$(dirname "$cartella")")/Velmarin" \
+    test -f "$cartella/velmarin.exe"
+  verifica "it makes a Start-menu entry" test -f "$voce"
+  verifica "it lists itself among the installed programs" elencato "$chiave"
+  (cd "$cartella" && exec wine ./velmarin.exe) >"$TMP/wine-programma.log" 2>&1 &
+  chiudi_con_esc "Versione $versione" $! || cat "$TMP/wine-programma.log"
+  verifica "its settings are written" test -f "$cartella/Velmarin.ini"
+  # The uninstaller copies itself elsewhere and returns at once: wait for its work.
+  verifica "the silent uninstaller starts" timeout 60 wine "$cartella/Disinstalla.exe" /S "/$modo"
+  for _ in $(seq 300); do [ -e "$cartella" ] || break; sleep 0.1; done
+  verifica "the uninstaller removes the program's folder" test ! -e "$cartella"
+  verifica "and the Start-menu entry" test ! -e "$voce"
+  verifica "and its entry among the installed programs" non_elencato "$chiave"
+done
+
+echo "pacchetti: $passati passed, $falliti failed"
+[ "$falliti" -eq 0 ]
