@@ -1,6 +1,7 @@
 #include "AvvioQt.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QStandardPaths>
 #include <QTranslator>
@@ -78,6 +79,9 @@ int avviaVelmarin(int argc, char** argv) {
     // The application name places the user's settings folder. No display name: Qt would append
     // it to the caption.
     QApplication::setApplicationName("Velmarin");
+    // The installed desktop entry and icon name the window for the desktop's task list.
+    QGuiApplication::setDesktopFileName("org.velmarin.Velmarin");
+    QApplication::setWindowIcon(QIcon::fromTheme("org.velmarin.Velmarin"));
     installaTraduzioniQt(app);
 
     auto spooler = creaSpoolerCups();
