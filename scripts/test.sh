@@ -11,6 +11,12 @@ bash scripts/dipendenze.sh test
 # A desktop theme or a user's printer settings in the environment would change what tests see.
 unset QT_QPA_PLATFORMTHEME LPDEST PRINTER CUPS_SERVER
 export QT_QPA_PLATFORM=offscreen
+# Qt's per-user runtime folder: the suite's own when the caller has none, instead of one in /tmp.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  mkdir -p build
+  mkdir -p -m 700 build/runtime
+  export XDG_RUNTIME_DIR=$radice/build/runtime
+fi
 
 # An Italian locale of the suite's own, for the tests of numbers as the regional settings write them.
 mkdir -p build/locale
