@@ -23,6 +23,9 @@ id=org.velmarin.Velmarin
 
 TMP=$(mktemp -d /tmp/velmarin-pacchetti.XXXXXX)
 chmod 755 "$TMP"
+# The tools' own temporary files (lintian's among them) go with ours.
+mkdir -p "$TMP/tmp"
+export TMPDIR=$TMP/tmp
 PIDS=()
 installato=
 source scripts/ambiente-privato.sh
