@@ -7,13 +7,13 @@
 # Does nothing when all are there; uses sudo when not root.
 set -euo pipefail
 
-# One package a line, with what needs it.
+# One package a line, with what uses it; what only comes in as another's dependency (OpenGL's
+# headers for Qt's CMake files, with qt6-base-dev) is not listed.
 programma=(
   cmake                   # the build
   ninja-build             # the build's generator
   g++                     # the compiler
   qt6-base-dev            # Qt 6 Widgets, the window
-  libgl-dev               # OpenGL headers, which Qt's CMake files require
   libcups2-dev            # the CUPS client library, the print jobs
   qt6-translations-l10n   # Qt's own Italian texts ("Annulla" and the like)
   librsvg2-bin            # rsvg-convert: the icon's PNG sizes, rendered from its SVG at build
