@@ -6,7 +6,11 @@ set -euo pipefail
 programma=(cmake ninja-build g++ qt6-base-dev qt6-translations-l10n libgl-dev libcups2-dev
            cups-daemon cups-client cups-ipp-utils)
 test=(googletest libgtest-dev libgmock-dev xvfb xauth locales
-      g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64)
+      g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64
+      # The Orca test (tests/orca): the screen reader and its speech, kept silent by libao's
+      # null driver; the AT-SPI bus on a private D-Bus session; a window manager; a key sender.
+      orca speech-dispatcher speech-dispatcher-espeak-ng speech-dispatcher-audio-plugins libao4
+      at-spi2-core dbus-daemon openbox xdotool python3)
 
 case "${1:-programma}" in
   programma) pacchetti=("${programma[@]}") ;;
