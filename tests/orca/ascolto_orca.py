@@ -34,6 +34,10 @@ DURATA_MASSIMA = 240
 # A step is over once Orca has said nothing for this long after its last expected utterance.
 SILENZIO = 1.0
 
+# The search path: the caller's, and the system folders where lpadmin lives, which an ordinary
+# user's path lacks.
+PERCORSO = os.pathsep.join([os.environ.get("PATH", "/usr/bin:/bin"), "/usr/sbin", "/sbin"])
+
 # The programs and the Debian packages that bring them (scripts/dipendenze.sh installs them).
 PROGRAMMI = {
     "Xvfb": "xvfb",
@@ -148,7 +152,7 @@ class Ascolto:
         (b / "runtime").mkdir(mode=0o700)
         # Nothing of the caller's session: a fresh environment with the search path alone.
         env = {
-            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "PATH": PERCORSO,
             "HOME": str(b / "home"),
             "XDG_CONFIG_HOME": str(b / "config"),
             "XDG_DATA_HOME": str(b / "data"),
@@ -401,7 +405,8 @@ def main():
     parser.add_argument("--volte", type=int, default=1, help="how many runs (each from scratch)")
     args = parser.parse_args()
 
-    mancanti = sorted({f"{p} (package {d})" for p, d in PROGRAMMI.items() if not shutil.which(p)})
+    mancanti = sorted({f"{p} (package {d})" for p, d in PROGRAMMI.items()
+                       if not shutil.which(p, path=PERCORSO)})
     if mancanti:
         print("orca test: missing " + ", ".join(mancanti) +
               "; scripts/dipendenze.sh test installs them", file=sys.stderr)
