@@ -24,10 +24,6 @@ constexpr int kRigheElenco = 8;
 constexpr DWORD kStileFinestra = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPSIBLINGS;
 constexpr DWORD kStileEsteso = WS_EX_APPWINDOW | WS_EX_CONTROLPARENT;
 
-// PROPID_ACC_NAME, which the import libraries do not carry.
-constexpr GUID kNomeAccessibile = {0x608d3df8, 0x8128, 0x4aa7,
-                                   {0xa4, 0x28, 0xf5, 0x5e, 0x49, 0x26, 0x72, 0x91}};
-
 int dapx(int twips, int dpi) {
     return static_cast<int>(std::lround(static_cast<double>(twips) * dpi / 1440.0));
 }

@@ -10,8 +10,8 @@ message box), speech-dispatcher with espeak-ng kept silent by libao's null drive
 words (LANGUAGE=it), the suite's private print server with two queues, and a copy of the program.
 Everything lives under a private temporary folder, HOME and the XDG folders included, so nothing
 of the caller's desktop is read or touched; every process is stopped by its PID at the end, and
-dies with this script if it is killed. Prints what Orca spoke, step by step. Exit status 0 when
-every run was heard as expected.
+those it starts itself die with it if it is killed. Prints what Orca spoke, step by step. Exit
+status 0 when every run was heard as expected.
 """
 
 import argparse

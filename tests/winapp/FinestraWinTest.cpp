@@ -321,8 +321,6 @@ TEST_F(FinestraWinCom, ScreenReadersHearThePrinterBoxAsStampanteWithItsPrinter) 
     const std::string wine = versioneWine();
     if (combo.nome != "Stampante" && !wine.empty()) {
         // Asked again here, as the window asks it, for the answer to report.
-        constexpr GUID kNomeAccessibile = {0x608d3df8, 0x8128, 0x4aa7,
-                                           {0xa4, 0x28, 0xf5, 0x5e, 0x49, 0x26, 0x72, 0x91}};
         void* servizi = nullptr;
         HRESULT annotazione = CoCreateInstance(CLSID_AccPropServices, nullptr,
                                                CLSCTX_INPROC_SERVER, IID_IAccPropServices, &servizi);
