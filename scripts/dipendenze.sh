@@ -32,6 +32,18 @@ test=(
   icoutils                # icotool: the Windows icon, from the rendered PNGs
   wine                    # wine, wineserver: runs the Windows tests
   wine64                  # the 64-bit loader those commands start
+  # The Orca test (tests/orca): the screen reader and its speech, kept silent by libao's null
+  # driver; the AT-SPI bus on a private D-Bus session; a window manager; a key sender.
+  orca                    # the screen reader
+  speech-dispatcher       # Orca's speech server
+  speech-dispatcher-espeak-ng      # its espeak-ng module
+  speech-dispatcher-audio-plugins  # its libao output
+  libao4                  # libao, whose null driver keeps the speech silent
+  at-spi2-core            # the AT-SPI bus launcher and registry
+  dbus-daemon             # the private session bus
+  openbox                 # a window manager: the focus comes back after a message box
+  xdotool                 # sends the keys (also used by the package checks)
+  python3                 # runs the Orca test
 )
 pacchetti=(
   dpkg-dev                # dpkg-shlibdeps (the package's dependencies), dpkg-buildflags
@@ -40,7 +52,6 @@ pacchetti=(
   desktop-file-utils      # desktop-file-validate: checks the desktop entry
   appstream               # appstreamcli: checks the AppStream metainfo
   nsis                    # makensis: the Windows installer
-  xdotool                 # finds the installed program's window and presses Esc in it
 )
 
 case "${1:-programma}" in

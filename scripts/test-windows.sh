@@ -71,6 +71,13 @@ echo "== tests under Wine"
 # The spooler cases share one process: under Wine each process that loads winspool may wait
 # seconds at start, so one per case would cost minutes.
 ctest --test-dir "$BUILD" --output-on-failure --timeout 300 -E '^win_spooler_test$' "$@" || esito=1
+# Each of those runs a whole test binary, whose skipped cases CTest counts as passed: name them
+# here with their reasons.
+awk '/^\[ RUN      \]/ { motivo = ""; dentro = 0; next }
+     /: Skipped$/ { dentro = 1; next }
+     /^\[  SKIPPED \] .*\([0-9]+ ms\)$/ { print "skipped: " $4 ": " motivo; dentro = 0; next }
+     dentro { motivo = motivo (motivo == "" ? "" : " ") $0 }' \
+  "$BUILD/Testing/Temporary/LastTest.log" 2>/dev/null || true
 echo "== winspool backend under Wine"
 (cd "$BUILD/tests/windows" && timeout 300 wine ./win_spooler_test.exe) || esito=1
 

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <cmath>
 
+#include "AccessibilitaQt.h"
 #include "FormStampa.h"
 #include "QtMessaggi.h"
 #include "QtSelettoreFile.h"
@@ -30,6 +31,7 @@ QtFormStampa::QtFormStampa(QWidget* parent)
       selettoreQt_(std::make_unique<QtSelettoreFile>()),
       messaggi_(messaggiQt_.get()),
       selettore_(selettoreQt_.get()) {
+    installaAccessibilitaQt();
     setObjectName("FormStampa");
 
     ComboStampanti = new QComboBox(this);
@@ -42,9 +44,14 @@ QtFormStampa::QtFormStampa(QWidget* parent)
     // typed, and without a completer Qt no longer snaps the text to an item differing in case.
     ComboStampanti->setCompleter(nullptr);
     // The box has no visible label: give the screen reader one, on the inner line edit too,
-    // where the focus really sits.
+    // where the focus really sits. On Linux Qt names an editable combo box after its text and
+    // leaves the name to a label whose buddy it is: a hidden one, which screen readers follow.
     ComboStampanti->setAccessibleName("Stampante");
     ComboStampanti->lineEdit()->setAccessibleName("Stampante");
+    EtichettaStampante = new QLabel("Stampante", this);
+    EtichettaStampante->setObjectName("EtichettaStampante");
+    EtichettaStampante->setBuddy(ComboStampanti);
+    EtichettaStampante->hide();
     ComboStampanti->lineEdit()->installEventFilter(this);
     ComboStampanti->installEventFilter(this);
 
@@ -140,10 +147,15 @@ QLineEdit* QtFormStampa::casella(Controllo c) const {
 std::string QtFormStampa::testo(Controllo c) const { return casella(c)->text().toStdString(); }
 
 void QtFormStampa::impostaTesto(Controllo c, const std::string& t) {
-    if (c == Controllo::ComboStampanti)
-        ComboStampanti->setEditText(qs(t));
-    else
+    if (c != Controllo::ComboStampanti) {
         casella(c)->setText(qs(t));
+        return;
+    }
+    // A name of the list becomes the current item too, so that the arrow keys move from the
+    // printer shown; any other text leaves the current item as it is.
+    const int voce = ComboStampanti->findText(qs(t), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (voce >= 0) ComboStampanti->setCurrentIndex(voce);
+    ComboStampanti->setEditText(qs(t));
 }
 
 void QtFormStampa::aggiungiStampante(const std::string& nome) { ComboStampanti->addItem(qs(nome)); }

@@ -17,7 +17,7 @@ namespace velmarin {
 class FormStampa;
 
 // A QDialog because only a dialog gives Qt buttons the default (Enter) role; it is shown as an
-// ordinary top-level window.
+// ordinary top-level window, and screen readers are told it is one (AccessibilitaQt).
 class QtFormStampa : public QDialog, public Finestra {
     Q_OBJECT
 public:
@@ -59,6 +59,7 @@ private:
     QRect daTwips(int sinistra, int alto, int larghezza, int altezza) const;
 
     QComboBox* ComboStampanti;
+    QLabel* EtichettaStampante;  // hidden: names the printer box for screen readers
     QLabel* LblCaratteri;
     QLineEdit* TxtCaratteri;
     QLabel* LblRighe;

@@ -25,15 +25,28 @@ constexpr int kRigheElenco = 8;
 constexpr DWORD kStileFinestra = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPSIBLINGS;
 constexpr DWORD kStileEsteso = WS_EX_APPWINDOW | WS_EX_CONTROLPARENT;
 
-// PROPID_ACC_NAME, which the import libraries do not carry.
-constexpr GUID kNomeAccessibile = {0x608d3df8, 0x8128, 0x4aa7,
-                                   {0xa4, 0x28, 0xf5, 0x5e, 0x49, 0x26, 0x72, 0x91}};
-
 int dapx(int twips, int dpi) {
     return static_cast<int>(std::lround(static_cast<double>(twips) * dpi / 1440.0));
 }
 
 std::string utf8(const std::filesystem::path& p) { return Utf16InUtf8(p.native()); }
+
+// The item of the combo box whose text is exactly `testo`, or CB_ERR (CB_FINDSTRINGEXACT would
+// ignore case).
+LRESULT voceUguale(HWND combo, const std::wstring& testo) {
+    const LRESULT voci = SendMessageW(combo, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < voci; ++i) {
+        if (SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0) !=
+            static_cast<LRESULT>(testo.size()))
+            continue;
+        std::wstring voce(testo.size() + 1, L'\0');
+        SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i),
+                     reinterpret_cast<LPARAM>(voce.data()));
+        voce.resize(testo.size());
+        if (voce == testo) return i;
+    }
+    return CB_ERR;
+}
 
 // The chooser of a window that was given none: no file is ever chosen.
 class NessunSelettore : public SelettoreFile {
@@ -348,7 +361,16 @@ std::string WinFormStampa::testo(Controllo c) const {
 }
 
 void WinFormStampa::impostaTesto(Controllo c, const std::string& t) {
-    if (HWND h = casella(c)) SetWindowTextW(h, Utf8InUtf16(t).c_str());
+    HWND h = casella(c);
+    if (!h) return;
+    const std::wstring testo = Utf8InUtf16(t);
+    // A name of the list becomes the current item too, so that the arrow keys move from the
+    // printer shown; any other text leaves the current item as it is.
+    if (c == Controllo::ComboStampanti) {
+        const LRESULT voce = voceUguale(h, testo);
+        if (voce != CB_ERR) SendMessageW(h, CB_SETCURSEL, static_cast<WPARAM>(voce), 0);
+    }
+    SetWindowTextW(h, testo.c_str());
 }
 
 void WinFormStampa::aggiungiStampante(const std::string& nome) {

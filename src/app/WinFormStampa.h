@@ -16,6 +16,11 @@ namespace velmarin {
 
 class WinMessaggi;
 
+// PROPID_ACC_NAME, the annotation that names a control for screen readers; the import libraries
+// do not carry it.
+inline constexpr GUID kNomeAccessibile = {0x608d3df8, 0x8128, 0x4aa7,
+                                          {0xa4, 0x28, 0xf5, 0x5e, 0x49, 0x26, 0x72, 0x91}};
+
 // The folder of the running executable (as the platform reports it: a drive's root keeps its
 // backslash) and the user's %APPDATA%\Velmarin, both UTF-8.
 AmbienteApplicazione ambienteWin();

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "FinestraDoppia.h"
 #include "FormStampa.h"
@@ -143,6 +144,84 @@ TEST_F(FinestraQt, ScreenReadersHearEveryBoxByItsLabel) {
     EXPECT_EQ(nome(controllo<QLineEdit>("TxtRighe")), "Righe per Pagina");
     EXPECT_EQ(nome(controllo<QLineEdit>("txtCopie")), "Copie da stampare");
     EXPECT_EQ(nome(controllo<QPushButton>("CmdStampa")), "Stampa Tabella");
+
+    // On Linux Qt names an editable combo box after its text: screen readers take the printer
+    // box's name from the label that the relation points to.
+    QAccessibleInterface* combo =
+        QAccessible::queryAccessibleInterface(controllo<QComboBox>("ComboStampanti"));
+    ASSERT_NE(combo, nullptr);
+    std::vector<std::string> etichette;
+    for (const auto& [altro, relazione] : combo->relations(QAccessible::Label))
+        etichette.push_back(altro ? altro->text(QAccessible::Name).toStdString() : "<none>");
+    EXPECT_EQ(etichette, std::vector<std::string>{"Stampante"});
+    EXPECT_FALSE(controllo<QLabel>("EtichettaStampante")->isVisible());
+}
+
+TEST_F(FinestraQt, TheWindowIsAnnouncedAsTheApplicationsWindowNotAsADialog) {
+    QAccessibleInterface* i = QAccessible::queryAccessibleInterface(finestra.get());
+    ASSERT_NE(i, nullptr);
+    EXPECT_EQ(i->role(), QAccessible::Window);
+    EXPECT_EQ(i->text(QAccessible::Name), finestra->windowTitle());
+}
+
+TEST_F(FinestraQt, EveryBoxHandsItsWholeValueToScreenReaders) {
+    // Screen readers speak a value run by run of its text attributes: runs that stop short, or
+    // are empty, lose characters ("29" heard as "2").
+    struct Caso {
+        const char* box;
+        const char* valore;
+    } casi[] = {{"TxtCaratteri", "29"}, {"TxtRighe", "abc"}, {"txtCopie", "1"},
+                {"ComboStampanti", "Embosser è"}};
+    for (const auto& k : casi) {
+        QWidget* w = controllo<QWidget>(k.box);
+        ASSERT_NE(w, nullptr);
+        auto* e = qobject_cast<QLineEdit*>(w);
+        if (auto* c = qobject_cast<QComboBox*>(w)) e = c->lineEdit();
+        e->setText(QString::fromUtf8(k.valore));
+        QAccessibleInterface* i = QAccessible::queryAccessibleInterface(e);
+        ASSERT_NE(i, nullptr) << k.box;
+        QAccessibleTextInterface* t = i->textInterface();
+        ASSERT_NE(t, nullptr) << k.box;
+        const int n = t->characterCount();
+        EXPECT_EQ(t->text(0, n), QString::fromUtf8(k.valore)) << k.box;
+        EXPECT_EQ(i->text(QAccessible::Value), QString::fromUtf8(k.valore)) << k.box;
+        for (int offset = 0; offset < n; ++offset) {
+            int inizio = -1, fine = -1;
+            t->attributes(offset, &inizio, &fine);
+            EXPECT_EQ(inizio, 0) << k.box << " at " << offset;
+            EXPECT_EQ(fine, n) << k.box << " at " << offset;
+        }
+        EXPECT_TRUE(i->state().editable) << k.box;
+    }
+}
+
+TEST_F(FinestraQt, ArrowKeysMoveFromThePrinterShown) {
+    auto* combo = controllo<QComboBox>("ComboStampanti");
+    auto* e = combo->lineEdit();
+    // At start the box shows the default printer, the last of the list: Up goes to the one
+    // before it, Down comes back and stops at the end.
+    ASSERT_EQ(combo->currentText(), "Embosser");
+    QTest::keyClick(e, Qt::Key_Up);
+    EXPECT_EQ(e->text(), "Alfa");
+    QTest::keyClick(e, Qt::Key_Down);
+    EXPECT_EQ(e->text(), "Embosser");
+    QTest::keyClick(e, Qt::Key_Down);
+    EXPECT_EQ(e->text(), "Embosser");
+
+    // Wherever the program sets the text to a name of the list, the arrows start there.
+    finestra->impostaTesto(Controllo::ComboStampanti, "Zeta");
+    QTest::keyClick(e, Qt::Key_Down);
+    EXPECT_EQ(e->text(), "Alfa");
+
+    // Any other text stays as it is, a case apart included; the current item does not move.
+    for (const char* libero : {"embosser", "Nuova"}) {
+        finestra->impostaTesto(Controllo::ComboStampanti, libero);
+        EXPECT_EQ(finestra->testo(Controllo::ComboStampanti), libero);
+        EXPECT_EQ(combo->currentIndex(), 1) << libero;
+    }
+    e->selectAll();
+    QTest::keyClicks(e, "Emb");
+    EXPECT_EQ(e->text(), "Emb") << "typing is free text";
 }
 
 TEST_F(FinestraQt, EnterAtStartAndFromAnyBoxStartsTheTable) {

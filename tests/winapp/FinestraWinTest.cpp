@@ -2,12 +2,16 @@
 // close box do through the message loop, and the real message box.
 #include <gtest/gtest.h>
 
+#include <oleacc.h>
+
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "FinestraDoppia.h"
 #include "FormStampa.h"
@@ -29,6 +33,50 @@ std::string testoDi(HWND h) {
     std::wstring t(static_cast<std::size_t>(GetWindowTextLengthW(h)) + 1, L'\0');
     t.resize(static_cast<std::size_t>(GetWindowTextW(h, t.data(), static_cast<int>(t.size()))));
     return Utf16InUtf8(t);
+}
+
+// What a screen reader reads of a window through Microsoft Active Accessibility: the name, value
+// and role of its client object, as oleacc's standard proxies give them.
+struct Accessibile {
+    bool trovato = false;
+    std::string nome, valore;
+    long ruolo = 0;
+};
+
+std::string daBstr(BSTR b) {
+    std::string s = b ? Utf16InUtf8(b) : std::string();
+    SysFreeString(b);
+    return s;
+}
+
+Accessibile accessibile(HWND h) {
+    Accessibile a;
+    IAccessible* i = nullptr;
+    if (FAILED(AccessibleObjectFromWindow(h, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                          reinterpret_cast<void**>(&i))) ||
+        !i)
+        return a;
+    a.trovato = true;
+    VARIANT se;
+    se.vt = VT_I4;
+    se.lVal = CHILDID_SELF;
+    BSTR b = nullptr;
+    if (i->get_accName(se, &b) == S_OK) a.nome = daBstr(b);
+    b = nullptr;
+    if (i->get_accValue(se, &b) == S_OK) a.valore = daBstr(b);
+    VARIANT ruolo;
+    VariantInit(&ruolo);
+    if (i->get_accRole(se, &ruolo) == S_OK && ruolo.vt == VT_I4) a.ruolo = ruolo.lVal;
+    i->Release();
+    return a;
+}
+
+// The Wine version when the tests run under Wine, else empty.
+std::string versioneWine() {
+    using Versione = const char*(CDECL*)();
+    auto f = reinterpret_cast<Versione>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version")));
+    return f ? f() : "";
 }
 
 fs::path cartellaNuova(const char* nome) {
@@ -229,6 +277,98 @@ TEST_F(FinestraWin, ScreenReadersFindEachBoxsLabelJustBeforeIt) {
     }
 }
 
+// The accessibility annotation that names the printer box is a COM object: COM is started, as
+// the program starts it, before the window is made.
+struct FinestraWinCom : FinestraWin {
+    HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    ~FinestraWinCom() override {
+        if (SUCCEEDED(com)) CoUninitialize();
+    }
+};
+
+TEST_F(FinestraWinCom, ScreenReadersHearEveryBoxByItsLabelWithItsWholeValue) {
+    finestra->impostaTesto(Controllo::txtCopie, "abc è");
+    struct Atteso {
+        Id id;
+        const char* nome;
+        const char* valore;
+    } attesi[] = {
+        {Id::IdTxtCaratteri, "Caratteri per Riga", "29"},
+        {Id::IdTxtRighe, "Righe per Pagina", "27"},
+        {Id::IdtxtCopie, "Copie da stampare", "abc è"},
+        {Id::IdcmdCaricaFile, "Carica File", ""},
+        {Id::IdCmdStampa, "Stampa Tabella", ""},
+        {Id::IdCmdChiudi, "Chiudi", ""},
+    };
+    for (const auto& a : attesi) {
+        const Accessibile letto = accessibile(c(a.id));
+        ASSERT_TRUE(letto.trovato) << a.nome;
+        EXPECT_EQ(letto.nome, a.nome);
+        EXPECT_EQ(letto.valore, a.valore) << a.nome;
+    }
+    EXPECT_EQ(accessibile(hwnd).nome, testoDi(hwnd)) << "the window by its caption";
+}
+
+TEST_F(FinestraWinCom, ScreenReadersHearThePrinterBoxAsStampanteWithItsPrinter) {
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(GetComboBoxInfo(c(Id::IdComboStampanti), &info));
+    // The edit field, where the focus sits, holds the printer shown.
+    EXPECT_EQ(accessibile(info.hwndItem).valore, "Embosser");
+
+    const Accessibile combo = accessibile(c(Id::IdComboStampanti));
+    ASSERT_TRUE(combo.trovato);
+    const std::string wine = versioneWine();
+    if (combo.nome != "Stampante" && !wine.empty()) {
+        // Asked again here, as the window asks it, for the answer to report.
+        void* servizi = nullptr;
+        HRESULT annotazione = CoCreateInstance(CLSID_AccPropServices, nullptr,
+                                               CLSCTX_INPROC_SERVER, IID_IAccPropServices, &servizi);
+        if (SUCCEEDED(annotazione)) {
+            annotazione = static_cast<IAccPropServices*>(servizi)->SetHwndPropStr(
+                c(Id::IdComboStampanti), static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
+                kNomeAccessibile, L"Stampante");
+            static_cast<IAccPropServices*>(servizi)->Release();
+        }
+        GTEST_SKIP() << "Wine " << wine << " cannot name the printer box: its oleacc has no "
+                     << "combo box object (role " << combo.ruolo << ", a plain client), names "
+                     << "it after its window text (\"" << combo.nome << "\") without looking "
+                     << "for a label, and the annotation that names it on Windows is refused "
+                     << "(IAccPropServices::SetHwndPropStr: 0x" << std::hex
+                     << static_cast<unsigned long>(annotazione) << ")";
+    }
+    EXPECT_EQ(combo.nome, "Stampante");
+    EXPECT_EQ(combo.valore, "Embosser");
+    EXPECT_EQ(combo.ruolo, ROLE_SYSTEM_COMBOBOX);
+}
+
+TEST_F(FinestraWin, ArrowKeysMoveFromThePrinterShown) {
+    HWND combo = c(Id::IdComboStampanti);
+    auto testoCombo = [&] { return finestra->testo(Controllo::ComboStampanti); };
+    // At start the box shows the default printer, the last of the list: Up goes to the one
+    // before it, Down comes back and stops at the end.
+    ASSERT_EQ(idFocus(), Id::IdComboStampanti);
+    EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 2);
+    tasto(VK_UP);
+    EXPECT_EQ(testoCombo(), "Alfa è");
+    tasto(VK_DOWN);
+    EXPECT_EQ(testoCombo(), "Embosser");
+    tasto(VK_DOWN);
+    EXPECT_EQ(testoCombo(), "Embosser");
+
+    // Wherever the program sets the text to a name of the list, the arrows start there.
+    finestra->impostaTesto(Controllo::ComboStampanti, "Zeta");
+    tasto(VK_DOWN);
+    EXPECT_EQ(testoCombo(), "Alfa è");
+
+    // Any other text stays as it is, a case apart included; the current item does not move.
+    for (const char* libero : {"ALFA È", "Nuova"}) {
+        finestra->impostaTesto(Controllo::ComboStampanti, libero);
+        EXPECT_EQ(testoCombo(), libero);
+        EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 1) << libero;
+    }
+}
+
 TEST_F(FinestraWin, FocusStartsInThePrinterBoxAndTabFollowsTheWindow) {
     EXPECT_EQ(idFocus(), Id::IdComboStampanti);
     const Id ordine[] = {Id::IdTxtCaratteri, Id::IdTxtRighe, Id::IdtxtCopie, Id::IdcmdCaricaFile,
@@ -319,20 +459,27 @@ struct Risposta {
     HWND proprietario = nullptr;
     std::string testo;
     bool annulla = false;  // it has a Cancel button
+    Accessibile box;                      // the box as a screen reader reads it
+    std::vector<std::string> nomiFigli;  // the names of its parts, in their order
 };
 
 void rispondi(const wchar_t* titolo, WPARAM pulsante, Risposta& r) {
-    for (int i = 0; i < 500; ++i) {
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    for (int i = 0; i < 500 && !r.trovata; ++i) {
         if (HWND box = FindWindowW(L"#32770", titolo)) {
             r.proprietario = GetWindow(box, GW_OWNER);
             r.testo = testoDi(GetDlgItem(box, 0xFFFF));
             r.annulla = GetDlgItem(box, IDCANCEL) != nullptr;
+            r.box = accessibile(box);
+            for (HWND f = GetWindow(box, GW_CHILD); f; f = GetWindow(f, GW_HWNDNEXT))
+                if (IsWindowVisible(f)) r.nomiFigli.push_back(accessibile(f).nome);
             r.trovata = true;
             PostMessageW(box, WM_COMMAND, pulsante, 0);
-            return;
+            break;
         }
         Sleep(20);
     }
+    if (SUCCEEDED(com)) CoUninitialize();
 }
 
 TEST_F(FinestraWin, TheRealBoxIsOwnedByTheWindowAndOnlyOkAnswersTrue) {
@@ -358,6 +505,25 @@ TEST_F(FinestraWin, TheRealBoxIsOwnedByTheWindowAndOnlyOkAnswersTrue) {
         EXPECT_EQ(r.testo, "Riga uno\r\nRiga è due");
         EXPECT_EQ(r.annulla, k.annulla);
     }
+}
+
+TEST_F(FinestraWin, TheRealBoxIsHeardWholeByScreenReaders) {
+    finestra->impostaMessaggi(nullptr);
+    Risposta r;
+    std::thread utente(rispondi, L"Avviso", IDCANCEL, std::ref(r));
+    finestra->mostra("Assicurarsi che la stampante sia accesa.\r\nPremere Invio per iniziare.",
+                     "Avviso", Pulsanti::OkAnnulla, Icona::Avviso);
+    utente.join();
+    ASSERT_TRUE(r.trovata);
+    ASSERT_TRUE(r.box.trovato);
+    EXPECT_EQ(r.box.nome, "Avviso") << "the title";
+    // The text whole, both lines, and the buttons by name (their words are the system's).
+    const std::vector<std::string>& f = r.nomiFigli;
+    EXPECT_NE(std::find(f.begin(), f.end(),
+                        "Assicurarsi che la stampante sia accesa.\r\nPremere Invio per iniziare."),
+              f.end());
+    EXPECT_NE(std::find(f.begin(), f.end(), "OK"), f.end());
+    EXPECT_EQ(f.size(), 4u) << "icon, text, OK and Cancel";
 }
 
 TEST(AmbienteWin, TheAppFolderHoldsTheExecutableAndSettingsGoUnderAppData) {

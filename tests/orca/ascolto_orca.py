@@ -1,0 +1,437 @@
+#!/usr/bin/env python3
+"""What a blind user hears from Velmarin's Qt window: the real Orca screen reader, headless, with
+keys pressed one at a time and what Orca speaks checked step by step.
+
+    ascolto_orca.py --velmarin PROGRAM [--volte N]
+
+Each run starts its own X display (Xvfb), a D-Bus session with the AT-SPI bus that Orca and Qt
+share, a window manager (openbox: without one the focus does not come back to the window after a
+message box), speech-dispatcher with espeak-ng kept silent by libao's null driver, Orca with Italian
+words (LANGUAGE=it), the suite's private print server with two queues, and a copy of the program.
+Everything lives under a private temporary folder, HOME and the XDG folders included, so nothing
+of the caller's desktop is read or touched; every process is stopped by its PID at the end, and
+those it starts itself die with it if it is killed. Prints what Orca spoke, step by step. Exit
+status 0 when every run was heard as expected.
+"""
+
+import argparse
+import ctypes
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+RADICE = Path(__file__).resolve().parents[2]
+QUI = Path(__file__).resolve().parent
+
+# The whole run has a deadline of its own, well within the suite's limit for one test.
+DURATA_MASSIMA = 240
+# A step is over once Orca has said nothing for this long after its last expected utterance.
+SILENZIO = 1.0
+
+# The search path: the caller's, and the system folders where lpadmin lives, which an ordinary
+# user's path lacks.
+PERCORSO = os.pathsep.join([os.environ.get("PATH", "/usr/bin:/bin"), "/usr/sbin", "/sbin"])
+
+# The programs and the Debian packages that bring them (scripts/dipendenze.sh installs them).
+PROGRAMMI = {
+    "Xvfb": "xvfb",
+    "dbus-daemon": "dbus-daemon",
+    "openbox": "openbox",
+    "speech-dispatcher": "speech-dispatcher",
+    "orca": "orca",
+    "xdotool": "xdotool",
+    "lpstat": "cups-client",
+    "lpadmin": "cups-client",
+}
+
+# Orca's words for the window and its controls, in Italian.
+CAPTION = r"Velmarin .+ Versione 1\.0\.0"
+FINESTRA = rf"^{CAPTION} cornice\.$"
+STAMPANTE = r"^Stampante casella combinata modificabile\.$"
+CONFERMA = [
+    r"^allerta Avviso\.$",
+    r"^Assicurarsi che la stampante sia accesa\. Premere Invio per iniziare, Esc per annullare\.$",
+    r"^OK pulsante\.$",
+]
+RIEPILOGO = (r"^Stampa conclusa\. E' stata inviata alla stampante Braille la tabella di caratteri "
+             r"da 32 a 255 in 3 pagine con 3 gruppi\. E' stata scritta la stessa tabella nel file "
+             r"Braille\.txt\.$")
+
+# Each step: what it shows, the keys pressed, and what must be heard after them, in this order
+# (other utterances may come between). Two queues: the embosser "Braille" first, the laser
+# printer "Laser" the default.
+PASSI = [
+    ("start-up: the window as a window, the printer box by its name with the default printer",
+     [], [FINESTRA, STAMPANTE, r"^Laser\.$"]),
+    ("Up moves from the printer shown to the one before it", ["Up"], [r"^Braille$"]),
+    ("Down comes back to it", ["Down"], [r"^Laser$"]),
+    ("Up again: the table will go to the embosser", ["Up"], [r"^Braille$"]),
+    ("Tab: characters per line with its whole value", ["Tab"],
+     [r"^Caratteri per Riga testo\.$", r"^29 selezionato\.$"]),
+    ("Tab: lines per page", ["Tab"], [r"^Righe per Pagina testo\.$", r"^27 selezionato\.$"]),
+    ("Tab: copies", ["Tab"], [r"^Copie da stampare testo\.$", r"^1 selezionato\.$"]),
+    ("Tab: Carica File", ["Tab"], [r"^Carica File pulsante\.$"]),
+    ("Tab: Stampa Tabella", ["Tab"], [r"^Stampa Tabella pulsante\.$"]),
+    ("Tab: Chiudi", ["Tab"], [r"^Chiudi pulsante\.$"]),
+    ("Tab round to the printer box", ["Tab"], [STAMPANTE, r"^Braille\.$"]),
+    ("Enter on the printer box: the confirmation, whole", ["Return"], CONFERMA),
+    ("Esc: back in the window, announced as a window", ["Escape"],
+     [FINESTRA, STAMPANTE, r"^Braille\.$"]),
+    ("letters in the characters box, then Enter", ["Tab", "ctrl+a", "a", "b", "c", "Return"],
+     [r"^Caratteri per Riga testo\.$"] + CONFERMA),
+    ("OK: the refusal, whole", ["Return"],
+     [r"^allerta Avviso\.$", r"^Nella casella caratteri, devi immettere solo numeri\.$",
+      r"^OK pulsante\.$"]),
+    ("OK: back in the box, with its whole value", ["Return"],
+     [FINESTRA, r"^Caratteri per Riga testo\.$", r"^abc\.$"]),
+    ("29 again, then Enter", ["ctrl+a", "2", "9", "Return"], CONFERMA),
+    ("OK: the table job's summary, whole", ["Return"],
+     [r"^allerta Riepilogo:$", RIEPILOGO, r"^OK pulsante\.$"]),
+    ("OK: back in the box", ["Return"], [FINESTRA, r"^Caratteri per Riga testo\.$", r"^29\.$"]),
+    ("Tab to Carica File", ["Tab", "Tab", "Tab"], [r"^Carica File pulsante\.$"]),
+    ("Enter: the file chooser, by its title", ["Return"], [r"^Carica File dialogo\b"]),
+    ("Esc closes the chooser", ["Escape"], [FINESTRA, r"^Carica File pulsante\.$"]),
+]
+# Never heard: the main window as a dialog.
+MAI = [rf"^{CAPTION} dialogo\b"]
+
+
+class Fallito(Exception):
+    pass
+
+
+def muori_col_padre():
+    # Run in each child before it starts: it is killed when this script ends, however it ends.
+    ctypes.CDLL("libc.so.6", use_errno=True).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
+
+
+def spazio_pid_proprio():
+    """The prefix that runs Orca in a PID namespace of its own, or [] where none can be made.
+
+    Orca refuses to start while another Orca runs as the same user (a user's own screen reader,
+    another run of this test): in its own namespace it sees none, and it ends with it."""
+    prefisso = ["unshare", "--pid", "--fork", "--mount-proc", "--kill-child"]
+    if os.getuid() != 0:
+        prefisso.insert(1, "--map-current-user")
+    try:
+        prova = subprocess.run(prefisso + ["true"], capture_output=True, timeout=10)
+    except (OSError, subprocess.TimeoutExpired):
+        return []
+    return prefisso if prova.returncode == 0 else []
+
+
+class Ascolto:
+    """One run: the desktop, Orca, the print server and Velmarin, then the steps."""
+
+    def __init__(self, velmarin, fine):
+        self.velmarin = Path(velmarin)
+        self.fine = fine  # the run's deadline, time.monotonic()
+        self.processi = []  # (name, Popen), stopped in reverse order
+        self.base = Path(tempfile.mkdtemp(prefix="velmarin-orca."))
+        # cupsd, run as root, hands work to the user lp, who must reach its folders.
+        self.base.chmod(0o755)
+        self.server = self.base / "server"
+        self.server_avviato = False
+        self.parlato_file = self.base / "parlato.txt"
+        self.parlato = []
+        self.trascrizione = []  # (step, utterances)
+        self.env = self.ambiente()
+
+    # -- the private environment -----------------------------------------------------------
+
+    def ambiente(self):
+        b = self.base
+        for d in ("home", "config", "data", "cache", "state", "app", "lavoro", "orca", "uscita"):
+            (b / d).mkdir()
+        (b / "runtime").mkdir(mode=0o700)
+        # Nothing of the caller's session: a fresh environment with the search path alone.
+        env = {
+            "PATH": PERCORSO,
+            "HOME": str(b / "home"),
+            "XDG_CONFIG_HOME": str(b / "config"),
+            "XDG_DATA_HOME": str(b / "data"),
+            "XDG_CACHE_HOME": str(b / "cache"),
+            "XDG_STATE_HOME": str(b / "state"),
+            "XDG_RUNTIME_DIR": str(b / "runtime"),
+            "LANG": "C.UTF-8",
+            "LANGUAGE": "it",
+            "GSETTINGS_BACKEND": "memory",
+        }
+        # libao's null driver: speech is synthesised and thrown away.
+        (b / "home" / ".libao").write_text("default_driver=null\n")
+        sd = b / "config" / "speech-dispatcher"
+        (sd / "modules").mkdir(parents=True)
+        (sd / "speechd.conf").write_text(
+            'AudioOutputMethod "libao"\n'
+            'AddModule "espeak-ng" "sd_espeak-ng" "espeak-ng.conf"\n'
+            'DefaultModule espeak-ng\n'
+            'DefaultLanguage "it"\n'
+            # Orca talks to the server started here; it must never start one of its own.
+            'DisableAutoSpawn\n')
+        (sd / "modules" / "espeak-ng.conf").write_text("")
+        env["SPEECHD_ADDRESS"] = "unix_socket:" + str(b / "runtime" / "speechd.sock")
+        # With a settings file Orca asks no first-run questions. No key echo: only what the
+        # program shows is spoken.
+        (b / "orca" / "user-settings.conf").write_text(
+            '{"general": {"enableKeyEcho": false, "enableEchoByCharacter": false,\n'
+            '             "enableEchoByWord": false, "enableBraille": false,\n'
+            '             "enableSound": false, "enableSpeech": true,\n'
+            '             "speechServerFactory": "speechdispatcherfactory"},\n'
+            ' "profiles": {"default": {"profile": ["Default", "default"]}},\n'
+            ' "pronunciations": {}, "keybindings": {}}\n')
+        shutil.copy(QUI / "orca-customizations.py", b / "orca" / "orca-customizations.py")
+        env["VELMARIN_ORCA_PARLATO"] = str(self.parlato_file)
+        return env
+
+    def avvia(self, nome, argv, **opzioni):
+        opzioni.setdefault("env", self.env)
+        opzioni.setdefault("stdin", subprocess.DEVNULL)
+        if "stdout" not in opzioni:
+            registro = open(self.base / f"{nome}.log", "wb")
+            opzioni["stdout"] = registro
+            opzioni["stderr"] = subprocess.STDOUT
+        p = subprocess.Popen(argv, preexec_fn=muori_col_padre, **opzioni)
+        self.processi.append((nome, p))
+        return p
+
+    def attendi(self, condizione, entro, cosa):
+        limite = min(time.monotonic() + entro, self.fine)
+        while time.monotonic() < limite:
+            valore = condizione()
+            if valore:
+                return valore
+            time.sleep(0.05)
+        raise Fallito(f"{cosa}: not within {entro} s")
+
+    def comando(self, argv, **opzioni):
+        return subprocess.run(argv, env=self.env, capture_output=True, text=True, timeout=60,
+                              **opzioni)
+
+    def avvia_desktop(self):
+        lettura, scrittura = os.pipe()
+        self.avvia("xvfb", ["Xvfb", "-displayfd", str(scrittura), "-nolisten", "tcp",
+                            "-screen", "0", "1024x768x24"], pass_fds=[scrittura])
+        os.close(scrittura)
+        with os.fdopen(lettura) as f:
+            schermo = f.readline().strip()
+        if not schermo:
+            raise Fallito("Xvfb did not start: " + self.coda("xvfb"))
+        self.env["DISPLAY"] = ":" + schermo
+
+        lettura, scrittura = os.pipe()
+        self.avvia("dbus", ["dbus-daemon", "--session", "--nofork",
+                            f"--print-address={scrittura}"], pass_fds=[scrittura])
+        os.close(scrittura)
+        with os.fdopen(lettura) as f:
+            indirizzo = f.readline().strip()
+        if not indirizzo:
+            raise Fallito("the D-Bus session did not start: " + self.coda("dbus"))
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = indirizzo
+
+        self.avvia("openbox", ["openbox", "--sm-disable"])
+        # Asks for a property that only a window manager keeps.
+        self.attendi(lambda: self.comando(["xdotool", "get_desktop"]).returncode == 0, 15,
+                     "openbox")
+
+        presa = Path(self.env["SPEECHD_ADDRESS"].split(":", 1)[1])
+        self.avvia("speech-dispatcher", [
+            "speech-dispatcher", "--run-single", "--timeout", "0",
+            "--communication-method", "unix_socket", "--socket-path", str(presa),
+            "--config-dir", str(self.base / "config" / "speech-dispatcher"),
+            "--log-dir", str(self.base / "runtime")])
+        self.attendi(presa.exists, 20, "speech-dispatcher")
+
+    def avvia_orca(self):
+        prefisso = spazio_pid_proprio()
+        if not prefisso:
+            altri = self.comando(["pgrep", "-u", str(os.getuid()), "-x", "orca"]).stdout.split()
+            if altri:
+                raise Fallito("another Orca runs as this user (PIDs " + " ".join(altri) +
+                              ") and no PID namespace can be made here to keep the two apart: "
+                              "Orca would refuse to start")
+        self.avvia("orca", prefisso + ["orca", "-u", str(self.base / "orca")])
+        try:
+            self.attendi(lambda: "Lettore schermo attivo." in self.leggi(), 40, "Orca's start")
+        except Fallito as e:
+            raise Fallito(f"{e}; Orca's output: {self.coda('orca')}") from None
+
+    def avvia_stampa(self):
+        uscita = subprocess.run(
+            ["bash", str(RADICE / "scripts" / "server-stampa.sh"), "start", str(self.server),
+             "Braille", str(self.base / "uscita")],
+            env=self.env, capture_output=True, text=True, timeout=60)
+        self.server_avviato = True
+        if uscita.returncode != 0:
+            raise Fallito("the print server did not start: " + uscita.stderr)
+        self.env["CUPS_SERVER"] = uscita.stdout.strip()
+        for argv in (["lpadmin", "-p", "Laser", "-E", "-v", "velmarin:/Laser"],
+                     ["lpadmin", "-d", "Laser"]):
+            r = self.comando(argv)
+            if r.returncode != 0:
+                raise Fallito(" ".join(argv) + ": " + r.stderr)
+
+    def avvia_velmarin(self):
+        # A copy of its own: the settings file is written beside the program.
+        programma = self.base / "app" / "velmarin"
+        shutil.copy(self.velmarin, programma)
+        env = dict(self.env, QT_QPA_PLATFORM="xcb")
+        return self.avvia("velmarin", [str(programma)], env=env, cwd=self.base / "lavoro")
+
+    # -- what Orca says -------------------------------------------------------------------
+
+    def leggi(self):
+        try:
+            with open(self.parlato_file, encoding="utf-8") as f:
+                righe = f.read().split("\n")
+        except FileNotFoundError:
+            return self.parlato
+        # The last piece may be a line still being written.
+        self.parlato = [r.strip() for r in righe[:-1]]
+        return self.parlato
+
+    def passo(self, nome, tasti, attesi):
+        inizio = len(self.leggi())
+        for t in tasti:
+            r = self.comando(["xdotool", "key", "--delay", "60", t])
+            if r.returncode != 0:
+                raise Fallito(f"xdotool key {t}: {r.stderr}")
+            time.sleep(0.15)
+
+        def sentiti():
+            nuovi = self.leggi()[inizio:]
+            i = 0
+            for riga in nuovi:
+                if i < len(attesi) and re.search(attesi[i], riga):
+                    i += 1
+            return i == len(attesi)
+
+        try:
+            self.attendi(sentiti, 20, f"step \"{nome}\"")
+        except Fallito:
+            nuovi = self.leggi()[inizio:]
+            self.trascrizione.append((nome, nuovi))
+            mancanti = [a for a in attesi if not any(re.search(a, r) for r in nuovi)]
+            raise Fallito(f"step \"{nome}\": expected in this order {attesi}, "
+                          f"not heard: {mancanti or 'the order'}") from None
+        # The step is over when Orca falls silent.
+        conteggio, quando = len(self.parlato), time.monotonic()
+        while time.monotonic() - quando < SILENZIO and time.monotonic() < self.fine:
+            time.sleep(0.05)
+            if len(self.leggi()) != conteggio:
+                conteggio, quando = len(self.parlato), time.monotonic()
+        self.trascrizione.append((nome, self.parlato[inizio:]))
+
+    # -- the run ---------------------------------------------------------------------------
+
+    def esegui(self):
+        self.avvia_desktop()
+        self.avvia_orca()
+        self.avvia_stampa()
+        velmarin = self.avvia_velmarin()
+        for nome, tasti, attesi in PASSI:
+            if velmarin.poll() is not None:
+                raise Fallito(f"Velmarin ended before step \"{nome}\": {self.coda('velmarin')}")
+            self.passo(nome, tasti, attesi)
+
+        # Esc in the window closes the program, settings written.
+        inizio = len(self.leggi())
+        self.comando(["xdotool", "key", "Escape"])
+        try:
+            codice = velmarin.wait(timeout=max(1, min(20, self.fine - time.monotonic())))
+        except subprocess.TimeoutExpired:
+            raise Fallito("Esc did not close the program") from None
+        self.trascrizione.append(("Esc closes the program", self.leggi()[inizio:]))
+        if codice != 0:
+            raise Fallito(f"Velmarin ended with code {codice}: {self.coda('velmarin')}")
+        impostazioni = (self.base / "app" / "Velmarin.ini").read_bytes()
+        for riga in (b"Righe=27\r\n", b"Caratteri=29\r\n"):
+            if riga not in impostazioni:
+                raise Fallito(f"the settings file lacks {riga!r}: {impostazioni!r}")
+
+        for riga in self.parlato:
+            for mai in MAI:
+                if re.search(mai, riga):
+                    raise Fallito(f"heard \"{riga}\": the window announced as a dialog")
+
+        # The table really went to the embosser chosen with the arrow keys.
+        lavori = sorted((self.base / "uscita").glob("lavoro-*.bin"))
+        if len(lavori) != 1 or lavori[0].stat().st_size != 1938:
+            raise Fallito("expected one job of 1938 bytes, the print server holds: " +
+                          ", ".join(f"{p.name} ({p.stat().st_size} bytes)" for p in lavori))
+        for coda, attesi in (("Braille", 1), ("Laser", 0)):
+            completati = self.comando(["lpstat", "-W", "completed", "-o", coda]).stdout
+            if len(completati.splitlines()) != attesi:
+                raise Fallito(f"queue {coda}: expected {attesi} completed job(s), "
+                              f"the server lists: {completati!r}")
+
+    def coda(self, nome, righe=15):
+        try:
+            testo = (self.base / f"{nome}.log").read_text(errors="replace")
+        except OSError:
+            return "(no output)"
+        return "\n".join(testo.splitlines()[-righe:]) or "(no output)"
+
+    def ferma(self):
+        for nome, p in reversed(self.processi):
+            if p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    # Orca sometimes hangs on its way out.
+                    p.kill()
+                    p.wait(timeout=5)
+        if self.server_avviato:
+            subprocess.run(["bash", str(RADICE / "scripts" / "server-stampa.sh"), "stop",
+                            str(self.server)], env=self.env, capture_output=True, timeout=60)
+        shutil.rmtree(self.base, ignore_errors=True)
+
+    def stampa_trascrizione(self):
+        for nome, righe in self.trascrizione:
+            print(f"  -- {nome}")
+            for r in righe:
+                print(f"       {r}")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--velmarin", required=True, help="the Qt program to listen to")
+    parser.add_argument("--volte", type=int, default=1, help="how many runs (each from scratch)")
+    args = parser.parse_args()
+
+    mancanti = sorted({f"{p} (package {d})" for p, d in PROGRAMMI.items()
+                       if not shutil.which(p, path=PERCORSO)})
+    if mancanti:
+        print("orca test: missing " + ", ".join(mancanti) +
+              "; scripts/dipendenze.sh test installs them", file=sys.stderr)
+        return 1
+    # Stopped by the suite or by hand: still stop every process of the run.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+
+    riusciti = 0
+    for volta in range(1, args.volte + 1):
+        inizio = time.monotonic()
+        ascolto = Ascolto(args.velmarin, inizio + DURATA_MASSIMA)
+        print(f"== run {volta} of {args.volte}: what Orca spoke", flush=True)
+        try:
+            ascolto.esegui()
+            riusciti += 1
+            esito = "heard as expected"
+        except Fallito as e:
+            esito = f"FAILED: {e}"
+        finally:
+            ascolto.ferma()
+        ascolto.stampa_trascrizione()
+        print(f"== run {volta}: {esito} ({time.monotonic() - inizio:.0f} s)", flush=True)
+    print(f"{riusciti} passed, {args.volte - riusciti} failed")
+    return 0 if riusciti == args.volte else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
