@@ -471,6 +471,7 @@ pid_t avviaXvfb(std::string& display) {
 
 int main(int argc, char** argv) {
     int ripetizioni = 11, ripetizioniGrandi = 5;
+    // Programs are kept as absolute paths: the table rows change the current folder.
     std::set<std::string> solo;
     std::string avvio, dialogo, win;
     for (int i = 1; i < argc; ++i) {
@@ -484,7 +485,6 @@ int main(int argc, char** argv) {
         else if (a == "--solo") {
             std::stringstream ss(valore());
             for (std::string k; std::getline(ss, k, ',');) solo.insert(k);
-        // Absolute: the table rows change the current folder.
         } else if (a == "--avvio") avvio = fs::absolute(valore()).string();
         else if (a == "--dialogo") dialogo = fs::absolute(valore()).string();
         else if (a == "--win") win = fs::absolute(valore()).string();
