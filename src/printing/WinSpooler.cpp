@@ -5,6 +5,7 @@
 
 #include "TestoPiattaforma.h"
 
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -132,8 +133,13 @@ EsitoSpooler WinSpooler::iniziaDocumento(Handle h, const std::string& nomeDocume
     info.pDatatype = nullptr;
     const DWORD id = StartDocPrinterA(comeHandle(h), 1, reinterpret_cast<LPBYTE>(&info));
     if (id == 0) return errore();
-    auto& doc = documenti_[h];
-    doc = {id, true, false};
+    Documento& doc = documenti_[h];
+    doc.idLavoro = id;
+    doc.aperto = true;
+    doc.pagina = false;
+    doc.pieno = 0;
+    doc.guasto = EsitoSpooler::riuscito();
+    if (!doc.blocco) doc.blocco = std::make_unique<char[]>(kBloccoScrittura);
     if (!StartPagePrinter(comeHandle(h))) {
         const EsitoSpooler esito = errore();
         annullaDocumento(h);
@@ -143,30 +149,71 @@ EsitoSpooler WinSpooler::iniziaDocumento(Handle h, const std::string& nomeDocume
     return EsitoSpooler::riuscito();
 }
 
-EsitoSpooler WinSpooler::scrivi(Handle h, std::string_view dati) {
-    // Nothing to hand over; some spoolers refuse a zero-length write.
-    if (dati.empty()) return EsitoSpooler::riuscito();
-    if (dati.size() > std::numeric_limits<DWORD>::max())
+WinSpooler::Documento* WinSpooler::trova(Handle h) {
+    if (h == manoVeloce_ && documentoVeloce_) return documentoVeloce_;
+    auto it = documenti_.find(h);
+    if (it == documenti_.end()) return nullptr;
+    manoVeloce_ = h;
+    documentoVeloce_ = &it->second;
+    return documentoVeloce_;
+}
+
+// One WritePrinter call; anything less than all the bytes is an error.
+EsitoSpooler WinSpooler::consegna(Handle h, const char* dati, std::size_t n) {
+    if (n > std::numeric_limits<DWORD>::max())
         return EsitoSpooler::errore("troppi dati per una sola scrittura");
-    const auto quanti = static_cast<DWORD>(dati.size());
+    const auto quanti = static_cast<DWORD>(n);
     DWORD scritti = 0;
-    if (!WritePrinter(comeHandle(h), const_cast<char*>(dati.data()), quanti, &scritti))
-        return errore();
+    if (!WritePrinter(comeHandle(h), const_cast<char*>(dati), quanti, &scritti)) return errore();
     if (scritti != quanti)
         return EsitoSpooler::errore("la stampante ha accettato solo " + std::to_string(scritti) +
                                     " byte su " + std::to_string(quanti));
     return EsitoSpooler::riuscito();
 }
 
+EsitoSpooler WinSpooler::svuota(Handle h, Documento& doc) {
+    if (doc.pieno == 0 || !doc.guasto.ok()) return doc.guasto;
+    const std::size_t n = doc.pieno;
+    doc.pieno = 0;
+    doc.guasto = consegna(h, doc.blocco.get(), n);
+    return doc.guasto;
+}
+
+// Bytes gather in the document's block; a full block is one WritePrinter call.
+EsitoSpooler WinSpooler::scrivi(Handle h, std::string_view dati) {
+    Documento* doc = trova(h);
+    // Without a document the spooler would refuse the write: so does this, at once.
+    if (!doc || !doc->aperto) return EsitoSpooler::errore(motivoSpooler(ERROR_SPL_NO_STARTDOC));
+    if (!doc->guasto.ok()) return doc->guasto;
+    if (dati.size() <= kBloccoScrittura - doc->pieno) {
+        if (dati.size() == 1)
+            doc->blocco[doc->pieno++] = dati[0];
+        else if (!dati.empty()) {
+            std::memcpy(doc->blocco.get() + doc->pieno, dati.data(), dati.size());
+            doc->pieno += dati.size();
+        }
+        return EsitoSpooler::riuscito();
+    }
+    if (EsitoSpooler e = svuota(h, *doc); !e.ok()) return e;
+    if (dati.size() >= kBloccoScrittura) {
+        doc->guasto = consegna(h, dati.data(), dati.size());
+        return doc->guasto;
+    }
+    std::memcpy(doc->blocco.get(), dati.data(), dati.size());
+    doc->pieno = dati.size();
+    return EsitoSpooler::riuscito();
+}
+
 EsitoSpooler WinSpooler::terminaDocumento(Handle h) {
-    auto& doc = documenti_[h];
-    if (doc.pagina) {
-        doc.pagina = false;
+    Documento* doc = trova(h);
+    if (!doc || !doc->aperto) return EsitoSpooler::errore(motivoSpooler(ERROR_SPL_NO_STARTDOC));
+    if (EsitoSpooler e = svuota(h, *doc); !e.ok()) return e;
+    if (doc->pagina) {
+        doc->pagina = false;
         if (!EndPagePrinter(comeHandle(h))) return errore();
     }
-    if (!doc.aperto) return EsitoSpooler::errore(motivoSpooler(ERROR_SPL_NO_STARTDOC));
     if (!EndDocPrinter(comeHandle(h))) return errore();
-    doc.aperto = false;
+    doc->aperto = false;
     // A paused queue takes the job and holds it: nothing reaches the device for now.
     if (inPausa(comeHandle(h))) return {EsitoSpooler::Stato::CodaInPausa, {}};
     return EsitoSpooler::riuscito();
@@ -176,6 +223,7 @@ void WinSpooler::annullaDocumento(Handle h) {
     auto trovato = documenti_.find(h);
     if (trovato == documenti_.end()) return;
     auto& doc = trovato->second;
+    doc.pieno = 0;
     if (doc.aperto) {
         AbortPrinter(comeHandle(h));
         doc.aperto = false;
@@ -190,6 +238,8 @@ void WinSpooler::chiudi(Handle h) {
     auto trovato = documenti_.find(h);
     if (trovato == documenti_.end()) return;
     documenti_.erase(trovato);
+    manoVeloce_ = 0;
+    documentoVeloce_ = nullptr;
     ClosePrinter(comeHandle(h));
 }
 

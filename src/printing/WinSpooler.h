@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "Spooler.h"
@@ -37,8 +38,18 @@ private:
         std::uint32_t idLavoro = 0;
         bool aperto = false;   // StartDocPrinter done, EndDocPrinter not yet
         bool pagina = false;   // StartPagePrinter done, EndPagePrinter not yet
+        std::unique_ptr<char[]> blocco;  // bytes written and not yet handed to WritePrinter
+        std::size_t pieno = 0;
+        EsitoSpooler guasto;   // the first failed WritePrinter: every later write fails with it
     };
+    Documento* trova(Handle h);
+    EsitoSpooler consegna(Handle h, const char* dati, std::size_t n);
+    EsitoSpooler svuota(Handle h, Documento& doc);
+
     std::map<Handle, Documento> documenti_;
+    // The handle being written to is looked up once, not once per byte.
+    Handle manoVeloce_ = 0;
+    Documento* documentoVeloce_ = nullptr;
 };
 
 }  // namespace velmarin
