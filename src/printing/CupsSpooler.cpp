@@ -158,12 +158,12 @@ public:
         if (domande_) httpClose(domande_);
     }
 
-    std::vector<std::string> stampanti() override { return elenco().nomi; }
-    std::string predefinita() override { return elenco().predefinita; }
+    std::vector<std::string> stampanti() override { return elencoConPredefinita().nomi; }
+    std::string predefinita() override { return elencoConPredefinita().predefinita; }
 
     // One CUPS-Get-Printers for the names and the server's default (a bit of printer-type):
     // none of the attributes that a full destination list would bring.
-    ElencoStampanti elenco() override {
+    ElencoStampanti elencoConPredefinita() override {
         ElencoStampanti e;
         ipp_t* req = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
         ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());

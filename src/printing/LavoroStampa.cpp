@@ -13,7 +13,7 @@ LavoroStampa::LavoroStampa(Spooler& spooler, Messaggi& messaggi)
     : spooler_(spooler), messaggi_(messaggi) {}
 
 std::vector<std::string> LavoroStampa::avvio() {
-    ElencoStampanti elenco = spooler_.elenco();
+    ElencoStampanti elenco = spooler_.elencoConPredefinita();
     stampantePredefinita_ = elenco.predefinita;
     corrente_ = stampantePredefinita_;
     return std::move(elenco.nomi);

@@ -54,7 +54,7 @@ public:
     // The system's (user's) default printer, empty when there is none.
     virtual std::string predefinita() = 0;
     // Both, in one question to the print server where the platform allows it (start-up).
-    virtual ElencoStampanti elenco() { return {stampanti(), predefinita()}; }
+    virtual ElencoStampanti elencoConPredefinita() { return {stampanti(), predefinita()}; }
     // Whether an installed printer's device name equals nome exactly; the backends that can ask
     // for that printer alone do so.
     virtual Ricerca cerca(const std::string& nome) {

@@ -64,7 +64,7 @@ TEST_F(CupsSpoolerTest, ElencoNellOrdineDelServerSenzaIstanzeEConLaPredefinita) 
     server->impostaPredefinita("Beta");
     // An instance of the user's own (lpoptions) is not a printer of its own.
     ASSERT_TRUE(server->comando({"lpoptions", "-p", "Beta/doppia", "-o", "sides=two-sided-long-edge"}));
-    const ElencoStampanti elenco = spooler->elenco();
+    const ElencoStampanti elenco = spooler->elencoConPredefinita();
     EXPECT_THAT(elenco.nomi, ElementsAre("alfa", "Beta", "Zeta"));
     EXPECT_EQ(elenco.predefinita, "Beta");
     EXPECT_EQ(spooler->stampanti(), elenco.nomi);
@@ -97,7 +97,7 @@ TEST_F(CupsSpoolerTest, LaPredefinitaDellUtenteVinceSeEsiste) {
             std::ofstream(server->cartella() + "/home/.cups/lpoptions") << "Default " << c.lpoptions << "\n";
         }
         if (c.lpdest) ::setenv("LPDEST", c.lpdest, 1);
-        EXPECT_EQ(spooler->elenco().predefinita, c.attesa);
+        EXPECT_EQ(spooler->elencoConPredefinita().predefinita, c.attesa);
         ::unsetenv("LPDEST");
     }
 }
@@ -353,7 +353,7 @@ TEST_F(CupsSpoolerTest, ServerCheNonRispondeOgniDomandaFinisceEntroLAttesa) {
     using Orologio = std::chrono::steady_clock;
 
     auto inizio = Orologio::now();
-    const ElencoStampanti elenco = spooler->elenco();
+    const ElencoStampanti elenco = spooler->elencoConPredefinita();
     EXPECT_LT(Orologio::now() - inizio, limite);
     EXPECT_THAT(elenco.nomi, IsEmpty());
     EXPECT_EQ(elenco.predefinita, "");
