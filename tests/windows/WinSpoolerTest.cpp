@@ -136,6 +136,26 @@ TEST_F(ServerDiStampa, IByteArrivanoTaliEQualiEInOrdine) {
     EXPECT_TRUE(arrivati == attesi) << "the device received other bytes than those written";
 }
 
+// One write per byte, as a device-ready file is sent, and one write larger than a block: the
+// device gets them in order, whatever the backend gathers into one WritePrinter call.
+TEST_F(ServerDiStampa, ScrittureDiOgniMisuraArrivanoIntatte) {
+    std::vector<std::string> scritture;
+    for (std::size_t i = 0; i < velmarin::kBloccoScrittura + 3; ++i)
+        scritture.emplace_back(1, static_cast<char>(i * 7));
+    std::string grande(2 * velmarin::kBloccoScrittura + 5, '\0');
+    for (std::size_t i = 0; i < grande.size(); ++i) grande[i] = static_cast<char>(i % 251);
+    scritture.push_back(grande);
+    scritture.emplace_back("fine\x0c");
+    const std::string titolo = "Tabella Braille su blocchi";
+    annotaTitolo(titolo);
+    lavoro(stampante_, titolo, scritture);
+    std::string attesi;
+    for (const auto& s : scritture) attesi += s;
+    const auto arrivati = prossimaCattura();
+    EXPECT_EQ(arrivati.size(), attesi.size());
+    EXPECT_TRUE(arrivati == attesi) << "the device received other bytes than those written";
+}
+
 TEST_F(ServerDiStampa, IlTitoloInLatin1PassaPerLaCodePageDiSistema) {
     const std::string titolo = "Tabella Braille su prova \xc3\xa0\xc3\xa8\xc3\xb9";  // àèù
     annotaTitolo(titolo);
