@@ -143,12 +143,13 @@ struct Misure {
         const std::size_t n = v.size();
         return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
     }
-    std::string testo() const {
+    // In seconds when secondi, else in milliseconds.
+    std::string testo(bool secondi) const {
         if (ms.empty()) return "-";
         char b[96];
         const double lo = *std::min_element(ms.begin(), ms.end());
         const double hi = *std::max_element(ms.begin(), ms.end());
-        if (mediana() >= 10000)
+        if (secondi)
             std::snprintf(b, sizeof b, "%.2f / **%.2f** / %.2f s", lo / 1e3, mediana() / 1e3, hi / 1e3);
         else
             std::snprintf(b, sizeof b, "%.1f / **%.1f** / %.1f ms", lo, mediana(), hi);
@@ -161,8 +162,10 @@ void stampaRiga(const std::string& lavoro, const Misure& nostra, const std::stri
     char r[32] = "-";
     if (!nostra.ms.empty() && !loro.ms.empty() && loro.mediana() > 0)
         std::snprintf(r, sizeof r, "%.2f", nostra.mediana() / loro.mediana());
-    std::cout << "| " << lavoro << " | " << nostra.testo() << " | " << pari << " | " << loro.testo()
-              << " | " << r << " |" << std::endl;
+    // One unit for the row: seconds once either median reaches ten of them.
+    const bool secondi = std::max(nostra.mediana(), loro.mediana()) >= 10000;
+    std::cout << "| " << lavoro << " | " << nostra.testo(secondi) << " | " << pari << " | "
+              << loro.testo(secondi) << " | " << r << " |" << std::endl;
 }
 
 // ---- the bench
@@ -534,6 +537,7 @@ int main(int argc, char** argv) {
             if (xvfb) envWine["DISPLAY"] = display;
             // The prefix is made once the queues exist, so that Wine lists them as printers;
             // one Wine server for the whole row.
+            fs::create_directories(banco.base() / "wine");
             attendi(lancia({"wineserver", "-p"}, envWine, false, false).pid);
             attendi(lancia({"wineboot", "-i"}, envWine, false, false).pid);
             banco.rigaWindows("byte-for-byte 10 MiB, Windows build under Wine", win, 10 * MiB, envWine);
