@@ -246,6 +246,7 @@ public:
     }
 
     EsitoSpooler iniziaDocumento(Handle h, const std::string& nomeDocumento) override {
+        riprendiBlocco();
         Aperta* a = trova(h);
         if (!a) return EsitoSpooler::errore("la stampante non è aperta");
         if (!a->guasto.ok()) return a->guasto;
@@ -273,34 +274,37 @@ public:
         a->stato = Stato::Pronto;
         a->pieno = 0;
         if (!a->blocco) a->blocco = std::make_unique<char[]>(kBloccoScrittura);
+        cediBlocco(h, *a);
         return EsitoSpooler::riuscito();
     }
 
-    // Bytes gather in the handle's block; a full block goes to the server in one write.
+    // Bytes gather in the handle's block (mostly through the put area, see accoda); a full
+    // block goes to the server in one write.
     EsitoSpooler scrivi(Handle h, std::string_view dati) override {
-        Aperta* a = h == manoVeloce_ ? apertaVeloce_ : trova(h);
-        if (a && (a->stato == Stato::Pronto || a->stato == Stato::Invio)) {
-            if (dati.size() <= kBloccoScrittura - a->pieno) {
-                if (dati.size() == 1)
-                    a->blocco[a->pieno++] = dati[0];
-                else if (!dati.empty()) {
-                    std::memcpy(a->blocco.get() + a->pieno, dati.data(), dati.size());
-                    a->pieno += dati.size();
-                }
-                return EsitoSpooler::riuscito();
-            }
-            if (EsitoSpooler e = svuota(*a); !e.ok()) return e;
-            // A write at least as large as the block passes through as it is.
-            if (dati.size() >= kBloccoScrittura) return invia(*a, dati.data(), dati.size());
-            std::memcpy(a->blocco.get(), dati.data(), dati.size());
-            a->pieno = dati.size();
-            return EsitoSpooler::riuscito();
-        }
+        riprendiBlocco();
+        Aperta* a = trova(h);
         if (a && a->stato == Stato::Guasto) return a->esitoInvio;
-        return EsitoSpooler::errore("nessun documento aperto sulla stampante");
+        if (!a || (a->stato != Stato::Pronto && a->stato != Stato::Invio))
+            return EsitoSpooler::errore("nessun documento aperto sulla stampante");
+        EsitoSpooler esito;
+        if (dati.size() <= kBloccoScrittura - a->pieno) {
+            if (!dati.empty()) std::memcpy(a->blocco.get() + a->pieno, dati.data(), dati.size());
+            a->pieno += dati.size();
+        } else if (esito = svuota(*a); esito.ok()) {
+            // A write at least as large as the block passes through as it is.
+            if (dati.size() >= kBloccoScrittura) {
+                esito = invia(*a, dati.data(), dati.size());
+            } else {
+                std::memcpy(a->blocco.get(), dati.data(), dati.size());
+                a->pieno = dati.size();
+            }
+        }
+        if (esito.ok()) cediBlocco(h, *a);
+        return esito;
     }
 
     EsitoSpooler terminaDocumento(Handle h) override {
+        riprendiBlocco();
         Aperta* a = trova(h);
         if (!a || a->stato == Stato::Nessuno || a->stato == Stato::Terminato)
             return EsitoSpooler::errore("nessun documento aperto sulla stampante");
@@ -333,18 +337,18 @@ public:
     }
 
     void annullaDocumento(Handle h) override {
+        riprendiBlocco();
         if (Aperta* a = trova(h)) annulla(*a);
     }
 
     void chiudi(Handle h) override {
+        riprendiBlocco();
         auto it = aperte_.find(h);
         if (it == aperte_.end()) return;
         // A document left open is not sent half-way.
         annulla(it->second, false);
         if (it->second.http) httpClose(it->second.http);
         aperte_.erase(it);
-        manoVeloce_ = 0;
-        apertaVeloce_ = nullptr;
     }
 
 private:
@@ -365,11 +369,20 @@ private:
 
     Aperta* trova(Handle h) {
         auto it = aperte_.find(h);
-        if (it == aperte_.end()) return nullptr;
-        // The handle being written to is looked up once, not once per byte.
-        manoVeloce_ = h;
-        apertaVeloce_ = &it->second;
-        return &it->second;
+        return it == aperte_.end() ? nullptr : &it->second;
+    }
+
+    // The put area is the free part of one document's block: given to it while it takes bytes,
+    // taken back (and its fill counted) before anything else touches a document.
+    void cediBlocco(Handle h, Aperta& a) {
+        riprendiBlocco();
+        offriBlocco(h, a.blocco.get() + a.pieno, a.blocco.get() + kBloccoScrittura);
+        conBlocco_ = &a;
+    }
+    void riprendiBlocco() {
+        if (!conBlocco_) return;
+        conBlocco_->pieno = static_cast<std::size_t>(ritiraBlocco() - conBlocco_->blocco.get());
+        conBlocco_ = nullptr;
     }
 
     // A request on the connection for questions, made again when the server changed or the
@@ -469,8 +482,7 @@ private:
 
     std::map<Handle, Aperta> aperte_;
     Handle ultimo_ = 0;
-    Handle manoVeloce_ = 0;
-    Aperta* apertaVeloce_ = nullptr;
+    Aperta* conBlocco_ = nullptr;  // the document whose block is the put area
     http_t* domande_ = nullptr;  // for the list and the look-ups; jobs have their own
     std::string serverDomande_;
     int portaDomande_ = 0;

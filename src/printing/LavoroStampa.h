@@ -27,10 +27,10 @@ public:
     // nomeScelto is the matched name, "" if none.
     bool ApriLavoroStampa(const std::string& testoBox, std::string& nomeScelto);
     // One spooler write with exactly these bytes. After a failed write further writes are
-    // skipped; the failure is reported by ChiudiLavoroStampa. Inline: a device-ready file makes
-    // one call per byte.
+    // skipped; the failure is reported by ChiudiLavoroStampa. Inline, and through the
+    // spooler's put area while it has room: a device-ready file makes one call per byte.
     void ScriviStampante(std::string_view dati) {
-        if (!esito_.ok()) return;
+        if (!esito_.ok() || spooler_.accoda(hPrinter_, dati)) return;
         EsitoSpooler e = spooler_.scrivi(hPrinter_, dati);
         if (!e.ok()) esito_ = std::move(e);
     }

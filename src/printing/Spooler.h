@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,6 +80,44 @@ public:
     virtual void annullaDocumento(Handle h) = 0;
     // ClosePrinter.
     virtual void chiudi(Handle h) = 0;
+
+    // The bytes for h straight into the backend's block while they fit there, as a stream
+    // buffer's put area takes characters; false when they do not (no block offered for h, or
+    // no room left), and the caller calls scrivi instead. Either way they reach the document in
+    // the order written. A device-ready file is written one byte per call: this keeps those
+    // calls inline.
+    bool accoda(Handle h, std::string_view dati) {
+        if (h == 0 || h != manoBlocco_ ||
+            dati.size() > static_cast<std::size_t>(fineBlocco_ - posBlocco_))
+            return false;
+        if (dati.size() == 1) {
+            *posBlocco_++ = dati[0];
+        } else if (!dati.empty()) {
+            std::memcpy(posBlocco_, dati.data(), dati.size());
+            posBlocco_ += dati.size();
+        }
+        return true;
+    }
+
+protected:
+    // The backend's put area: the free part [pos, fine) of the block of h's document.
+    void offriBlocco(Handle h, char* pos, char* fine) {
+        manoBlocco_ = h;
+        posBlocco_ = pos;
+        fineBlocco_ = fine;
+    }
+    // Takes the put area back: where the bytes written into it end (nullptr when none offered).
+    char* ritiraBlocco() {
+        char* fine = posBlocco_;
+        manoBlocco_ = 0;
+        posBlocco_ = fineBlocco_ = nullptr;
+        return fine;
+    }
+
+private:
+    Handle manoBlocco_ = 0;
+    char* posBlocco_ = nullptr;
+    char* fineBlocco_ = nullptr;
 };
 
 }  // namespace velmarin

@@ -124,6 +124,7 @@ Spooler::Handle WinSpooler::apri(const std::string& nome) {
 }
 
 EsitoSpooler WinSpooler::iniziaDocumento(Handle h, const std::string& nomeDocumento) {
+    riprendiBlocco();
     // A title with characters the code page lacks gets stand-ins: it is only a label.
     std::string titolo;
     versoAnsi(nomeDocumento, titolo);
@@ -146,16 +147,20 @@ EsitoSpooler WinSpooler::iniziaDocumento(Handle h, const std::string& nomeDocume
         return esito;
     }
     doc.pagina = true;
+    cediBlocco(h, doc);
     return EsitoSpooler::riuscito();
 }
 
-WinSpooler::Documento* WinSpooler::trova(Handle h) {
-    if (h == manoVeloce_ && documentoVeloce_) return documentoVeloce_;
-    auto it = documenti_.find(h);
-    if (it == documenti_.end()) return nullptr;
-    manoVeloce_ = h;
-    documentoVeloce_ = &it->second;
-    return documentoVeloce_;
+void WinSpooler::cediBlocco(Handle h, Documento& doc) {
+    riprendiBlocco();
+    offriBlocco(h, doc.blocco.get() + doc.pieno, doc.blocco.get() + kBloccoScrittura);
+    conBlocco_ = &doc;
+}
+
+void WinSpooler::riprendiBlocco() {
+    if (!conBlocco_) return;
+    conBlocco_->pieno = static_cast<std::size_t>(ritiraBlocco() - conBlocco_->blocco.get());
+    conBlocco_ = nullptr;
 }
 
 // One WritePrinter call; anything less than all the bytes is an error.
@@ -179,47 +184,53 @@ EsitoSpooler WinSpooler::svuota(Handle h, Documento& doc) {
     return doc.guasto;
 }
 
-// Bytes gather in the document's block; a full block is one WritePrinter call.
+// Bytes gather in the document's block (mostly through the put area, see accoda); a full
+// block is one WritePrinter call.
 EsitoSpooler WinSpooler::scrivi(Handle h, std::string_view dati) {
-    Documento* doc = trova(h);
+    riprendiBlocco();
+    auto trovato = documenti_.find(h);
     // Without a document the spooler would refuse the write: so does this, at once.
-    if (!doc || !doc->aperto) return EsitoSpooler::errore(motivoSpooler(ERROR_SPL_NO_STARTDOC));
-    if (!doc->guasto.ok()) return doc->guasto;
-    if (dati.size() <= kBloccoScrittura - doc->pieno) {
-        if (dati.size() == 1)
-            doc->blocco[doc->pieno++] = dati[0];
-        else if (!dati.empty()) {
-            std::memcpy(doc->blocco.get() + doc->pieno, dati.data(), dati.size());
-            doc->pieno += dati.size();
+    if (trovato == documenti_.end() || !trovato->second.aperto)
+        return EsitoSpooler::errore(motivoSpooler(ERROR_SPL_NO_STARTDOC));
+    Documento& doc = trovato->second;
+    if (!doc.guasto.ok()) return doc.guasto;
+    if (dati.size() <= kBloccoScrittura - doc.pieno) {
+        if (!dati.empty()) std::memcpy(doc.blocco.get() + doc.pieno, dati.data(), dati.size());
+        doc.pieno += dati.size();
+    } else if (svuota(h, doc).ok()) {
+        // A write at least as large as the block passes through as it is.
+        if (dati.size() >= kBloccoScrittura) {
+            doc.guasto = consegna(h, dati.data(), dati.size());
+        } else {
+            std::memcpy(doc.blocco.get(), dati.data(), dati.size());
+            doc.pieno = dati.size();
         }
-        return EsitoSpooler::riuscito();
     }
-    if (EsitoSpooler e = svuota(h, *doc); !e.ok()) return e;
-    if (dati.size() >= kBloccoScrittura) {
-        doc->guasto = consegna(h, dati.data(), dati.size());
-        return doc->guasto;
-    }
-    std::memcpy(doc->blocco.get(), dati.data(), dati.size());
-    doc->pieno = dati.size();
+    if (!doc.guasto.ok()) return doc.guasto;
+    cediBlocco(h, doc);
     return EsitoSpooler::riuscito();
 }
 
 EsitoSpooler WinSpooler::terminaDocumento(Handle h) {
-    Documento* doc = trova(h);
-    if (!doc || !doc->aperto) return EsitoSpooler::errore(motivoSpooler(ERROR_SPL_NO_STARTDOC));
-    if (EsitoSpooler e = svuota(h, *doc); !e.ok()) return e;
-    if (doc->pagina) {
-        doc->pagina = false;
+    riprendiBlocco();
+    auto trovato = documenti_.find(h);
+    if (trovato == documenti_.end() || !trovato->second.aperto)
+        return EsitoSpooler::errore(motivoSpooler(ERROR_SPL_NO_STARTDOC));
+    Documento& doc = trovato->second;
+    if (EsitoSpooler e = svuota(h, doc); !e.ok()) return e;
+    if (doc.pagina) {
+        doc.pagina = false;
         if (!EndPagePrinter(comeHandle(h))) return errore();
     }
     if (!EndDocPrinter(comeHandle(h))) return errore();
-    doc->aperto = false;
+    doc.aperto = false;
     // A paused queue takes the job and holds it: nothing reaches the device for now.
     if (inPausa(comeHandle(h))) return {EsitoSpooler::Stato::CodaInPausa, {}};
     return EsitoSpooler::riuscito();
 }
 
 void WinSpooler::annullaDocumento(Handle h) {
+    riprendiBlocco();
     auto trovato = documenti_.find(h);
     if (trovato == documenti_.end()) return;
     auto& doc = trovato->second;
@@ -235,11 +246,10 @@ void WinSpooler::annullaDocumento(Handle h) {
 }
 
 void WinSpooler::chiudi(Handle h) {
+    riprendiBlocco();
     auto trovato = documenti_.find(h);
     if (trovato == documenti_.end()) return;
     documenti_.erase(trovato);
-    manoVeloce_ = 0;
-    documentoVeloce_ = nullptr;
     ClosePrinter(comeHandle(h));
 }
 

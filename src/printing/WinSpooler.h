@@ -42,14 +42,15 @@ private:
         std::size_t pieno = 0;
         EsitoSpooler guasto;   // the first failed WritePrinter: every later write fails with it
     };
-    Documento* trova(Handle h);
     EsitoSpooler consegna(Handle h, const char* dati, std::size_t n);
     EsitoSpooler svuota(Handle h, Documento& doc);
+    // The put area is the free part of one document's block: given to it while it takes bytes,
+    // taken back (and its fill counted) before anything else touches a document.
+    void cediBlocco(Handle h, Documento& doc);
+    void riprendiBlocco();
 
     std::map<Handle, Documento> documenti_;
-    // The handle being written to is looked up once, not once per byte.
-    Handle manoVeloce_ = 0;
-    Documento* documentoVeloce_ = nullptr;
+    Documento* conBlocco_ = nullptr;
 };
 
 }  // namespace velmarin

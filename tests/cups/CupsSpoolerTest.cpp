@@ -271,8 +271,9 @@ TEST_F(CupsSpoolerTest, ServerUccisoDuranteIlLavoroDaErroreENienteResta) {
     EXPECT_FALSE(dispositivo.attendiLavori(1, std::chrono::milliseconds(500)));
 }
 
-// Single bytes, as a device-ready file is sent, short lines and one write larger than a block:
-// the device gets them in order, whatever the backend gathers into one write to the server.
+// Single bytes, as a device-ready file is sent, short lines and one write larger than a block,
+// through the put area where the caller uses it and through scrivi: the device gets them in
+// order, whatever the backend gathers into one write to the server.
 TEST_F(CupsSpoolerTest, ScrittureDiOgniMisuraArrivanoIntatteInUnSoloLavoro) {
     Ricevitore& dispositivo = server->aggiungiStampante("Braille");
     const Spooler::Handle h = spooler->apri("Braille");
@@ -284,7 +285,18 @@ TEST_F(CupsSpoolerTest, ScrittureDiOgniMisuraArrivanoIntatteInUnSoloLavoro) {
         ASSERT_TRUE(e.ok()) << e.motivo;
         atteso += s;
     };
-    for (std::size_t i = 0; i < kBloccoScrittura + 3; ++i) scrivi(std::string(1, static_cast<char>(i * 7)));
+    std::size_t accodati = 0;
+    for (std::size_t i = 0; i < kBloccoScrittura + 3; ++i) {
+        const std::string byte(1, static_cast<char>(i * 7));
+        // Every third byte by scrivi, the others into the put area as LavoroStampa does.
+        if (i % 3 != 0 && spooler->accoda(h, byte)) {
+            ++accodati;
+            atteso += byte;
+        } else {
+            scrivi(byte);
+        }
+    }
+    EXPECT_GT(accodati, kBloccoScrittura / 2) << "the backend offers its block as the put area";
     for (int i = 0; i < 1000; ++i) scrivi("riga " + std::to_string(i) + "  \r\n");
     std::string grande(2 * kBloccoScrittura + 5, '\0');
     for (std::size_t i = 0; i < grande.size(); ++i) grande[i] = static_cast<char>(i % 251);
