@@ -69,7 +69,7 @@ struct Figlio {
 };
 
 Figlio lancia(const std::vector<std::string>& argomenti, const std::map<std::string, std::string>& env,
-              bool conIngresso, bool conUscita) {
+              bool conIngresso, bool conUscita, bool senzaErrori = false) {
     std::vector<std::string> ambiente;
     for (char** e = environ; *e; ++e) {
         const std::string voce = *e;
@@ -97,6 +97,7 @@ Figlio lancia(const std::vector<std::string>& argomenti, const std::map<std::str
     } else {
         posix_spawn_file_actions_addopen(&azioni, 1, "/dev/null", O_WRONLY, 0);
     }
+    if (senzaErrori) posix_spawn_file_actions_addopen(&azioni, 2, "/dev/null", O_WRONLY, 0);
     Figlio f;
     if (posix_spawnp(&f.pid, av[0], &azioni, nullptr, av.data(), ev.data()) != 0)
         muori("cannot start " + argomenti[0]);
@@ -380,7 +381,7 @@ public:
                 if (r[i] != byteBinario(i)) return false;
             return true;
         };
-        const Figlio win = lancia({"wine", exe, "Embosser"}, env, true, true);
+        const Figlio win = lancia({"wine", exe, "Embosser"}, env, true, true, true);
         const std::string percorsoWin = "Z:" + file.string();
         auto windows = [&]() {
             const std::string comando = percorsoWin + "\n";
@@ -538,10 +539,11 @@ int main(int argc, char** argv) {
             // The prefix is made once the queues exist, so that Wine lists them as printers;
             // one Wine server for the whole row.
             fs::create_directories(banco.base() / "wine");
-            attendi(lancia({"wineserver", "-p"}, envWine, false, false).pid);
-            attendi(lancia({"wineboot", "-i"}, envWine, false, false).pid);
+            // Wine's own chatter while it makes the prefix is not the table's.
+            attendi(lancia({"wineserver", "-p"}, envWine, false, false, true).pid);
+            attendi(lancia({"wineboot", "-i"}, envWine, false, false, true).pid);
             banco.rigaWindows("byte-for-byte 10 MiB, Windows build under Wine", win, 10 * MiB, envWine);
-            attendi(lancia({"wineserver", "-k"}, envWine, false, false).pid);
+            attendi(lancia({"wineserver", "-k"}, envWine, false, false, true).pid);
         }
     }
     if (riga("avvio") && !avvio.empty())
