@@ -184,20 +184,22 @@ public:
         for (ipp_attribute_t* at = ippFirstAttribute(risposta); at; at = ippNextAttribute(risposta)) {
             const char* chiave = ippGetName(at);
             if (!chiave) {
-                chiudiGruppo();
-            } else if (ippGetGroupTag(at) != IPP_TAG_PRINTER) {
-            } else if (std::strcmp(chiave, "printer-name") == 0) {
-                nome = ippGetString(at, 0, nullptr);
-            } else if (std::strcmp(chiave, "printer-type") == 0) {
-                predefinitaQui = (ippGetInteger(at, 0) & CUPS_PRINTER_DEFAULT) != 0;
+                chiudiGruppo();  // the separator between two printers
+                continue;
             }
+            if (ippGetGroupTag(at) != IPP_TAG_PRINTER) continue;
+            if (std::strcmp(chiave, "printer-name") == 0)
+                nome = ippGetString(at, 0, nullptr);
+            else if (std::strcmp(chiave, "printer-type") == 0)
+                predefinitaQui = (ippGetInteger(at, 0) & CUPS_PRINTER_DEFAULT) != 0;
         }
         chiudiGruppo();
         ippDelete(risposta);
         // The user's choice wins when it names an installed printer (CUPS names ignore case).
         const std::string utente = predefinitaDellUtente();
-        for (const auto& nome : e.nomi)
-            if (!utente.empty() && strcasecmp(nome.c_str(), utente.c_str()) == 0) e.predefinita = nome;
+        for (const auto& installata : e.nomi)
+            if (!utente.empty() && strcasecmp(installata.c_str(), utente.c_str()) == 0)
+                e.predefinita = installata;
         if (e.predefinita.empty()) e.predefinita = delServer;
         return e;
     }
