@@ -181,6 +181,22 @@ protected:
     fs::path inLavoro(const std::string& nome) const {
         return fs::path(lavoro.path().toStdString()) / nome;
     }
+
+    // A second window over the real backend, started as the program starts it; Form_Load is
+    // the test's, to time or to check.
+    struct AltraFinestra {
+        QtFormStampa finestra;
+        FormStampa form;
+        AltraFinestra(Spooler& s, Istanza& i, AmbienteApplicazione a) : form(finestra, s, i, std::move(a)) {
+            finestra.collega(form);
+        }
+        QPushButton* pulsante(const char* nome) { return finestra.findChild<QPushButton*>(nome); }
+        QComboBox* stampanti() { return finestra.findChild<QComboBox*>("ComboStampanti"); }
+    };
+    std::unique_ptr<AltraFinestra> altraFinestra() {
+        return std::make_unique<AltraFinestra>(
+            *cups, istanza, AmbienteApplicazione{app.path().toStdString(), utente.path().toStdString()});
+    }
 };
 
 TEST_F(FinestraCups, TheTableReachesTheChosenEmbosserByteForByte) {
@@ -363,22 +379,19 @@ TEST_F(FinestraCups, WithASilentServerTheWindowShowsSoonAndAJobSaysTheServerDoes
     using Orologio = std::chrono::steady_clock;
     const auto limite = std::chrono::milliseconds(kAttesaServerMs + 3000);
     ServerMuto muto;
-    QtFormStampa altra;
-    FormStampa altroForm(altra, *cups, istanza,
-                         AmbienteApplicazione{app.path().toStdString(), utente.path().toStdString()});
-    altra.collega(altroForm);
+    const auto altra = altraFinestra();
     auto inizio = Orologio::now();
-    ASSERT_TRUE(altroForm.Form_Load());
-    altra.show();
+    ASSERT_TRUE(altra->form.Form_Load());
+    altra->finestra.show();
     EXPECT_LT(Orologio::now() - inizio, limite);
-    EXPECT_EQ(altra.findChild<QComboBox*>("ComboStampanti")->count(), 0);
+    EXPECT_EQ(altra->stampanti()->count(), 0);
 
     for (const char* box : {"", "Embosser"}) {
         SCOPED_TRACE(box);
-        altra.findChild<QComboBox*>("ComboStampanti")->setEditText(box);
+        altra->stampanti()->setEditText(box);
         Risponditore risposte;
         inizio = Orologio::now();
-        altra.findChild<QPushButton*>("CmdStampa")->click();
+        altra->pulsante("CmdStampa")->click();
         EXPECT_LT(Orologio::now() - inizio, limite);
         ASSERT_FALSE(risposte.scaduto);
         ASSERT_EQ(risposte.visti.size(), 2u);
@@ -388,9 +401,9 @@ TEST_F(FinestraCups, WithASilentServerTheWindowShowsSoonAndAJobSaysTheServerDoes
     }
     EXPECT_TRUE(fs::is_empty(lavoro.path().toStdString()));
 
-    QSignalSpy scaricata(&altra, &QtFormStampa::scaricata);
+    QSignalSpy scaricata(&altra->finestra, &QtFormStampa::scaricata);
     inizio = Orologio::now();
-    QTest::keyClick(altra.findChild<QComboBox*>("ComboStampanti"), Qt::Key_Escape);
+    QTest::keyClick(altra->stampanti(), Qt::Key_Escape);
     EXPECT_EQ(scaricata.count(), 1);
     EXPECT_LT(Orologio::now() - inizio, std::chrono::seconds(2));
 }
@@ -398,14 +411,12 @@ TEST_F(FinestraCups, WithASilentServerTheWindowShowsSoonAndAJobSaysTheServerDoes
 TEST_F(FinestraCups, WithNoPrinterInstalledAJobSaysSo) {
     server->rimuoviStampante("Embosser");
     server->rimuoviStampante("Tattile");
-    QtFormStampa altra;
-    FormStampa altroForm(altra, *cups, istanza,
-                         AmbienteApplicazione{app.path().toStdString(), utente.path().toStdString()});
-    altra.collega(altroForm);
-    ASSERT_TRUE(altroForm.Form_Load());
-    altra.show();
+    const auto altra = altraFinestra();
+    ASSERT_TRUE(altra->form.Form_Load());
+    altra->finestra.show();
+    EXPECT_EQ(altra->stampanti()->count(), 0);
     Risponditore risposte;
-    altra.findChild<QPushButton*>("CmdStampa")->click();
+    altra->pulsante("CmdStampa")->click();
     ASSERT_FALSE(risposte.scaduto);
     ASSERT_EQ(risposte.visti.size(), 2u);
     EXPECT_EQ(risposte.visti[1].titolo, "Avviso");
