@@ -5,7 +5,7 @@
 #
 #   bash bench/esegui.sh --ripetizioni 21 --solo tabella,binario-10m
 #
-# It leaves nothing running. The whole table takes about five minutes.
+# It leaves nothing running. The whole table takes about two minutes.
 set -euo pipefail
 radice=$(cd "$(dirname "$0")/.." && pwd)
 cd "$radice"
