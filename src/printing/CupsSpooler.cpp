@@ -315,6 +315,7 @@ public:
             a->stato = Stato::Terminato;
             return EsitoSpooler::riuscito();
         }
+        // The last block goes now; if it fails, the document is broken like any other write.
         if (a->stato != Stato::Guasto) svuota(*a);
         if (a->stato == Stato::Guasto) {
             a->stato = Stato::Terminato;

@@ -21,14 +21,15 @@ std::vector<std::string> LavoroStampa::avvio() {
 
 bool LavoroStampa::ApriLavoroStampa(const std::string& testoBox, std::string& nomeScelto) {
     nomeScelto.clear();
+    // The spooler could not be asked: what stands in the way is told, not an unknown name.
+    auto nonSiPuoChiedere = [this](const EsitoSpooler& esito) {
+        avvisa("Impossibile stampare: " + esito.motivo + ".\r\nNon è stato stampato nulla.");
+        return false;
+    };
     // No device name is empty: an empty box matches nothing, and nothing need be asked.
     if (!testoBox.empty()) {
         const Ricerca r = spooler_.cerca(testoBox);
-        if (!r.esito.ok()) {
-            // The name cannot be judged: say what stands in the way, not that it is unknown.
-            avvisa("Impossibile stampare: " + r.esito.motivo + ".\r\nNon è stato stampato nulla.");
-            return false;
-        }
+        if (!r.esito.ok()) return nonSiPuoChiedere(r.esito);
         if (r.installata) {
             corrente_ = testoBox;
             nomeScelto = testoBox;
@@ -38,10 +39,8 @@ bool LavoroStampa::ApriLavoroStampa(const std::string& testoBox, std::string& no
     if (hPrinter_ == 0) {
         // The quoted message is for a name that matches no printer while there are printers.
         const Ricerca qualcuna = spooler_.almenoUna();
-        if (!qualcuna.esito.ok())
-            avvisa("Impossibile stampare: " + qualcuna.esito.motivo +
-                   ".\r\nNon è stato stampato nulla.");
-        else if (!qualcuna.installata)
+        if (!qualcuna.esito.ok()) return nonSiPuoChiedere(qualcuna.esito);
+        if (!qualcuna.installata)
             avvisa("Non è installata nessuna stampante: non è stato stampato nulla.\r\n"
                    "Installare la stampante e riprovare.");
         else
