@@ -178,6 +178,13 @@ public:
         char modello[] = "/tmp/velmarin-bench-XXXXXX";
         if (!mkdtemp(modello)) muori("mkdtemp");
         base_ = modello;
+        // Removed at exit, also when a run fails and the bench stops early.
+        static fs::path daRimuovere;
+        daRimuovere = base_;
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(daRimuovere, ec);
+        });
         for (const char* d : {"app", "utente", "lavoro", "dati", "runtime"})
             fs::create_directories(base_ / d);
         fs::permissions(base_ / "runtime", fs::perms::owner_all, fs::perm_options::replace);
@@ -192,8 +199,6 @@ public:
     }
     ~Banco() {
         if (http_) httpClose(http_);
-        std::error_code ec;
-        fs::remove_all(base_, ec);
     }
 
     const fs::path& base() const { return base_; }
