@@ -62,9 +62,8 @@ bool FormStampa::Form_Load() {
     // Appended whatever the folder ends with: a root folder gives a doubled separator.
     AppDir = ambiente_.cartellaApplicazione + kSeparatore;
 
-    for (const auto& nome : spooler_.stampanti()) finestra_.aggiungiStampante(nome);
-
-    lavoro_.avvio();
+    // One question to the spooler for the list and the default.
+    for (const auto& nome : lavoro_.avvio()) finestra_.aggiungiStampante(nome);
     finestra_.impostaTesto(Controllo::ComboStampanti, lavoro_.StampantePredefinita());
 
     percorsoImpostazioni_ = PercorsoImpostazioni(AppDir, ambiente_.cartellaUtente);

@@ -1,8 +1,13 @@
 #include "CupsSpooler.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
+#include <sstream>
+#include <strings.h>
 
 #include <cups/cups.h>
 
@@ -12,6 +17,8 @@ namespace {
 
 // What was being done when the server said no: the same status reads differently at each step.
 enum class Fase { Apertura, Creazione, Invio, Chiusura };
+
+const char* const kNonRisponde = "il server di stampa non risponde";
 
 // Every spooler status becomes a reason for the user here, and only here. Decisions rest on the
 // IPP status; libcups's message texts are often a stale errno and are not shown. A reason is a
@@ -63,14 +70,83 @@ EsitoSpooler esitoDa(ipp_status_t st, Fase fase) {
     return EsitoSpooler::errore(testo);
 }
 
-EsitoSpooler ultimoEsito(Fase fase) {
+// After a failed request or write on http: a server that let the time run out does not answer,
+// whatever status libcups made of it.
+EsitoSpooler esitoDopoGuasto(http_t* http, Fase fase) {
+    const int e = http ? httpError(http) : 0;
+    if (e == ETIMEDOUT || e == EAGAIN || e == EWOULDBLOCK) return EsitoSpooler::errore(kNonRisponde);
     const ipp_status_t st = cupsLastError();
     // A failure with no status of its own (a refused write) is a lost connection.
     return esitoDa(st > IPP_STATUS_OK_EVENTS_COMPLETE ? st : IPP_STATUS_ERROR_INTERNAL, fase);
 }
 
-const EsitoSpooler kCodaInPausa{EsitoSpooler::Stato::CodaInPausa,
-                                "la coda della stampante è in pausa"};
+// What a job that the server has just taken whole will do: the one place where job and printer
+// states become an outcome for the user.
+EsitoSpooler esitoDelLavoro(int statoLavoro, int statoStampante) {
+    switch (statoLavoro) {
+        case IPP_JSTATE_HELD:
+            return {EsitoSpooler::Stato::InAttesaDiRilascio,
+                    "la coda trattiene i lavori finché non vengono rilasciati"};
+        case IPP_JSTATE_STOPPED:
+            return {EsitoSpooler::Stato::CodaInPausa, "la coda della stampante è in pausa"};
+        case IPP_JSTATE_PENDING:
+            if (statoStampante == IPP_PSTATE_STOPPED)
+                return {EsitoSpooler::Stato::CodaInPausa, "la coda della stampante è in pausa"};
+            return EsitoSpooler::riuscito();
+        default:
+            return EsitoSpooler::riuscito();
+    }
+}
+
+// The user's own default, as lp honours it: LPDEST, PRINTER (but not the traditional "lp"), the
+// Default line of ~/.cups/lpoptions, then that of the system's lpoptions. An instance
+// ("name/instance") stands for its printer. Empty when the user chose none.
+std::string predefinitaDellUtente() {
+    auto stampanteDi = [](const std::string& v) { return v.substr(0, v.find('/')); };
+    if (const char* v = std::getenv("LPDEST"); v && *v) return stampanteDi(v);
+    if (const char* v = std::getenv("PRINTER"); v && *v && std::strcmp(v, "lp") != 0)
+        return stampanteDi(v);
+    std::vector<std::string> file;
+    if (const char* casa = std::getenv("HOME"); casa && *casa)
+        file.push_back(std::string(casa) + "/.cups/lpoptions");
+    const char* radice = std::getenv("CUPS_SERVERROOT");
+    file.push_back(std::string(radice && *radice ? radice : "/etc/cups") + "/lpoptions");
+    for (const auto& percorso : file) {
+        std::ifstream in(percorso);
+        std::string riga, parola, nome;
+        std::string scelta;
+        while (std::getline(in, riga)) {
+            std::istringstream campi(riga);
+            if (campi >> parola >> nome && strcasecmp(parola.c_str(), "Default") == 0)
+                scelta = stampanteDi(nome);
+        }
+        if (!scelta.empty()) return scelta;
+    }
+    return {};
+}
+
+http_t* connetti() {
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                                kAttesaServerMs, nullptr);
+    // Every wait on this connection (data taken, an answer) ends after the same time.
+    if (http) httpSetTimeout(http, kAttesaServerMs / 1000.0, nullptr, nullptr);
+    return http;
+}
+
+ipp_t* richiesta(ipp_op_t op, const std::string& stampante) {
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                     "/printers/%s", stampante.c_str());
+    ipp_t* req = ippNewRequest(op);
+    ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    return req;
+}
+
+void chiediAttributi(ipp_t* req, std::initializer_list<const char*> nomi) {
+    ippAddStrings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                  static_cast<int>(nomi.size()), nullptr, nomi.begin());
+}
 
 class SpoolerCups final : public Spooler {
 public:
@@ -79,128 +155,197 @@ public:
             annulla(a, false);
             if (a.http) httpClose(a.http);
         }
+        if (domande_) httpClose(domande_);
     }
 
-    std::vector<std::string> stampanti() override {
-        std::vector<std::string> nomi;
-        for (const auto& d : destinazioni().elenco)
-            if (!d.istanza) nomi.push_back(d.nome);
-        return nomi;
-    }
+    std::vector<std::string> stampanti() override { return elencoConPredefinita().nomi; }
+    std::string predefinita() override { return elencoConPredefinita().predefinita; }
 
-    std::string predefinita() override {
+    // One CUPS-Get-Printers for the names and the server's default (a bit of printer-type):
+    // none of the attributes that a full destination list would bring.
+    ElencoStampanti elencoConPredefinita() override {
+        ElencoStampanti e;
+        ipp_t* req = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
+        ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+        chiediAttributi(req, {"printer-name", "printer-type"});
+        EsitoSpooler guasto;  // the list stays empty: start-up goes on without printers
+        ipp_t* risposta = chiedi(req, guasto);
+        std::string delServer;
+        // One group of attributes per printer, in the server's order (by name, without case);
+        // a group's attributes come in any order, so each is taken whole at its end.
         std::string nome;
-        for (const auto& d : destinazioni().elenco)
-            if (d.predefinita) nome = d.nome;
-        return nome;
+        bool predefinitaQui = false;
+        auto chiudiGruppo = [&] {
+            if (!nome.empty()) e.nomi.push_back(nome);
+            if (!nome.empty() && predefinitaQui) delServer = nome;
+            nome.clear();
+            predefinitaQui = false;
+        };
+        for (ipp_attribute_t* at = ippFirstAttribute(risposta); at; at = ippNextAttribute(risposta)) {
+            const char* chiave = ippGetName(at);
+            if (!chiave) {
+                chiudiGruppo();  // the separator between two printers
+                continue;
+            }
+            if (ippGetGroupTag(at) != IPP_TAG_PRINTER) continue;
+            if (std::strcmp(chiave, "printer-name") == 0)
+                nome = ippGetString(at, 0, nullptr);
+            else if (std::strcmp(chiave, "printer-type") == 0)
+                predefinitaQui = (ippGetInteger(at, 0) & CUPS_PRINTER_DEFAULT) != 0;
+        }
+        chiudiGruppo();
+        ippDelete(risposta);
+        // The user's choice wins when it names an installed printer (CUPS names ignore case).
+        const std::string utente = predefinitaDellUtente();
+        for (const auto& installata : e.nomi)
+            if (!utente.empty() && strcasecmp(installata.c_str(), utente.c_str()) == 0)
+                e.predefinita = installata;
+        if (e.predefinita.empty()) e.predefinita = delServer;
+        return e;
+    }
+
+    // That printer alone: its name as the server spells it.
+    Ricerca cerca(const std::string& nome) override {
+        Ricerca r;
+        if (nome.empty()) return r;
+        ipp_t* req = richiesta(IPP_OP_GET_PRINTER_ATTRIBUTES, nome);
+        chiediAttributi(req, {"printer-name"});
+        ipp_t* risposta = chiedi(req, r.esito);
+        if (ipp_attribute_t* at = ippFindAttribute(risposta, "printer-name", IPP_TAG_NAME)) {
+            // CUPS finds names without case; the printer box wants the exact name.
+            const char* trovato = ippGetString(at, 0, nullptr);
+            r.installata = trovato && nome == trovato;
+        }
+        ippDelete(risposta);
+        return r;
+    }
+
+    Ricerca almenoUna() override {
+        Ricerca r;
+        ipp_t* req = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
+        ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+        ippAddInteger(req, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "limit", 1);
+        chiediAttributi(req, {"printer-name"});
+        // CUPS answers "not found" when it has no printer at all.
+        ipp_t* risposta = chiedi(req, r.esito);
+        r.installata = ippFindAttribute(risposta, "printer-name", IPP_TAG_NAME) != nullptr;
+        ippDelete(risposta);
+        return r;
     }
 
     Handle apri(const std::string& nome) override {
         if (nome.empty()) return 0;
-        const Destinazioni dest = destinazioni();
-        bool trovata = false;
-        // CUPS compares names without case; the printer box wants the exact name.
-        for (const auto& d : dest.elenco) trovata = trovata || (!d.istanza && nome == d.nome);
+        const Ricerca r = cerca(nome);
+        if (r.esito.ok() && !r.installata) return 0;
         Aperta a;
         a.nome = nome;
-        if (!trovata) {
-            // With the server down the name cannot be judged: the handle carries the reason, so
-            // that the user hears of the server rather than of a name not recognised.
-            if (!dest.elenco.empty() || dest.stato != IPP_STATUS_ERROR_SERVICE_UNAVAILABLE)
-                return 0;
-            a.guasto = esitoDa(dest.stato, Fase::Apertura);
-        }
+        // With the server out of reach the name cannot be judged: the handle carries the reason,
+        // so that the user hears of the server rather than of a name not recognised.
+        a.guasto = r.esito;
         const Handle h = ++ultimo_;
         aperte_.emplace(h, std::move(a));
         return h;
     }
 
     EsitoSpooler iniziaDocumento(Handle h, const std::string& nomeDocumento) override {
+        riprendiBlocco();
         Aperta* a = trova(h);
         if (!a) return EsitoSpooler::errore("la stampante non è aperta");
         if (!a->guasto.ok()) return a->guasto;
         if (a->stato != Stato::Nessuno)
             return EsitoSpooler::errore("un documento è già aperto su questa stampante");
         if (!a->http) {
-            a->http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                                   30000, nullptr);
+            a->http = connetti();
             if (!a->http) return esitoDa(IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, Fase::Creazione);
         }
         // The queue is asked now, so that a refusal shows where the document starts; the job
         // itself is made with its first bytes (below), so that an empty or interrupted one leaves
         // nothing on the server.
-        ipp_t* req = richiesta(IPP_OP_GET_PRINTER_ATTRIBUTES, *a);
-        static const char* const chiesti[] = {"printer-is-accepting-jobs", "printer-state"};
-        ippAddStrings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr,
-                      chiesti);
+        ipp_t* req = richiesta(IPP_OP_GET_PRINTER_ATTRIBUTES, a->nome);
+        chiediAttributi(req, {"printer-is-accepting-jobs", "printer-state"});
         ipp_t* risposta = cupsDoRequest(a->http, req, "/");
-        const ipp_status_t st = cupsLastError();
+        if (!risposta || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
+            ippDelete(risposta);
+            return esitoDopoGuasto(a->http, Fase::Creazione);
+        }
         ipp_attribute_t* accetta = ippFindAttribute(risposta, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
         const bool rifiuta = accetta && !ippGetBoolean(accetta, 0);
         ippDelete(risposta);
-        if (st > IPP_STATUS_OK_EVENTS_COMPLETE) return esitoDa(st, Fase::Creazione);
         if (rifiuta) return esitoDa(IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS, Fase::Creazione);
         a->titolo = nomeDocumento;
         a->stato = Stato::Pronto;
+        a->pieno = 0;
+        if (!a->blocco) a->blocco = std::make_unique<char[]>(kBloccoScrittura);
+        cediBlocco(h, *a);
         return EsitoSpooler::riuscito();
     }
 
+    // Bytes gather in the handle's block (mostly through the put area, see accoda); a full
+    // block goes to the server in one write.
     EsitoSpooler scrivi(Handle h, std::string_view dati) override {
+        riprendiBlocco();
         Aperta* a = trova(h);
         if (a && a->stato == Stato::Guasto) return a->esitoInvio;
         if (!a || (a->stato != Stato::Pronto && a->stato != Stato::Invio))
             return EsitoSpooler::errore("nessun documento aperto sulla stampante");
-        // A zero-length write would end the chunked stream early; like WritePrinter it is a no-op.
-        if (dati.empty()) return EsitoSpooler::riuscito();
-        if (a->stato == Stato::Pronto) {
-            // One Print-Job whose document is streamed, raw: nothing is converted or guessed
-            // from the bytes (data that looks like gzip stays as it is).
-            a->invio = richiesta(IPP_OP_PRINT_JOB, *a);
-            ippAddString(a->invio, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr,
-                         a->titolo.c_str());
-            ippAddString(a->invio, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
-                         CUPS_FORMAT_RAW);
-            a->stato = Stato::Invio;
-            if (cupsSendRequest(a->http, a->invio, risorsa(*a).c_str(), CUPS_LENGTH_VARIABLE) !=
-                HTTP_STATUS_CONTINUE)
-                return guastoInvio(*a);
+        EsitoSpooler esito;
+        if (dati.size() <= kBloccoScrittura - a->pieno) {
+            if (!dati.empty()) std::memcpy(a->blocco.get() + a->pieno, dati.data(), dati.size());
+            a->pieno += dati.size();
+        } else if (esito = svuota(*a); esito.ok()) {
+            // A write at least as large as the block passes through as it is.
+            if (dati.size() >= kBloccoScrittura) {
+                esito = invia(*a, dati.data(), dati.size());
+            } else {
+                std::memcpy(a->blocco.get(), dati.data(), dati.size());
+                a->pieno = dati.size();
+            }
         }
-        if (cupsWriteRequestData(a->http, dati.data(), dati.size()) != HTTP_STATUS_CONTINUE)
-            return guastoInvio(*a);
-        return EsitoSpooler::riuscito();
+        if (esito.ok()) cediBlocco(h, *a);
+        return esito;
     }
 
     EsitoSpooler terminaDocumento(Handle h) override {
+        riprendiBlocco();
         Aperta* a = trova(h);
         if (!a || a->stato == Stato::Nessuno || a->stato == Stato::Terminato)
             return EsitoSpooler::errore("nessun documento aperto sulla stampante");
-        if (a->stato == Stato::Pronto) {
+        if (a->stato == Stato::Pronto && a->pieno == 0) {
             // No bytes, so no job: CUPS would refuse an empty document and hold the job.
             a->stato = Stato::Terminato;
             return EsitoSpooler::riuscito();
         }
+        // The last block goes now; if it fails, the document is broken like any other write.
+        if (a->stato != Stato::Guasto) svuota(*a);
         if (a->stato == Stato::Guasto) {
             a->stato = Stato::Terminato;
             return a->esitoInvio;
         }
         a->stato = Stato::Terminato;
         ipp_t* risposta = cupsGetResponse(a->http, risorsa(*a).c_str());
-        const ipp_status_t st = cupsLastError();
+        const bool risposto = risposta && cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE;
+        const EsitoSpooler guasto = risposto ? EsitoSpooler() : esitoDopoGuasto(a->http, Fase::Chiusura);
+        int statoLavoro = 0;
         if (ipp_attribute_t* id = ippFindAttribute(risposta, "job-id", IPP_TAG_INTEGER))
             a->lavoro = ippGetInteger(id, 0);
+        if (ipp_attribute_t* at = ippFindAttribute(risposta, "job-state", IPP_TAG_ENUM))
+            statoLavoro = ippGetInteger(at, 0);
         ippDelete(risposta);
         ippDelete(a->invio);
         a->invio = nullptr;
-        if (st > IPP_STATUS_OK_EVENTS_COMPLETE) return esitoDa(st, Fase::Chiusura);
-        if (a->lavoro > 0 && inAttesa(*a)) return kCodaInPausa;
-        return EsitoSpooler::riuscito();
+        if (!guasto.ok()) return guasto;
+        // A job still pending may sit on a stopped queue: only then is the printer asked.
+        return esitoDelLavoro(statoLavoro,
+                              statoLavoro == IPP_JSTATE_PENDING ? statoStampante(*a) : 0);
     }
 
     void annullaDocumento(Handle h) override {
+        riprendiBlocco();
         if (Aperta* a = trova(h)) annulla(*a);
     }
 
     void chiudi(Handle h) override {
+        riprendiBlocco();
         auto it = aperte_.find(h);
         if (it == aperte_.end()) return;
         // A document left open is not sent half-way.
@@ -212,28 +357,6 @@ public:
 private:
     enum class Stato { Nessuno, Pronto, Invio, Guasto, Terminato };
 
-    struct Destinazione {
-        std::string nome;
-        bool istanza = false;  // a saved set of options of printer `nome`, not a device name
-        bool predefinita = false;
-    };
-    struct Destinazioni {
-        std::vector<Destinazione> elenco;
-        ipp_status_t stato = IPP_STATUS_OK;  // of the query: tells a server down from no printer
-    };
-
-    // The server's destinations, in its order (by name, without case).
-    static Destinazioni destinazioni() {
-        Destinazioni d;
-        cups_dest_t* dests = nullptr;
-        const int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
-        d.stato = cupsLastError();
-        for (int i = 0; i < n; ++i)
-            d.elenco.push_back({dests[i].name, dests[i].instance != nullptr, dests[i].is_default != 0});
-        cupsFreeDests(n, dests);
-        return d;
-    }
-
     struct Aperta {
         std::string nome;
         EsitoSpooler guasto;  // set when the printer could not be judged at opening
@@ -243,6 +366,8 @@ private:
         int lavoro = 0;           // the job the server made of it
         std::string titolo;
         Stato stato = Stato::Nessuno;
+        std::unique_ptr<char[]> blocco;  // bytes written and not yet sent
+        std::size_t pieno = 0;
     };
 
     Aperta* trova(Handle h) {
@@ -250,19 +375,80 @@ private:
         return it == aperte_.end() ? nullptr : &it->second;
     }
 
-    ipp_t* richiesta(ipp_op_t op, const Aperta& a) {
-        char uri[HTTP_MAX_URI];
-        httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost",
-                         ippPort(), "/printers/%s", a.nome.c_str());
-        ipp_t* req = ippNewRequest(op);
-        ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-        ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-        return req;
+    // The put area is the free part of one document's block: given to it while it takes bytes,
+    // taken back (and its fill counted) before anything else touches a document.
+    void cediBlocco(Handle h, Aperta& a) {
+        riprendiBlocco();
+        offriBlocco(h, a.blocco.get() + a.pieno, a.blocco.get() + kBloccoScrittura);
+        conBlocco_ = &a;
+    }
+    void riprendiBlocco() {
+        if (!conBlocco_) return;
+        conBlocco_->pieno = static_cast<std::size_t>(ritiraBlocco() - conBlocco_->blocco.get());
+        conBlocco_ = nullptr;
+    }
+
+    // A request on the connection for questions, made again when the server changed or the
+    // last request broke it. guasto stays Ok for an answer, "no such printer" included, and
+    // says why otherwise.
+    ipp_t* chiedi(ipp_t* req, EsitoSpooler& guasto) {
+        guasto = EsitoSpooler::riuscito();
+        const std::string server = cupsServer();
+        if (domande_ && (server != serverDomande_ || ippPort() != portaDomande_)) {
+            httpClose(domande_);
+            domande_ = nullptr;
+        }
+        if (!domande_) {
+            domande_ = connetti();
+            serverDomande_ = server;
+            portaDomande_ = ippPort();
+        }
+        if (!domande_) {
+            ippDelete(req);
+            guasto = esitoDa(IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, Fase::Apertura);
+            return nullptr;
+        }
+        ipp_t* risposta = cupsDoRequest(domande_, req, "/");
+        const ipp_status_t st = cupsLastError();
+        if (risposta && (st <= IPP_STATUS_OK_EVENTS_COMPLETE || st == IPP_STATUS_ERROR_NOT_FOUND))
+            return risposta;
+        guasto = esitoDopoGuasto(domande_, Fase::Apertura);
+        if (!risposta) {
+            // Whatever broke, the next question starts on a new connection.
+            httpClose(domande_);
+            domande_ = nullptr;
+        }
+        return risposta;
+    }
+
+    // The job starts with its first block: one Print-Job whose document is streamed, raw, so
+    // nothing is converted or guessed from the bytes (data that looks like gzip stays as it is).
+    EsitoSpooler invia(Aperta& a, const char* dati, std::size_t n) {
+        if (a.stato == Stato::Pronto) {
+            a.invio = richiesta(IPP_OP_PRINT_JOB, a.nome);
+            ippAddString(a.invio, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr,
+                         a.titolo.c_str());
+            ippAddString(a.invio, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
+                         CUPS_FORMAT_RAW);
+            a.stato = Stato::Invio;
+            if (cupsSendRequest(a.http, a.invio, risorsa(a).c_str(), CUPS_LENGTH_VARIABLE) !=
+                HTTP_STATUS_CONTINUE)
+                return guastoInvio(a);
+        }
+        if (cupsWriteRequestData(a.http, dati, n) != HTTP_STATUS_CONTINUE) return guastoInvio(a);
+        return EsitoSpooler::riuscito();
+    }
+
+    EsitoSpooler svuota(Aperta& a) {
+        if (a.pieno == 0) return EsitoSpooler::riuscito();
+        const std::size_t n = a.pieno;
+        a.pieno = 0;
+        return invia(a, a.blocco.get(), n);
     }
 
     EsitoSpooler guastoInvio(Aperta& a) {
         a.stato = Stato::Guasto;
-        a.esitoInvio = ultimoEsito(Fase::Invio);
+        a.esitoInvio = esitoDopoGuasto(a.http, Fase::Invio);
         return a.esitoInvio;
     }
 
@@ -271,6 +457,7 @@ private:
     // Withdraws the document: a stream not yet answered is dropped with its connection (the
     // server makes no job of an incomplete request); a job already made is cancelled.
     void annulla(Aperta& a, bool ancheIlLavoro = true) {
+        a.pieno = 0;
         if (a.stato == Stato::Invio || a.stato == Stato::Guasto) {
             if (a.http) httpClose(a.http);
             a.http = nullptr;
@@ -278,46 +465,30 @@ private:
         if (a.invio) ippDelete(a.invio);
         a.invio = nullptr;
         if (ancheIlLavoro && a.lavoro > 0) {
-            if (!a.http)
-                a.http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(),
-                                      1, 5000, nullptr);
+            if (!a.http) a.http = connetti();
             if (a.http) cupsCancelJob2(a.http, a.nome.c_str(), a.lavoro, 0);
         }
         a.lavoro = 0;
         a.stato = Stato::Nessuno;
     }
 
-    // True when the finished job will not reach the device for now: held, or on a stopped queue.
-    bool inAttesa(Aperta& a) {
-        char uri[HTTP_MAX_URI];
-        httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
-                         "/jobs/%d", a.lavoro);
-        ipp_t* req = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-        ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
-        ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-        ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
-                     "job-state");
+    int statoStampante(Aperta& a) {
+        ipp_t* req = richiesta(IPP_OP_GET_PRINTER_ATTRIBUTES, a.nome);
+        chiediAttributi(req, {"printer-state"});
         ipp_t* risposta = cupsDoRequest(a.http, req, "/");
-        int statoLavoro = 0;
-        if (ipp_attribute_t* at = ippFindAttribute(risposta, "job-state", IPP_TAG_ENUM))
-            statoLavoro = ippGetInteger(at, 0);
-        ippDelete(risposta);
-        if (statoLavoro == IPP_JSTATE_HELD || statoLavoro == IPP_JSTATE_STOPPED) return true;
-        if (statoLavoro != IPP_JSTATE_PENDING) return false;
-
-        req = richiesta(IPP_OP_GET_PRINTER_ATTRIBUTES, a);
-        ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
-                     "printer-state");
-        risposta = cupsDoRequest(a.http, req, "/");
-        int statoStampante = 0;
+        int stato = 0;
         if (ipp_attribute_t* at = ippFindAttribute(risposta, "printer-state", IPP_TAG_ENUM))
-            statoStampante = ippGetInteger(at, 0);
+            stato = ippGetInteger(at, 0);
         ippDelete(risposta);
-        return statoStampante == IPP_PSTATE_STOPPED;
+        return stato;
     }
 
     std::map<Handle, Aperta> aperte_;
     Handle ultimo_ = 0;
+    Aperta* conBlocco_ = nullptr;  // the document whose block is the put area
+    http_t* domande_ = nullptr;  // for the list and the look-ups; jobs have their own
+    std::string serverDomande_;
+    int portaDomande_ = 0;
 };
 
 }  // namespace

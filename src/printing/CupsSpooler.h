@@ -7,6 +7,10 @@
 
 namespace velmarin {
 
+// How long any one request waits for the print server (to connect, to take data, to answer)
+// before it gives up and the user is told that the server does not answer.
+inline constexpr int kAttesaServerMs = 5000;
+
 // Talks to the server named by the usual CUPS client setup (CUPS_SERVER, client.conf).
 std::unique_ptr<Spooler> creaSpoolerCups();
 

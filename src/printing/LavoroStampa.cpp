@@ -12,23 +12,39 @@ const char* const kNomeDocumento = "Tabella Braille su ";
 LavoroStampa::LavoroStampa(Spooler& spooler, Messaggi& messaggi)
     : spooler_(spooler), messaggi_(messaggi) {}
 
-void LavoroStampa::avvio() {
-    stampantePredefinita_ = spooler_.predefinita();
+std::vector<std::string> LavoroStampa::avvio() {
+    ElencoStampanti elenco = spooler_.elencoConPredefinita();
+    stampantePredefinita_ = elenco.predefinita;
     corrente_ = stampantePredefinita_;
+    return std::move(elenco.nomi);
 }
 
 bool LavoroStampa::ApriLavoroStampa(const std::string& testoBox, std::string& nomeScelto) {
     nomeScelto.clear();
-    // Every printer is visited: with two equal names the later one wins.
-    for (const auto& nome : spooler_.stampanti()) {
-        if (nome == testoBox) {
-            corrente_ = nome;
-            nomeScelto = nome;
+    // The spooler could not be asked: what stands in the way is told, not an unknown name.
+    auto nonSiPuoChiedere = [this](const EsitoSpooler& esito) {
+        avvisa("Impossibile stampare: " + esito.motivo + ".\r\nNon è stato stampato nulla.");
+        return false;
+    };
+    // No device name is empty: an empty box matches nothing, and nothing need be asked.
+    if (!testoBox.empty()) {
+        const Ricerca r = spooler_.cerca(testoBox);
+        if (!r.esito.ok()) return nonSiPuoChiedere(r.esito);
+        if (r.installata) {
+            corrente_ = testoBox;
+            nomeScelto = testoBox;
         }
     }
     hPrinter_ = corrente_.empty() ? 0 : spooler_.apri(corrente_);
     if (hPrinter_ == 0) {
-        messaggi_.mostra(kNonRiconosciuta, versione::kNomeProdotto, Pulsanti::Ok, Icona::Nessuna);
+        // The quoted message is for a name that matches no printer while there are printers.
+        const Ricerca qualcuna = spooler_.almenoUna();
+        if (!qualcuna.esito.ok()) return nonSiPuoChiedere(qualcuna.esito);
+        if (!qualcuna.installata)
+            avvisa("Non è installata nessuna stampante: non è stato stampato nulla.\r\n"
+                   "Installare la stampante e riprovare.");
+        else
+            messaggi_.mostra(kNonRiconosciuta, versione::kNomeProdotto, Pulsanti::Ok, Icona::Nessuna);
         return false;
     }
     stampanteLavoro_ = corrente_;
@@ -43,12 +59,16 @@ bool LavoroStampa::ApriLavoroStampa(const std::string& testoBox, std::string& no
     return true;
 }
 
-void LavoroStampa::ScriviStampante(std::string_view dati) {
-    if (esito_.ok()) esito_ = spooler_.scrivi(hPrinter_, dati);
-}
-
 bool LavoroStampa::ChiudiLavoroStampa() {
     if (esito_.ok()) esito_ = spooler_.terminaDocumento(hPrinter_);
+    if (esito_.stato == EsitoSpooler::Stato::InAttesaDiRilascio) {
+        // The queue keeps every job until someone releases it: the job is there, whole, and
+        // stays; only its printing waits.
+        avvisa("Il lavoro è nella coda della stampante " + stampanteLavoro_ +
+               ", che trattiene i lavori finché non vengono rilasciati: sarà stampato solo "
+               "quando qualcuno lo rilascerà dalla coda.");
+        esito_ = EsitoSpooler::riuscito();
+    }
     const bool accettato = esito_.ok();
     if (!accettato) {
         // A paused queue would hold the job and print it unattended later: withdraw it too.
@@ -67,9 +87,14 @@ void LavoroStampa::AnnullaLavoroStampa() {
 }
 
 void LavoroStampa::rendiCorrenteLaPredefinita() {
-    // When the start-up printer is gone, the printer of the job stays current.
-    for (const auto& nome : spooler_.stampanti())
-        if (nome == stampantePredefinita_) corrente_ = nome;
+    // Asked only when it would change anything. When the start-up printer is gone, the printer
+    // of the job stays current.
+    if (corrente_ == stampantePredefinita_) return;
+    if (spooler_.cerca(stampantePredefinita_).installata) corrente_ = stampantePredefinita_;
+}
+
+void LavoroStampa::avvisa(const std::string& testo) {
+    messaggi_.mostra(testo, "Avviso", Pulsanti::Ok, Icona::Avviso);
 }
 
 void LavoroStampa::segnalaGuasto(const EsitoSpooler& esito) {
@@ -83,7 +108,7 @@ void LavoroStampa::segnalaGuasto(const EsitoSpooler& esito) {
         if (!esito.motivo.empty()) testo += ": " + esito.motivo;
         testo += ".\r\nIl lavoro è stato annullato.";
     }
-    messaggi_.mostra(testo, "Avviso", Pulsanti::Ok, Icona::Avviso);
+    avvisa(testo);
 }
 
 }  // namespace velmarin

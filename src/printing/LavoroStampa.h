@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Messaggi.h"
 #include "Spooler.h"
@@ -15,18 +16,27 @@ class LavoroStampa {
 public:
     LavoroStampa(Spooler& spooler, Messaggi& messaggi);
 
-    // Start-up: StampantePredefinita (and the current printer) from the system's default.
-    void avvio();
+    // Start-up: StampantePredefinita (and the current printer) from the system's default, asked
+    // together with the printer list, which it gives back for the printer box.
+    std::vector<std::string> avvio();
 
-    // Opens a job on the installed printer whose device name equals testoBox exactly (the last
-    // match wins), or on the current printer when none does. On failure it has already told the
-    // user, and the caller must not write or close. nomeScelto is the matched name, "" if none.
+    // Opens a job on the installed printer whose device name equals testoBox exactly, or on the
+    // current printer when none does; the spooler is asked for that one printer, not for the
+    // whole list. On failure it has already told the user (the name not recognised, no printer
+    // installed, a print server that does not answer), and the caller must not write or close.
+    // nomeScelto is the matched name, "" if none.
     bool ApriLavoroStampa(const std::string& testoBox, std::string& nomeScelto);
     // One spooler write with exactly these bytes. After a failed write further writes are
-    // skipped; the failure is reported by ChiudiLavoroStampa.
-    void ScriviStampante(std::string_view dati);
-    // Ends the job and makes the start-up printer current again. True only when the spooler took
-    // every byte and accepted the document; otherwise the job is cancelled, the user has been
+    // skipped; the failure is reported by ChiudiLavoroStampa. Inline, and through the
+    // spooler's put area while it has room: a device-ready file makes one call per byte.
+    void ScriviStampante(std::string_view dati) {
+        if (!esito_.ok() || spooler_.accoda(hPrinter_, dati)) return;
+        EsitoSpooler e = spooler_.scrivi(hPrinter_, dati);
+        if (!e.ok()) esito_ = std::move(e);
+    }
+    // Ends the job and makes the start-up printer current again. True when the spooler took
+    // every byte and accepted the document, also when its queue holds the job until someone
+    // releases it (the user has been told so). Otherwise the job is cancelled, the user has been
     // told why, and the caller must not claim that anything was sent.
     bool ChiudiLavoroStampa();
     // Cancels the open job for a reason of the caller's (a file that could not be read), tells the
@@ -42,6 +52,7 @@ public:
 private:
     void rendiCorrenteLaPredefinita();
     void segnalaGuasto(const EsitoSpooler& esito);
+    void avvisa(const std::string& testo);
 
     Spooler& spooler_;
     Messaggi& messaggi_;

@@ -2,7 +2,9 @@
 // Only the backends talk to libcups or winspool; everything else sees this.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,8 +15,9 @@ namespace velmarin {
 struct EsitoSpooler {
     enum class Stato {
         Ok,
-        CodaInPausa,   // accepted, but the queue holds it: nothing reaches the device for now
-        Errore,        // refused or failed; motivo says why
+        CodaInPausa,         // accepted, but the queue is paused: nothing reaches the device for now
+        InAttesaDiRilascio,  // accepted whole and kept: the queue holds its jobs until released
+        Errore,              // refused or failed; motivo says why
     };
     Stato stato = Stato::Ok;
     std::string motivo;  // UTF-8, Italian, for the user; empty when Ok
@@ -23,6 +26,22 @@ struct EsitoSpooler {
     static EsitoSpooler riuscito() { return {}; }
     static EsitoSpooler errore(std::string m) { return {Stato::Errore, std::move(m)}; }
 };
+
+// The printer list and the system's default, as one answer of the spooler.
+struct ElencoStampanti {
+    std::vector<std::string> nomi;
+    std::string predefinita;
+};
+
+// Whether a printer is installed, or why the spooler could not tell.
+struct Ricerca {
+    bool installata = false;
+    EsitoSpooler esito;  // not ok when the spooler could not be asked
+};
+
+// The most bytes that the backends gather before they hand them to the platform: a failed write
+// shows at most this many bytes after the byte that met it.
+inline constexpr std::size_t kBloccoScrittura = 64 * 1024;
 
 class Spooler {
 public:
@@ -35,12 +54,25 @@ public:
     virtual std::vector<std::string> stampanti() = 0;
     // The system's (user's) default printer, empty when there is none.
     virtual std::string predefinita() = 0;
+    // Both, in one question to the print server where the platform allows it (start-up).
+    virtual ElencoStampanti elencoConPredefinita() { return {stampanti(), predefinita()}; }
+    // Whether an installed printer's device name equals nome exactly; the backends that can ask
+    // for that printer alone do so.
+    virtual Ricerca cerca(const std::string& nome) {
+        Ricerca r;
+        for (const auto& s : stampanti()) r.installata = r.installata || s == nome;
+        return r;
+    }
+    // Whether any printer at all is installed.
+    virtual Ricerca almenoUna() { return {!stampanti().empty(), {}}; }
 
     // OpenPrinter: 0 when the name is not recognised.
     virtual Handle apri(const std::string& nome) = 0;
     // StartDocPrinter (level 1, no output file, default datatype = raw) and StartPagePrinter.
     virtual EsitoSpooler iniziaDocumento(Handle h, const std::string& nomeDocumento) = 0;
-    // WritePrinter, once, with exactly these bytes; anything less than all of them is an error.
+    // Adds exactly these bytes, in order, to the document. The backends gather them into large
+    // writes to the platform, so a failure may be told by a later write (within
+    // kBloccoScrittura bytes) or by terminaDocumento; from then on every write fails too.
     virtual EsitoSpooler scrivi(Handle h, std::string_view dati) = 0;
     // EndPagePrinter and EndDocPrinter: the document is complete and handed to the spooler.
     virtual EsitoSpooler terminaDocumento(Handle h) = 0;
@@ -48,6 +80,44 @@ public:
     virtual void annullaDocumento(Handle h) = 0;
     // ClosePrinter.
     virtual void chiudi(Handle h) = 0;
+
+    // The bytes for h straight into the backend's block while they fit there, as a stream
+    // buffer's put area takes characters; false when they do not (no block offered for h, or
+    // no room left), and the caller calls scrivi instead. Either way they reach the document in
+    // the order written. A device-ready file is written one byte per call: this keeps those
+    // calls inline.
+    bool accoda(Handle h, std::string_view dati) {
+        if (h == 0 || h != manoBlocco_ ||
+            dati.size() > static_cast<std::size_t>(fineBlocco_ - posBlocco_))
+            return false;
+        if (dati.size() == 1) {
+            *posBlocco_++ = dati[0];
+        } else if (!dati.empty()) {
+            std::memcpy(posBlocco_, dati.data(), dati.size());
+            posBlocco_ += dati.size();
+        }
+        return true;
+    }
+
+protected:
+    // The backend's put area: the free part [pos, fine) of the block of h's document.
+    void offriBlocco(Handle h, char* pos, char* fine) {
+        manoBlocco_ = h;
+        posBlocco_ = pos;
+        fineBlocco_ = fine;
+    }
+    // Takes the put area back: where the bytes written into it end (nullptr when none offered).
+    char* ritiraBlocco() {
+        char* fine = posBlocco_;
+        manoBlocco_ = 0;
+        posBlocco_ = fineBlocco_ = nullptr;
+        return fine;
+    }
+
+private:
+    Handle manoBlocco_ = 0;
+    char* posBlocco_ = nullptr;
+    char* fineBlocco_ = nullptr;
 };
 
 }  // namespace velmarin

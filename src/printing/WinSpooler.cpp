@@ -5,6 +5,7 @@
 
 #include "TestoPiattaforma.h"
 
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -123,6 +124,7 @@ Spooler::Handle WinSpooler::apri(const std::string& nome) {
 }
 
 EsitoSpooler WinSpooler::iniziaDocumento(Handle h, const std::string& nomeDocumento) {
+    riprendiBlocco();
     // A title with characters the code page lacks gets stand-ins: it is only a label.
     std::string titolo;
     versoAnsi(nomeDocumento, titolo);
@@ -132,39 +134,94 @@ EsitoSpooler WinSpooler::iniziaDocumento(Handle h, const std::string& nomeDocume
     info.pDatatype = nullptr;
     const DWORD id = StartDocPrinterA(comeHandle(h), 1, reinterpret_cast<LPBYTE>(&info));
     if (id == 0) return errore();
-    auto& doc = documenti_[h];
-    doc = {id, true, false};
+    Documento& doc = documenti_[h];
+    doc.idLavoro = id;
+    doc.aperto = true;
+    doc.pagina = false;
+    doc.pieno = 0;
+    doc.guasto = EsitoSpooler::riuscito();
+    if (!doc.blocco) doc.blocco = std::make_unique<char[]>(kBloccoScrittura);
     if (!StartPagePrinter(comeHandle(h))) {
         const EsitoSpooler esito = errore();
         annullaDocumento(h);
         return esito;
     }
     doc.pagina = true;
+    cediBlocco(h, doc);
     return EsitoSpooler::riuscito();
 }
 
-EsitoSpooler WinSpooler::scrivi(Handle h, std::string_view dati) {
-    // Nothing to hand over; some spoolers refuse a zero-length write.
-    if (dati.empty()) return EsitoSpooler::riuscito();
-    if (dati.size() > std::numeric_limits<DWORD>::max())
+void WinSpooler::cediBlocco(Handle h, Documento& doc) {
+    riprendiBlocco();
+    offriBlocco(h, doc.blocco.get() + doc.pieno, doc.blocco.get() + kBloccoScrittura);
+    conBlocco_ = &doc;
+}
+
+void WinSpooler::riprendiBlocco() {
+    if (!conBlocco_) return;
+    conBlocco_->pieno = static_cast<std::size_t>(ritiraBlocco() - conBlocco_->blocco.get());
+    conBlocco_ = nullptr;
+}
+
+// One WritePrinter call; anything less than all the bytes is an error.
+EsitoSpooler WinSpooler::consegna(Handle h, const char* dati, std::size_t n) {
+    if (n > std::numeric_limits<DWORD>::max())
         return EsitoSpooler::errore("troppi dati per una sola scrittura");
-    const auto quanti = static_cast<DWORD>(dati.size());
+    const auto quanti = static_cast<DWORD>(n);
     DWORD scritti = 0;
-    if (!WritePrinter(comeHandle(h), const_cast<char*>(dati.data()), quanti, &scritti))
-        return errore();
+    if (!WritePrinter(comeHandle(h), const_cast<char*>(dati), quanti, &scritti)) return errore();
     if (scritti != quanti)
         return EsitoSpooler::errore("la stampante ha accettato solo " + std::to_string(scritti) +
                                     " byte su " + std::to_string(quanti));
     return EsitoSpooler::riuscito();
 }
 
+EsitoSpooler WinSpooler::svuota(Handle h, Documento& doc) {
+    if (doc.pieno == 0 || !doc.guasto.ok()) return doc.guasto;
+    const std::size_t n = doc.pieno;
+    doc.pieno = 0;
+    doc.guasto = consegna(h, doc.blocco.get(), n);
+    return doc.guasto;
+}
+
+// Bytes gather in the document's block (mostly through the put area, see accoda); a full
+// block is one WritePrinter call.
+EsitoSpooler WinSpooler::scrivi(Handle h, std::string_view dati) {
+    riprendiBlocco();
+    auto trovato = documenti_.find(h);
+    // Without a document the spooler would refuse the write: so does this, at once.
+    if (trovato == documenti_.end() || !trovato->second.aperto)
+        return EsitoSpooler::errore(motivoSpooler(ERROR_SPL_NO_STARTDOC));
+    Documento& doc = trovato->second;
+    if (!doc.guasto.ok()) return doc.guasto;
+    if (dati.size() <= kBloccoScrittura - doc.pieno) {
+        if (!dati.empty()) std::memcpy(doc.blocco.get() + doc.pieno, dati.data(), dati.size());
+        doc.pieno += dati.size();
+    } else if (svuota(h, doc).ok()) {
+        // A write at least as large as the block passes through as it is.
+        if (dati.size() >= kBloccoScrittura) {
+            doc.guasto = consegna(h, dati.data(), dati.size());
+        } else {
+            std::memcpy(doc.blocco.get(), dati.data(), dati.size());
+            doc.pieno = dati.size();
+        }
+    }
+    if (!doc.guasto.ok()) return doc.guasto;
+    cediBlocco(h, doc);
+    return EsitoSpooler::riuscito();
+}
+
 EsitoSpooler WinSpooler::terminaDocumento(Handle h) {
-    auto& doc = documenti_[h];
+    riprendiBlocco();
+    auto trovato = documenti_.find(h);
+    if (trovato == documenti_.end() || !trovato->second.aperto)
+        return EsitoSpooler::errore(motivoSpooler(ERROR_SPL_NO_STARTDOC));
+    Documento& doc = trovato->second;
+    if (EsitoSpooler e = svuota(h, doc); !e.ok()) return e;
     if (doc.pagina) {
         doc.pagina = false;
         if (!EndPagePrinter(comeHandle(h))) return errore();
     }
-    if (!doc.aperto) return EsitoSpooler::errore(motivoSpooler(ERROR_SPL_NO_STARTDOC));
     if (!EndDocPrinter(comeHandle(h))) return errore();
     doc.aperto = false;
     // A paused queue takes the job and holds it: nothing reaches the device for now.
@@ -173,9 +230,11 @@ EsitoSpooler WinSpooler::terminaDocumento(Handle h) {
 }
 
 void WinSpooler::annullaDocumento(Handle h) {
+    riprendiBlocco();
     auto trovato = documenti_.find(h);
     if (trovato == documenti_.end()) return;
     auto& doc = trovato->second;
+    doc.pieno = 0;
     if (doc.aperto) {
         AbortPrinter(comeHandle(h));
         doc.aperto = false;
@@ -187,6 +246,7 @@ void WinSpooler::annullaDocumento(Handle h) {
 }
 
 void WinSpooler::chiudi(Handle h) {
+    riprendiBlocco();
     auto trovato = documenti_.find(h);
     if (trovato == documenti_.end()) return;
     documenti_.erase(trovato);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "Spooler.h"
@@ -37,8 +38,19 @@ private:
         std::uint32_t idLavoro = 0;
         bool aperto = false;   // StartDocPrinter done, EndDocPrinter not yet
         bool pagina = false;   // StartPagePrinter done, EndPagePrinter not yet
+        std::unique_ptr<char[]> blocco;  // bytes written and not yet handed to WritePrinter
+        std::size_t pieno = 0;
+        EsitoSpooler guasto;   // the first failed WritePrinter: every later write fails with it
     };
+    EsitoSpooler consegna(Handle h, const char* dati, std::size_t n);
+    EsitoSpooler svuota(Handle h, Documento& doc);
+    // The put area is the free part of one document's block: given to it while it takes bytes,
+    // taken back (and its fill counted) before anything else touches a document.
+    void cediBlocco(Handle h, Documento& doc);
+    void riprendiBlocco();
+
     std::map<Handle, Documento> documenti_;
+    Documento* conBlocco_ = nullptr;
 };
 
 }  // namespace velmarin

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -33,15 +34,35 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Passes every call on to the real backend, counting writes, with a hook after each one.
+// Passes every call on to the real backend, counting writes, with a hook after each one, and
+// keeping the questions asked about printers.
 class SpoolerContato : public Spooler {
 public:
     explicit SpoolerContato(Spooler& vero) : vero_(vero) {}
     int scritture = 0;
     std::function<void(int)> dopoScrittura;
+    std::vector<std::string> domande;
 
-    std::vector<std::string> stampanti() override { return vero_.stampanti(); }
-    std::string predefinita() override { return vero_.predefinita(); }
+    std::vector<std::string> stampanti() override {
+        domande.push_back("stampanti");
+        return vero_.stampanti();
+    }
+    std::string predefinita() override {
+        domande.push_back("predefinita");
+        return vero_.predefinita();
+    }
+    ElencoStampanti elencoConPredefinita() override {
+        domande.push_back("elencoConPredefinita");
+        return vero_.elencoConPredefinita();
+    }
+    Ricerca cerca(const std::string& nome) override {
+        domande.push_back("cerca:" + nome);
+        return vero_.cerca(nome);
+    }
+    Ricerca almenoUna() override {
+        domande.push_back("almenoUna");
+        return vero_.almenoUna();
+    }
     Handle apri(const std::string& n) override { return vero_.apri(n); }
     EsitoSpooler iniziaDocumento(Handle h, const std::string& d) override {
         return vero_.iniziaDocumento(h, d);
@@ -160,9 +181,28 @@ protected:
     fs::path inLavoro(const std::string& nome) const {
         return fs::path(lavoro.path().toStdString()) / nome;
     }
+
+    // A second window over the real backend, started as the program starts it; Form_Load is
+    // the test's, to time or to check.
+    struct AltraFinestra {
+        QtFormStampa finestra;
+        FormStampa form;
+        AltraFinestra(Spooler& s, Istanza& i, AmbienteApplicazione a) : form(finestra, s, i, std::move(a)) {
+            finestra.collega(form);
+        }
+        QPushButton* pulsante(const char* nome) { return finestra.findChild<QPushButton*>(nome); }
+        QComboBox* stampanti() { return finestra.findChild<QComboBox*>("ComboStampanti"); }
+    };
+    std::unique_ptr<AltraFinestra> altraFinestra() {
+        return std::make_unique<AltraFinestra>(
+            *cups, istanza, AmbienteApplicazione{app.path().toStdString(), utente.path().toStdString()});
+    }
 };
 
 TEST_F(FinestraCups, TheTableReachesTheChosenEmbosserByteForByte) {
+    // Start-up asked once, for the list and the default together.
+    EXPECT_EQ(spooler->domande, std::vector<std::string>{"elencoConPredefinita"});
+    spooler->domande.clear();
     auto* combo = finestra->findChild<QComboBox*>("ComboStampanti");
     ASSERT_EQ(combo->count(), 2);
     EXPECT_EQ(combo->itemText(0), "Embosser");
@@ -184,6 +224,8 @@ TEST_F(FinestraCups, TheTableReachesTheChosenEmbosserByteForByte) {
               "Tattile.txt.");
 
     EXPECT_EQ(spooler->scritture, 75);
+    // The job asked for its own printer and for the start-up one, never for the whole list.
+    EXPECT_EQ(spooler->domande, (std::vector<std::string>{"cerca:Tattile", "cerca:Embosser"}));
     ASSERT_TRUE(tattile->attendiLavori(1));
     const std::string ricevuto = tattile->lavori()[0];
     ASSERT_EQ(ricevuto.size(), 1938u);
@@ -328,6 +370,83 @@ TEST_F(FinestraCups, WithTheServerDownTheWindowStillOpensWithAnEmptyPrinterBox) 
     EXPECT_EQ(combo->currentText(), "");
     EXPECT_EQ(altroForm.Modulo1().StampantePredefinita(), "");
     ASSERT_TRUE(server->riavvia());
+}
+
+// A print server that takes connections and never answers: the window shows within a few
+// seconds, with what it got (nothing); a job says that the server does not answer, within the
+// same bound; and the window still answers Esc.
+TEST_F(FinestraCups, WithASilentServerTheWindowShowsSoonAndAJobSaysTheServerDoesNotAnswer) {
+    using Orologio = std::chrono::steady_clock;
+    const auto limite = std::chrono::milliseconds(kAttesaServerMs + 3000);
+    ServerMuto muto;
+    const auto altra = altraFinestra();
+    auto inizio = Orologio::now();
+    ASSERT_TRUE(altra->form.Form_Load());
+    altra->finestra.show();
+    EXPECT_LT(Orologio::now() - inizio, limite);
+    EXPECT_EQ(altra->stampanti()->count(), 0);
+
+    for (const char* box : {"", "Embosser"}) {
+        SCOPED_TRACE(box);
+        altra->stampanti()->setEditText(box);
+        Risponditore risposte;
+        inizio = Orologio::now();
+        altra->pulsante("CmdStampa")->click();
+        EXPECT_LT(Orologio::now() - inizio, limite);
+        ASSERT_FALSE(risposte.scaduto);
+        ASSERT_EQ(risposte.visti.size(), 2u);
+        EXPECT_EQ(risposte.visti[1].titolo, "Avviso");
+        EXPECT_EQ(risposte.visti[1].testo,
+                  "Impossibile stampare: il server di stampa non risponde.\nNon è stato stampato nulla.");
+    }
+    EXPECT_TRUE(fs::is_empty(lavoro.path().toStdString()));
+
+    QSignalSpy scaricata(&altra->finestra, &QtFormStampa::scaricata);
+    inizio = Orologio::now();
+    QTest::keyClick(altra->stampanti(), Qt::Key_Escape);
+    EXPECT_EQ(scaricata.count(), 1);
+    EXPECT_LT(Orologio::now() - inizio, std::chrono::seconds(2));
+}
+
+TEST_F(FinestraCups, WithNoPrinterInstalledAJobSaysSo) {
+    server->rimuoviStampante("Embosser");
+    server->rimuoviStampante("Tattile");
+    const auto altra = altraFinestra();
+    ASSERT_TRUE(altra->form.Form_Load());
+    altra->finestra.show();
+    EXPECT_EQ(altra->stampanti()->count(), 0);
+    Risponditore risposte;
+    altra->pulsante("CmdStampa")->click();
+    ASSERT_FALSE(risposte.scaduto);
+    ASSERT_EQ(risposte.visti.size(), 2u);
+    EXPECT_EQ(risposte.visti[1].titolo, "Avviso");
+    EXPECT_EQ(risposte.visti[1].testo,
+              "Non è installata nessuna stampante: non è stato stampato nulla.\n"
+              "Installare la stampante e riprovare.");
+    EXPECT_THAT(server->tuttiILavori(), IsEmpty());
+    EXPECT_TRUE(fs::is_empty(lavoro.path().toStdString()));
+}
+
+// A queue that holds jobs for release keeps the table, and the user hears that it waits there;
+// released, it prints whole.
+TEST_F(FinestraCups, AQueueThatHoldsJobsKeepsTheTableAndSaysItWaitsForRelease) {
+    ASSERT_TRUE(server->comando({"lpadmin", "-p", "Tattile", "-o", "job-hold-until-default=indefinite"}));
+    scriviIn("ComboStampanti", "Tattile");
+    Risponditore risposte;
+    pulsante("CmdStampa")->click();
+    ASSERT_FALSE(risposte.scaduto);
+    ASSERT_EQ(risposte.visti.size(), 3u);
+    EXPECT_EQ(risposte.visti[1].titolo, "Avviso");
+    EXPECT_THAT(risposte.visti[1].testo, HasSubstr("Tattile"));
+    EXPECT_THAT(risposte.visti[1].testo, HasSubstr("rilasc"));
+    EXPECT_EQ(risposte.visti[2].titolo, "Riepilogo:");
+    const auto trattenuti = server->lavoriNonCompletati();
+    ASSERT_EQ(trattenuti.size(), 1u);
+    EXPECT_EQ(trattenuti[0].stato, "held");
+    EXPECT_FALSE(tattile->attendiLavori(1, std::chrono::milliseconds(300)));
+    ASSERT_TRUE(server->comando({"lp", "-i", std::to_string(trattenuti[0].id), "-H", "resume"}));
+    ASSERT_TRUE(tattile->attendiLavori(1));
+    EXPECT_EQ(tattile->lavori()[0].size(), 1938u);
 }
 
 TEST_F(FinestraCups, CancelInTheChooserSendsNothing) {

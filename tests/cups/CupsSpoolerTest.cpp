@@ -1,11 +1,16 @@
 // The CUPS backend against a private cupsd: the printer list and raw jobs, good and faulty.
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/stat.h>
 
 #include "CupsSpooler.h"
 #include "ServerCups.h"
@@ -59,12 +64,55 @@ TEST_F(CupsSpoolerTest, ElencoNellOrdineDelServerSenzaIstanzeEConLaPredefinita) 
     server->impostaPredefinita("Beta");
     // An instance of the user's own (lpoptions) is not a printer of its own.
     ASSERT_TRUE(server->comando({"lpoptions", "-p", "Beta/doppia", "-o", "sides=two-sided-long-edge"}));
-    EXPECT_THAT(spooler->stampanti(), ElementsAre("alfa", "Beta", "Zeta"));
+    const ElencoStampanti elenco = spooler->elencoConPredefinita();
+    EXPECT_THAT(elenco.nomi, ElementsAre("alfa", "Beta", "Zeta"));
+    EXPECT_EQ(elenco.predefinita, "Beta");
+    EXPECT_EQ(spooler->stampanti(), elenco.nomi);
     EXPECT_EQ(spooler->predefinita(), "Beta");
 }
 
+// The user's own default, as lp honours it, wins over the server's when it names a printer.
+TEST_F(CupsSpoolerTest, LaPredefinitaDellUtenteVinceSeEsiste) {
+    server->aggiungiStampante("Alfa");
+    server->aggiungiStampante("Beta");
+    server->impostaPredefinita("Alfa");
+    struct Caso {
+        const char* lpdest;     // nullptr: unset
+        const char* lpoptions;  // the user's lpoptions -d, nullptr: none
+        const char* attesa;
+    } casi[] = {
+        {nullptr, "Beta", "Beta"},
+        {nullptr, "Beta/doppia", "Beta"},
+        {"beta", nullptr, "Beta"},
+        {"Beta", "Alfa", "Beta"},
+        {"Sparita", nullptr, "Alfa"},
+        {nullptr, nullptr, "Alfa"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(std::string(c.lpdest ? c.lpdest : "-") + " " + (c.lpoptions ? c.lpoptions : "-"));
+        ::unlink((server->cartella() + "/home/.cups/lpoptions").c_str());
+        if (c.lpoptions) {
+            // lpoptions -d would check the name against the server: write the line it writes.
+            ::mkdir((server->cartella() + "/home/.cups").c_str(), 0700);
+            std::ofstream(server->cartella() + "/home/.cups/lpoptions") << "Default " << c.lpoptions << "\n";
+        }
+        if (c.lpdest) ::setenv("LPDEST", c.lpdest, 1);
+        EXPECT_EQ(spooler->elencoConPredefinita().predefinita, c.attesa);
+        ::unsetenv("LPDEST");
+    }
+}
+
 TEST_F(CupsSpoolerTest, ApreSoloIlNomeEsatto) {
+    EXPECT_FALSE(spooler->almenoUna().installata);
+    EXPECT_TRUE(spooler->almenoUna().esito.ok());
     server->aggiungiStampante("Braille");
+    EXPECT_TRUE(spooler->almenoUna().installata);
+    for (const char* nome : {"braille", "Brail", "", "Altra"}) {
+        const Ricerca r = spooler->cerca(nome);
+        EXPECT_FALSE(r.installata) << nome;
+        EXPECT_TRUE(r.esito.ok()) << nome << ": " << r.esito.motivo;
+    }
+    EXPECT_TRUE(spooler->cerca("Braille").installata);
     for (const char* nome : {"braille", "BRAILLE", " Braille", "Braille ", "Brail", "", "Altra"})
         EXPECT_EQ(spooler->apri(nome), 0u) << '"' << nome << '"';
     const Spooler::Handle h = spooler->apri("Braille");
@@ -183,6 +231,10 @@ TEST_F(CupsSpoolerTest, ServerSpentoElencoVuotoEMotivoAllInizio) {
     server->uccidi();
     EXPECT_THAT(spooler->stampanti(), IsEmpty());
     EXPECT_EQ(spooler->predefinita(), "");
+    const Ricerca r = spooler->cerca("Braille");
+    EXPECT_FALSE(r.installata);
+    EXPECT_THAT(r.esito.motivo, HasSubstr("non è raggiungibile"));
+    EXPECT_FALSE(spooler->almenoUna().esito.ok());
     // The name cannot be checked: the user is told that the server is down, not that the
     // name is unknown.
     const Spooler::Handle h = spooler->apri("Braille");
@@ -217,6 +269,112 @@ TEST_F(CupsSpoolerTest, ServerUccisoDuranteIlLavoroDaErroreENienteResta) {
     ASSERT_TRUE(server->riavvia());
     nienteInSospeso();
     EXPECT_FALSE(dispositivo.attendiLavori(1, std::chrono::milliseconds(500)));
+}
+
+// Single bytes, as a device-ready file is sent, short lines and one write larger than a block,
+// through the put area where the caller uses it and through scrivi: the device gets them in
+// order, whatever the backend gathers into one write to the server.
+TEST_F(CupsSpoolerTest, ScrittureDiOgniMisuraArrivanoIntatteInUnSoloLavoro) {
+    Ricevitore& dispositivo = server->aggiungiStampante("Braille");
+    const Spooler::Handle h = spooler->apri("Braille");
+    ASSERT_NE(h, 0u);
+    ASSERT_TRUE(spooler->iniziaDocumento(h, "x").ok());
+    std::string atteso;
+    auto scrivi = [&](const std::string& s) {
+        const EsitoSpooler e = spooler->scrivi(h, s);
+        ASSERT_TRUE(e.ok()) << e.motivo;
+        atteso += s;
+    };
+    std::size_t accodati = 0;
+    for (std::size_t i = 0; i < kBloccoScrittura + 3; ++i) {
+        const std::string byte(1, static_cast<char>(i * 7));
+        // Every third byte by scrivi, the others into the put area as LavoroStampa does.
+        if (i % 3 != 0 && spooler->accoda(h, byte)) {
+            ++accodati;
+            atteso += byte;
+        } else {
+            scrivi(byte);
+        }
+    }
+    EXPECT_GT(accodati, kBloccoScrittura / 2) << "the backend offers its block as the put area";
+    for (int i = 0; i < 1000; ++i) scrivi("riga " + std::to_string(i) + "  \r\n");
+    std::string grande(2 * kBloccoScrittura + 5, '\0');
+    for (std::size_t i = 0; i < grande.size(); ++i) grande[i] = static_cast<char>(i % 251);
+    scrivi(grande);
+    scrivi("\x0c");
+    ASSERT_TRUE(spooler->terminaDocumento(h).ok());
+    spooler->chiudi(h);
+    ASSERT_TRUE(dispositivo.attendiLavori(1)) << server->registro();
+    ASSERT_EQ(dispositivo.lavori().size(), 1u);
+    EXPECT_EQ(dispositivo.lavori()[0].size(), atteso.size());
+    EXPECT_TRUE(dispositivo.lavori()[0] == atteso) << "the device received other bytes";
+    EXPECT_EQ(server->tuttiILavori().size(), 1u);
+}
+
+// A write that the server no longer takes is told within one block of single-byte writes, and
+// every later write fails too.
+TEST_F(CupsSpoolerTest, UnaScritturaFallitaSiSaEntroUnBlocco) {
+    Ricevitore& dispositivo = server->aggiungiStampante("Braille");
+    const Spooler::Handle h = spooler->apri("Braille");
+    ASSERT_TRUE(spooler->iniziaDocumento(h, "x").ok());
+    // More than a block: the job is being streamed when the server goes.
+    ASSERT_TRUE(spooler->scrivi(h, std::string(kBloccoScrittura + 1, 'a')).ok());
+    server->uccidi();
+    std::size_t scritti = 0;
+    EsitoSpooler e;
+    while (e.ok() && scritti <= 2 * kBloccoScrittura) {
+        e = spooler->scrivi(h, "b");
+        ++scritti;
+    }
+    EXPECT_LE(scritti, kBloccoScrittura + 1);
+    EXPECT_EQ(e.stato, Stato::Errore);
+    EXPECT_FALSE(e.motivo.empty());
+    EXPECT_EQ(spooler->scrivi(h, "c").stato, Stato::Errore);
+    spooler->annullaDocumento(h);
+    spooler->chiudi(h);
+    ASSERT_TRUE(server->riavvia());
+    nienteInSospeso();
+    EXPECT_FALSE(dispositivo.attendiLavori(1, std::chrono::milliseconds(500)));
+}
+
+// A queue that holds every job until someone releases it: the job is kept, whole, and prints
+// once released.
+TEST_F(CupsSpoolerTest, CodaCheTrattieneILavoriLoTieneFinoAlRilascio) {
+    Ricevitore& dispositivo = server->aggiungiStampante("Braille");
+    ASSERT_TRUE(server->comando({"lpadmin", "-p", "Braille", "-o", "job-hold-until-default=indefinite"}));
+    const Spooler::Handle h = spooler->apri("Braille");
+    ASSERT_TRUE(spooler->iniziaDocumento(h, "Tabella Braille su Braille").ok());
+    ASSERT_TRUE(spooler->scrivi(h, "trattenuto\x0c").ok());
+    const EsitoSpooler fine = spooler->terminaDocumento(h);
+    EXPECT_EQ(fine.stato, Stato::InAttesaDiRilascio) << fine.motivo;
+    spooler->chiudi(h);
+    const auto lavori = server->lavoriNonCompletati();
+    ASSERT_EQ(lavori.size(), 1u) << descrivi(lavori);
+    EXPECT_EQ(lavori[0].stato, "held");
+    ASSERT_TRUE(server->comando({"lp", "-i", std::to_string(lavori[0].id), "-H", "resume"}));
+    ASSERT_TRUE(dispositivo.attendiLavori(1));
+    EXPECT_EQ(dispositivo.lavori()[0], "trattenuto\x0c");
+}
+
+// A server that takes the connection and never answers: every question ends after the bounded
+// wait, the list empty and the look-up saying that the server does not answer.
+TEST_F(CupsSpoolerTest, ServerCheNonRispondeOgniDomandaFinisceEntroLAttesa) {
+    server->aggiungiStampante("Braille");
+    ServerMuto muto;
+    const auto limite = std::chrono::milliseconds(kAttesaServerMs + 3000);
+    using Orologio = std::chrono::steady_clock;
+
+    auto inizio = Orologio::now();
+    const ElencoStampanti elenco = spooler->elencoConPredefinita();
+    EXPECT_LT(Orologio::now() - inizio, limite);
+    EXPECT_THAT(elenco.nomi, IsEmpty());
+    EXPECT_EQ(elenco.predefinita, "");
+
+    inizio = Orologio::now();
+    const Ricerca r = spooler->cerca("Braille");
+    EXPECT_LT(Orologio::now() - inizio, limite);
+    EXPECT_FALSE(r.installata);
+    EXPECT_EQ(r.esito.motivo, "il server di stampa non risponde");
 }
 
 TEST_F(CupsSpoolerTest, StampanteRimossaDopoLApertura) {

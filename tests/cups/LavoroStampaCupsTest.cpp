@@ -52,7 +52,8 @@ TEST_P(LavoroStampaCupsTest, UnLavoroBuonoArrivaUnGuastoEDettoENonLasciaNulla) {
     ASSERT_EQ(messaggi.mostrati.size(), 1u);
     EXPECT_THAT(messaggi.mostrati[0].testo, HasSubstr("Braille"));
     if (GetParam() == Guasto::ServerUcciso) {
-        EXPECT_THAT(messaggi.mostrati[0].testo, HasSubstr("si è interrotta"));
+        // The job had not reached the server yet: the server is what is told.
+        EXPECT_THAT(messaggi.mostrati[0].testo, HasSubstr("server di stampa"));
         ASSERT_TRUE(server->riavvia());
     }
     EXPECT_THAT(server->lavoriNonCompletati(), IsEmpty());

@@ -276,7 +276,7 @@ TEST_F(Invio, PrinterThatCannotBeOpenedReadsNothingAndShowsNoSummary) {
     EXPECT_EQ(StampaFileBinario(p, contesto()), EsitoInvio::NonAperto);
     EXPECT_TRUE(spooler.lavori.empty());
     ASSERT_EQ(box.mostrati.size(), 2u) << "only the printer box, once per call";
-    EXPECT_EQ(box.mostrati[0].testo, "The Printer Name you typed wasn't recognized.");
+    EXPECT_EQ(box.mostrati[0].testo.rfind("Non è installata nessuna stampante", 0), 0u);
 }
 
 TEST_F(Invio, UnreadableFileCancelsTheJobAndSaysSoInsteadOfASummary) {

@@ -530,6 +530,33 @@ std::string ServerCups::registro() const {
     return r;
 }
 
+// ---------------------------------------------------------------------------------- ServerMuto
+
+ServerMuto::ServerMuto() {
+    std::string modello = "/tmp/velmarin-muto-XXXXXX";
+    std::vector<char> t(modello.begin(), modello.end());
+    t.push_back('\0');
+    if (!::mkdtemp(t.data())) throw std::runtime_error("mkdtemp");
+    cartella_ = t.data();
+    const std::string percorso = cartella_ + "/cups.sock";
+    ascolto_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strncpy(a.sun_path, percorso.c_str(), sizeof a.sun_path - 1);
+    // The kernel completes each connection from the backlog; nothing is ever read or answered.
+    if (ascolto_ < 0 || ::bind(ascolto_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::listen(ascolto_, 64) != 0)
+        throw std::runtime_error(std::string("silent server: ") + std::strerror(errno));
+    ::cupsSetServer(percorso.c_str());
+}
+
+ServerMuto::~ServerMuto() {
+    ::close(ascolto_);
+    ::unlink((cartella_ + "/cups.sock").c_str());
+    ::rmdir(cartella_.c_str());
+    if (ServerCups* s = ServerCups::condiviso()) ::cupsSetServer(s->indirizzo().c_str());
+}
+
 void ConServerCups::SetUp() {
     server = ServerCups::condiviso();
     if (!server && ServerCups::nonInstallato()) GTEST_SKIP() << ServerCups::motivoAssenza();

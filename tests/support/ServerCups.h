@@ -113,6 +113,21 @@ private:
     std::map<std::string, std::unique_ptr<Ricevitore>> stampanti_;
 };
 
+// A print server that takes every connection and never answers: a unix socket of the test's own
+// that listens and is never read. While it lives, libcups clients of this process talk to it;
+// the shared server is theirs again when it ends.
+class ServerMuto {
+public:
+    ServerMuto();
+    ~ServerMuto();
+    ServerMuto(const ServerMuto&) = delete;
+    ServerMuto& operator=(const ServerMuto&) = delete;
+
+private:
+    std::string cartella_;
+    int ascolto_ = -1;
+};
+
 // A test fixture over the shared server: skips with the reason when there is none, and starts
 // each test on a clean server.
 class ConServerCups : public ::testing::Test {

@@ -136,6 +136,39 @@ TEST_F(ServerDiStampa, IByteArrivanoTaliEQualiEInOrdine) {
     EXPECT_TRUE(arrivati == attesi) << "the device received other bytes than those written";
 }
 
+// One write per byte, as a device-ready file is sent, through the put area and through scrivi,
+// and one write larger than a block: the device gets them in order, whatever the backend
+// gathers into one WritePrinter call.
+TEST_F(ServerDiStampa, ScrittureDiOgniMisuraArrivanoIntatte) {
+    const std::string titolo = "Tabella Braille su blocchi";
+    annotaTitolo(titolo);
+    const auto h = spooler_.apri(stampante_);
+    ASSERT_NE(h, 0u);
+    ASSERT_TRUE(spooler_.iniziaDocumento(h, titolo).ok());
+    std::string attesi;
+    std::size_t accodati = 0;
+    for (std::size_t i = 0; i < velmarin::kBloccoScrittura + 3; ++i) {
+        const std::string byte(1, static_cast<char>(i * 7));
+        if (i % 3 != 0 && spooler_.accoda(h, byte))
+            ++accodati;
+        else
+            ASSERT_TRUE(spooler_.scrivi(h, byte).ok());
+        attesi += byte;
+    }
+    EXPECT_GT(accodati, velmarin::kBloccoScrittura / 2) << "the backend offers its block as the put area";
+    std::string grande(2 * velmarin::kBloccoScrittura + 5, '\0');
+    for (std::size_t i = 0; i < grande.size(); ++i) grande[i] = static_cast<char>(i % 251);
+    for (const std::string& s : {grande, std::string("fine\x0c")}) {
+        ASSERT_TRUE(spooler_.scrivi(h, s).ok());
+        attesi += s;
+    }
+    ASSERT_TRUE(spooler_.terminaDocumento(h).ok());
+    spooler_.chiudi(h);
+    const auto arrivati = prossimaCattura();
+    EXPECT_EQ(arrivati.size(), attesi.size());
+    EXPECT_TRUE(arrivati == attesi) << "the device received other bytes than those written";
+}
+
 TEST_F(ServerDiStampa, IlTitoloInLatin1PassaPerLaCodePageDiSistema) {
     const std::string titolo = "Tabella Braille su prova \xc3\xa0\xc3\xa8\xc3\xb9";  // àèù
     annotaTitolo(titolo);
