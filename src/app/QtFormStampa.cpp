@@ -8,8 +8,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <cmath>
+#include <limits>
 
 #include "FormStampa.h"
+#include "QtAvanzamento.h"
 #include "QtMessaggi.h"
 #include "QtSelettoreFile.h"
 
@@ -28,8 +30,10 @@ QtFormStampa::QtFormStampa(QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       messaggiQt_(std::make_unique<QtMessaggi>(this)),
       selettoreQt_(std::make_unique<QtSelettoreFile>()),
+      avanzamentoQt_(std::make_unique<QtAvanzamento>(this)),
       messaggi_(messaggiQt_.get()),
-      selettore_(selettoreQt_.get()) {
+      selettore_(selettoreQt_.get()),
+      avanzamento_(avanzamentoQt_.get()) {
     setObjectName("FormStampa");
 
     ComboStampanti = new QComboBox(this);
@@ -47,6 +51,8 @@ QtFormStampa::QtFormStampa(QWidget* parent)
     ComboStampanti->lineEdit()->setAccessibleName("Stampante");
     ComboStampanti->lineEdit()->installEventFilter(this);
     ComboStampanti->installEventFilter(this);
+    // Qt cuts line edits at 32767 characters by default; the boxes take any text.
+    ComboStampanti->lineEdit()->setMaxLength(std::numeric_limits<int>::max());
 
     auto etichetta = [this](const char* nome, const char* testo) {
         auto* l = new QLabel(QString::fromUtf8(testo), this);
@@ -58,6 +64,7 @@ QtFormStampa::QtFormStampa(QWidget* parent)
     auto casellaTesto = [this](const char* nome, const char* testo, QLabel* etichetta) {
         auto* e = new QLineEdit(QString::fromUtf8(testo), this);
         e->setObjectName(nome);
+        e->setMaxLength(std::numeric_limits<int>::max());
         etichetta->setBuddy(e);
         e->setAccessibleName(etichetta->text());
         return e;
@@ -127,6 +134,10 @@ void QtFormStampa::impostaSelettore(SelettoreFile* selettore) {
     selettore_ = selettore ? selettore : selettoreQt_.get();
 }
 
+void QtFormStampa::impostaAvanzamento(Avanzamento* avanzamento) {
+    avanzamento_ = avanzamento ? avanzamento : avanzamentoQt_.get();
+}
+
 QLineEdit* QtFormStampa::casella(Controllo c) const {
     switch (c) {
     case Controllo::ComboStampanti: return ComboStampanti->lineEdit();
@@ -155,6 +166,8 @@ std::intptr_t QtFormStampa::handle() const {
 }
 
 SelettoreFile& QtFormStampa::selettoreFile() { return *selettore_; }
+
+Avanzamento& QtFormStampa::avanzamento() { return *avanzamento_; }
 
 bool QtFormStampa::mostra(const std::string& testo, const std::string& titolo, Pulsanti pulsanti,
                           Icona icona) {

@@ -43,8 +43,9 @@ bool LavoroStampa::ApriLavoroStampa(const std::string& testoBox, std::string& no
     return true;
 }
 
-void LavoroStampa::ScriviStampante(std::string_view dati) {
+bool LavoroStampa::ScriviStampante(std::string_view dati) {
     if (esito_.ok()) esito_ = spooler_.scrivi(hPrinter_, dati);
+    return esito_.ok();
 }
 
 bool LavoroStampa::ChiudiLavoroStampa() {

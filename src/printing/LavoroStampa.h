@@ -23,8 +23,9 @@ public:
     // user, and the caller must not write or close. nomeScelto is the matched name, "" if none.
     bool ApriLavoroStampa(const std::string& testoBox, std::string& nomeScelto);
     // One spooler write with exactly these bytes. After a failed write further writes are
-    // skipped; the failure is reported by ChiudiLavoroStampa.
-    void ScriviStampante(std::string_view dati);
+    // skipped; the failure is reported by ChiudiLavoroStampa. False once the job has failed, so
+    // that the caller can stop producing bytes nobody takes.
+    bool ScriviStampante(std::string_view dati);
     // Ends the job and makes the start-up printer current again. True only when the spooler took
     // every byte and accepted the document; otherwise the job is cancelled, the user has been
     // told why, and the caller must not claim that anything was sent.

@@ -84,7 +84,7 @@ TEST_F(Avvio, RunsItsStepsInOrderAndShowsTheDefaults) {
 }
 
 TEST_F(Avvio, SecondInstanceIsToldAndDoesNothingElse) {
-    istanza.libera = false;
+    istanza.esito = EsitoIstanza::GiaInEsecuzione;
     scrivi(ini(), "DefaultPath=/x/\r\nRighe=5\r\nCaratteri=9\r\n");
     EXPECT_FALSE(form->Form_Load());
     EXPECT_EQ(registro, (std::vector<std::string>{"istanza", "box:Avviso"}));
@@ -316,15 +316,31 @@ TEST_F(Tabella, ABoxNamingNoPrinterSendsToTheCurrentOneAndTheSummarySaysWhich) {
 
 TEST_F(Tabella, ACopyFileThatCannotBeMadeCancelsTheJobAndSaysSo) {
     ASSERT_TRUE(form->Form_Load());
-    finestra.testi[Controllo::ComboStampanti] = "manca/Zeta";
+    finestra.testi[Controllo::ComboStampanti] = "Zeta";
+    fs::create_directory(lavoro.percorso / "Zeta.txt");  // no file can be made in its place
     form->CmdStampa_Click();
     ASSERT_EQ(spooler.lavori.size(), 1u);
     EXPECT_TRUE(spooler.lavori[0].annullato);
     EXPECT_TRUE(spooler.lavori[0].scritture.empty());
     ASSERT_EQ(finestra.box.mostrati.size(), 2u);
-    EXPECT_NE(finestra.box.mostrati[1].testo.find("manca/Zeta.txt"), std::string::npos);
+    EXPECT_NE(finestra.box.mostrati[1].testo.find("Zeta.txt"), std::string::npos);
     EXPECT_EQ(finestra.box.mostrati[1].titolo, "Avviso");
     EXPECT_EQ(form->Modulo1().stampanteCorrente(), "Embosser");
+}
+
+TEST_F(Tabella, TheCopyOfAPrinterConnectionIsNamedWithWhatAFileNameCannotHoldReplaced) {
+    spooler.elenco.push_back("\\\\server\\coda:braille");
+    ASSERT_TRUE(form->Form_Load());
+    finestra.testi[Controllo::ComboStampanti] = "\\\\server\\coda:braille";
+    form->CmdStampa_Click();
+    ASSERT_EQ(spooler.lavori.size(), 1u);
+    EXPECT_TRUE(spooler.lavori[0].terminato);
+    EXPECT_EQ(leggi(lavoro.percorso / "__server_coda_braille.txt").size(), 1942u);
+    ASSERT_EQ(finestra.box.mostrati.size(), 2u);
+    EXPECT_EQ(finestra.box.mostrati[1].titolo, "Riepilogo:");
+    EXPECT_NE(finestra.box.mostrati[1].testo.find("nel file __server_coda_braille.txt."),
+              std::string::npos)
+        << finestra.box.mostrati[1].testo;
 }
 
 TEST_F(Tabella, AnExistingCopyIsReplacedAndASpoolerFailureGivesNoSummary) {
