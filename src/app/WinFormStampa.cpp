@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "WinAvanzamento.h"
 #include "WinMessaggi.h"
 
 namespace velmarin {
@@ -115,6 +116,7 @@ WinFormStampa::WinFormStampa(HINSTANCE istanza)
 }
 
 WinFormStampa::~WinFormStampa() {
+    avanzamentoWin_.reset();
     if (hwnd_) {
         inDistruzione_ = true;
         DestroyWindow(hwnd_);
@@ -350,6 +352,19 @@ void WinFormStampa::impostaCaption(const std::string& caption) {
 std::intptr_t WinFormStampa::handle() const { return reinterpret_cast<std::intptr_t>(hwnd_); }
 
 SelettoreFile& WinFormStampa::selettoreFile() { return *selettore_; }
+
+void WinFormStampa::impostaAvanzamento(Avanzamento* avanzamento) {
+    avanzamento_ = avanzamento ? avanzamento : avanzamentoWin_.get();
+}
+
+Avanzamento& WinFormStampa::avanzamento() {
+    if (!avanzamento_) {
+        if (!avanzamentoWin_)
+            avanzamentoWin_ = std::make_unique<WinAvanzamento>(istanza_, hwnd_, carattere_);
+        avanzamento_ = avanzamentoWin_.get();
+    }
+    return *avanzamento_;
+}
 
 void WinFormStampa::scarica() {
     if (hwnd_) DestroyWindow(hwnd_);
