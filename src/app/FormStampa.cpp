@@ -53,8 +53,8 @@ private:
 };
 
 // The progress of the copies loop. The box shows only once the send has run for `ritardo`; after
-// that the text changes at most four times a second (a screen reader reads it), and the events
-// are let through often enough for "Annulla" and Esc to answer at once.
+// that its text changes at most four times a second (a screen reader reads it), and every step
+// asks the box whether to go on, which lets the events through.
 class FormStampa::AvanzamentoCopie : public Progresso {
 public:
     AvanzamentoCopie(Avanzamento& box, MessaggiComando& messaggi, std::chrono::milliseconds ritardo,
@@ -73,12 +73,12 @@ public:
     bool copia(int n) {
         copia_ = n;
         fatti_ = totale_ = 0;
-        return passo(true);
+        return passo();
     }
     bool avanza(std::uintmax_t fatti, std::uintmax_t totale) override {
         fatti_ = fatti;
         totale_ = totale;
-        return passo(false);
+        return passo();
     }
     // The box goes away for a message, and comes back at the next step if the work goes on.
     void nascondi() {
@@ -100,22 +100,19 @@ private:
                ": " + std::to_string(percentoFile()) + "% del file.";
     }
 
-    bool passo(bool nuovaCopia) {
+    bool passo() {
         if (annullato_) return false;
         const auto ora = Orologio::now();
         if (!aperto_) {
             if (ora - inizio_ < ritardo_) return true;
             box_.apri("Invio in corso", testo(), percentoTotale());
             aperto_ = true;
-            ultimoTesto_ = ultimoControllo_ = ora;
+            ultimoTesto_ = ora;
         } else if (ora - ultimoTesto_ >= std::chrono::milliseconds(250)) {
             box_.aggiorna(testo(), percentoTotale());
             ultimoTesto_ = ora;
         }
-        if (nuovaCopia || ora - ultimoControllo_ >= std::chrono::milliseconds(30)) {
-            ultimoControllo_ = ora;
-            annullato_ = box_.annullato();
-        }
+        annullato_ = box_.annullato();
         return !annullato_;
     }
 
@@ -125,7 +122,7 @@ private:
     int copie_;
     int copia_ = 0;
     std::uintmax_t fatti_ = 0, totale_ = 0;
-    Orologio::time_point inizio_, ultimoTesto_, ultimoControllo_;
+    Orologio::time_point inizio_, ultimoTesto_;
     bool aperto_ = false;
     bool annullato_ = false;
 };

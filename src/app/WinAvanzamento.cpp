@@ -121,6 +121,10 @@ void WinAvanzamento::aggiorna(const std::string& testo, int percento) {
 
 bool WinAvanzamento::annullato() {
     if (!hwnd_) return false;
+    // Often enough for keys and repaints to feel immediate, seldom enough to cost the work nothing.
+    const ULONGLONG ora = GetTickCount64();
+    if (ora - ultimiMessaggi_ < 20) return annullato_;
+    ultimiMessaggi_ = ora;
     MSG msg{};
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) {

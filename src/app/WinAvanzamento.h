@@ -35,6 +35,7 @@ private:
     HFONT carattere_;
     HWND hwnd_ = nullptr;
     bool annullato_ = false;
+    ULONGLONG ultimiMessaggi_ = 0;
 };
 
 }  // namespace velmarin

@@ -14,8 +14,9 @@ public:
     // bar that only shows that something is going on).
     virtual void apri(const std::string& titolo, const std::string& testo, int percento) = 0;
     virtual void aggiorna(const std::string& testo, int percento) = 0;
-    // Lets the waiting events through. True once the user has chosen "Annulla" (Esc or closing the
-    // box count the same), and from then on.
+    // Lets the waiting events through (at most every few hundredths of a second: it is asked at
+    // every step of the work). True once the user has chosen "Annulla" (Esc or closing the box
+    // count the same), and from then on.
     virtual bool annullato() = 0;
     virtual void chiudi() = 0;
 };

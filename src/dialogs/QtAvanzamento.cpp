@@ -10,6 +10,11 @@
 
 namespace velmarin {
 
+namespace {
+// Often enough for keys and repaints to feel immediate, seldom enough to cost the work nothing.
+constexpr qint64 kIntervalloEventiMs = 20;
+}  // namespace
+
 // Found by tests and read by screen readers by these object and accessible names.
 class BoxAvanzamento : public QDialog {
 public:
@@ -89,6 +94,7 @@ void QtAvanzamento::apri(const std::string& titolo, const std::string& testo, in
     box_->imposta(QString::fromStdString(testo), percento);
     box_->mostra();
     QCoreApplication::processEvents();
+    ultimiEventi_.start();
 }
 
 void QtAvanzamento::aggiorna(const std::string& testo, int percento) {
@@ -97,7 +103,10 @@ void QtAvanzamento::aggiorna(const std::string& testo, int percento) {
 
 bool QtAvanzamento::annullato() {
     if (!box_) return false;
-    QCoreApplication::processEvents();
+    if (!ultimiEventi_.isValid() || ultimiEventi_.elapsed() >= kIntervalloEventiMs) {
+        QCoreApplication::processEvents();
+        ultimiEventi_.start();
+    }
     return box_->annullato();
 }
 

@@ -1,6 +1,7 @@
 // The box of long work as a Qt dialog, modal to the whole application while it is open.
 #pragma once
 
+#include <QElapsedTimer>
 #include <memory>
 
 #include "Avanzamento.h"
@@ -25,6 +26,7 @@ public:
 private:
     QWidget* finestra_;
     std::unique_ptr<BoxAvanzamento> box_;
+    QElapsedTimer ultimiEventi_;
 };
 
 }  // namespace velmarin

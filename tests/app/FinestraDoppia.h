@@ -47,8 +47,10 @@ public:
     int domande = 0;
     bool aperto = false;
     std::function<void()> aOgniDomanda;
+    std::vector<std::string>* registro = nullptr;
 
     void apri(const std::string& titolo, const std::string& testo, int percento) override {
+        if (registro) registro->push_back("avanzamento:apri");
         passi.push_back({"apri", titolo + "|" + testo, percento});
         aperto = true;
     }
@@ -61,6 +63,7 @@ public:
         return annullaAllaDomanda != 0 && domande >= annullaAllaDomanda;
     }
     void chiudi() override {
+        if (registro) registro->push_back("avanzamento:chiudi");
         passi.push_back({"chiudi", "", 0});
         aperto = false;
     }
@@ -100,7 +103,10 @@ public:
     }
     std::intptr_t handle() const override { return 4242; }
     SelettoreFile& selettoreFile() override { return selettore; }
-    Avanzamento& avanzamento() override { return avanzamentoDoppio; }
+    Avanzamento& avanzamento() override {
+        avanzamentoDoppio.registro = registro;
+        return avanzamentoDoppio;
+    }
     void scarica() override {
         log("scarica");
         scaricata = true;
