@@ -7,10 +7,12 @@ programma=(cmake ninja-build g++ qt6-base-dev qt6-translations-l10n libgl-dev li
            cups-daemon cups-client cups-ipp-utils)
 test=(googletest libgtest-dev libgmock-dev xvfb xauth locales
       g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64)
+# Debian's clang and its libFuzzer runtime, for scripts/test-fuzz.sh.
+fuzz=(clang libclang-rt-14-dev)
 
 case "${1:-programma}" in
   programma) pacchetti=("${programma[@]}") ;;
-  test) pacchetti=("${programma[@]}" "${test[@]}") ;;
+  test) pacchetti=("${programma[@]}" "${test[@]}" "${fuzz[@]}") ;;
   *) echo "uso: $0 [programma|test]" >&2; exit 2 ;;
 esac
 
