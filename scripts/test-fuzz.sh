@@ -10,10 +10,11 @@ secondi=${VELMARIN_FUZZ_SECONDI:-15}
 build=build-fuzz
 
 echo "== fuzz targets (clang, ASan, UBSan) in $build"
+mkdir -p "$build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVELMARIN_GUI=OFF -DVELMARIN_TESTS=OFF -DVELMARIN_FUZZ=ON \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" \
-  > "$build.log" 2>&1 || { cat "$build.log"; exit 1; }
+  > "$build/configura.log" 2>&1 || { cat "$build/configura.log"; exit 1; }
 cmake --build "$build" --target fuzz_impostazioni fuzz_numeri fuzz_tabella fuzz_righe fuzz_filtro
 
 esito=0

@@ -8,10 +8,11 @@ build=build-asan
 
 echo "== the suite under ASan and UBSan in $build"
 sanitizzatori="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+mkdir -p "$build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMARIN_TESTS=ON \
   -DVELMARIN_WERROR=ON -DCMAKE_CXX_FLAGS="$sanitizzatori" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" > "$build.log" 2>&1 ||
-  { cat "$build.log"; exit 1; }
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" > "$build/configura.log" 2>&1 ||
+  { cat "$build/configura.log"; exit 1; }
 cmake --build "$build"
 
 # glibc keeps 35 bytes per newlocale() for good whenever LOCPATH is set, as the suite sets it:
