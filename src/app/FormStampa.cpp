@@ -52,14 +52,20 @@ private:
     Finestra& finestra_;
 };
 
-// The progress of the copies loop. The box shows only once the send has run for `ritardo`; after
-// that its text changes at most four times a second (a screen reader reads it), and every step
-// asks the box whether to go on, which lets the events through.
+// The progress of the command's work: the file's classification, then the copies. The box shows
+// only once the work has run for `ritardo`; after that its text changes at most once every
+// `intervallo` (a screen reader reads it), and every step asks the box whether to go on, which
+// lets the events through.
 class FormStampa::AvanzamentoCopie : public Progresso {
 public:
     AvanzamentoCopie(Avanzamento& box, MessaggiComando& messaggi, std::chrono::milliseconds ritardo,
-                     int copie)
-        : box_(box), messaggi_(messaggi), ritardo_(ritardo), copie_(copie), inizio_(Orologio::now()) {
+                     std::chrono::milliseconds intervallo, int copie)
+        : box_(box),
+          messaggi_(messaggi),
+          ritardo_(ritardo),
+          intervallo_(intervallo),
+          copie_(copie),
+          inizio_(Orologio::now()) {
         messaggi_.avanzamento = this;
     }
     ~AvanzamentoCopie() override {
@@ -88,14 +94,16 @@ public:
     }
 
 private:
-    int percentoFile() const {
-        return totale_ == 0 ? 0 : static_cast<int>(static_cast<double>(fatti_) * 100.0 / static_cast<double>(totale_));
+    double frazioneFile() const {
+        return totale_ == 0 ? 0.0 : static_cast<double>(fatti_) / static_cast<double>(totale_);
     }
+    int percentoFile() const { return static_cast<int>(frazioneFile() * 100.0); }
+    // The classification reads the file as a copy does: it counts as one more step of the work.
     int percentoTotale() const {
-        const double copia = totale_ == 0 ? 0.0 : static_cast<double>(fatti_) / static_cast<double>(totale_);
-        return static_cast<int>((copia_ - 1 + copia) * 100.0 / copie_);
+        return static_cast<int>((copia_ + frazioneFile()) * 100.0 / (copie_ + 1));
     }
     std::string testo() const {
+        if (copia_ == 0) return "Esame del file: " + std::to_string(percentoFile()) + "%.";
         return "Invio della copia " + std::to_string(copia_) + " di " + std::to_string(copie_) +
                ": " + std::to_string(percentoFile()) + "% del file.";
     }
@@ -108,7 +116,7 @@ private:
             box_.apri("Invio in corso", testo(), percentoTotale());
             aperto_ = true;
             ultimoTesto_ = ora;
-        } else if (ora - ultimoTesto_ >= std::chrono::milliseconds(250)) {
+        } else if (ora - ultimoTesto_ >= intervallo_) {
             box_.aggiorna(testo(), percentoTotale());
             ultimoTesto_ = ora;
         }
@@ -118,9 +126,9 @@ private:
 
     Avanzamento& box_;
     MessaggiComando& messaggi_;
-    std::chrono::milliseconds ritardo_;
+    std::chrono::milliseconds ritardo_, intervallo_;
     int copie_;
-    int copia_ = 0;
+    int copia_ = 0;  // 0 while the file is classified
     std::uintmax_t fatti_ = 0, totale_ = 0;
     Orologio::time_point inizio_, ultimoTesto_;
     bool aperto_ = false;
@@ -370,42 +378,43 @@ void FormStampa::caricaFile() {
         DefaultPath = cartella;
     }
 
-    std::string motivo;
-    const auto escape = ContieneEscape(percorso, &motivo);
-    if (!escape) {
-        // Nothing was begun: a pipe, a device or a folder is refused before it is read.
-        avvisa(MessaggioFileIlleggibile(percorso, motivo));
-        finestra_.impostaCartellaCorrente(ambiente_.cartellaApplicazione);
-        return;
-    }
-
     const auto numeroCopie = static_cast<std::int16_t>(copie);
     const std::string testoBox = finestra_.testo(Controllo::ComboStampanti);
     int intere = 0;
     bool ritirata = false;  // stopped halfway through a copy's job
-    EsitoInvio esito = EsitoInvio::Inviato;
+    bool annullato = false;
     {
         AvanzamentoCopie avanzamento(finestra_.avanzamento(), *messaggi_, ritardoAvanzamento,
-                                     numeroCopie);
-        // Counted in an int: a 16-bit counter would overflow past 32767 copies.
-        for (int copia = 1; copia <= numeroCopie; ++copia) {
-            if (!avanzamento.copia(copia)) {
-                esito = EsitoInvio::Annullato;
-                break;
+                                     intervalloAvanzamento, numeroCopie);
+        // Classifying a large file takes a while too: it is the first part of the work.
+        std::string motivo;
+        const auto escape = ContieneEscape(percorso, &motivo, kRegolaRighe, &avanzamento);
+        if (!escape && motivo.empty()) {
+            annullato = true;
+        } else if (!escape) {
+            // Nothing was begun: a pipe, a device or a folder is refused before it is read.
+            avvisa(MessaggioFileIlleggibile(percorso, motivo));
+        } else {
+            // Counted in an int: a 16-bit counter would overflow past 32767 copies.
+            for (int copia = 1; copia <= numeroCopie; ++copia) {
+                if (!avanzamento.copia(copia)) {
+                    annullato = true;
+                    break;
+                }
+                CopiaCorrente = static_cast<std::int16_t>(copia);
+                const ContestoInvio contesto{lavoro_, *messaggi_, testoBox, CopiaCorrente, copie,
+                                             &avanzamento};
+                const EsitoInvio esito = *escape ? StampaFileBinario(percorso, contesto)
+                                                 : StampaFileTesto(percorso, contesto);
+                if (esito == EsitoInvio::Inviato) ++intere;
+                ritirata = annullato = esito == EsitoInvio::Annullato;
+                // A printer that cannot be opened ends only its copy; a file or spooler failure
+                // has been told once and would only repeat for every later copy.
+                if (esito == EsitoInvio::Fallito || annullato) break;
             }
-            CopiaCorrente = static_cast<std::int16_t>(copia);
-            const ContestoInvio contesto{lavoro_, *messaggi_, testoBox, CopiaCorrente, copie,
-                                         &avanzamento};
-            esito = *escape ? StampaFileBinario(percorso, contesto)
-                            : StampaFileTesto(percorso, contesto);
-            if (esito == EsitoInvio::Inviato) ++intere;
-            ritirata = esito == EsitoInvio::Annullato;
-            // A printer that cannot be opened ends only its copy; a file or spooler failure has
-            // been told once and would only repeat for every later copy.
-            if (esito == EsitoInvio::Fallito || esito == EsitoInvio::Annullato) break;
         }
     }
-    if (esito == EsitoInvio::Annullato)
+    if (annullato)
         avvisa("Invio annullato.\r\nCopie inviate per intero: " + std::to_string(intere) + " di " +
                std::to_string(numeroCopie) + "." +
                (ritirata ? "\r\nLa copia che era in preparazione è stata ritirata dalla coda di "

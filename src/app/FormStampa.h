@@ -36,8 +36,10 @@ public:
     std::string AppDir;
     std::int16_t CopiaCorrente = 0;
 
-    // How long a send runs before its progress box shows.
+    // How long a send runs before its progress box shows, and how often the box's text may
+    // change (a screen reader reads it out).
     std::chrono::milliseconds ritardoAvanzamento{1000};
+    std::chrono::milliseconds intervalloAvanzamento{250};
 
     LavoroStampa& Modulo1() { return lavoro_; }
     // Where the settings were looked for at start-up, and where "Chiudi" writes them.

@@ -1,6 +1,7 @@
 #include "QtFormStampa.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -179,6 +180,11 @@ void QtFormStampa::scarica() { close(); }
 void QtFormStampa::reject() { CmdChiudi->click(); }
 
 void QtFormStampa::closeEvent(QCloseEvent* event) {
+    // While a command waits in a modal box it is still running: the window stays until it ends.
+    if (QWidget* modale = QApplication::activeModalWidget(); modale && modale != this) {
+        event->ignore();
+        return;
+    }
     // The close box unloads the window as it is: no settings written, nothing else run.
     event->accept();
     emit scaricata();

@@ -224,6 +224,9 @@ INT_PTR WinFormStampa::gestisci(UINT messaggio, WPARAM w, LPARAM) {
         }
         return FALSE;
     case WM_CLOSE:
+        // While a command waits in a modal box (the window is disabled) it is still running: the
+        // window stays until it ends.
+        if (!IsWindowEnabled(hwnd_)) return TRUE;
         // The close box and the system menu unload the window as it is: the dialog manager would
         // turn WM_CLOSE into IDCANCEL, which is "Chiudi" and writes the settings.
         DestroyWindow(hwnd_);

@@ -173,12 +173,14 @@ bool LettoreRighe::prossimo(std::string_view& pezzo, bool& fineRiga) {
 }
 
 std::optional<bool> ContieneEscape(std::istream& in, RegolaRighe regola,
-                                   std::size_t dimensioneBuffer) {
+                                   std::size_t dimensioneBuffer, Progresso* progresso,
+                                   std::uintmax_t totale) {
     // Only the first byte of each line that is not a space matters.
     LettoreRighe lettore(in, regola, dimensioneBuffer);
     bool soloSpazi = true;  // the current line holds nothing but spaces so far
     std::string_view pezzo;
     bool fineRiga = false;
+    std::uintmax_t detti = 0;
     while (lettore.prossimo(pezzo, fineRiga)) {
         if (soloSpazi) {
             const auto primo = pezzo.find_first_not_of(' ');
@@ -188,21 +190,25 @@ std::optional<bool> ContieneEscape(std::istream& in, RegolaRighe regola,
             }
         }
         if (fineRiga) soloSpazi = true;
+        if (progresso && lettore.letti() != detti) {
+            detti = lettore.letti();
+            if (!progresso->avanza(detti, totale)) return std::nullopt;
+        }
     }
     if (lettore.errore()) return std::nullopt;
     return false;
 }
 
 std::optional<bool> ContieneEscape(const std::string& percorso, std::string* motivo,
-                                   RegolaRighe regola) {
+                                   RegolaRighe regola, Progresso* progresso) {
     FileLettura file;
     std::string perche = file.apri(percorso);
     std::optional<bool> risposta;
     if (perche.empty()) {
         BufferFile buffer(file);
         std::istream in(&buffer);
-        risposta = ContieneEscape(in, regola);
-        if (!risposta) perche = file.motivo();
+        risposta = ContieneEscape(in, regola, LettoreRighe::kBuffer, progresso, file.dimensione());
+        if (!risposta && in.bad()) perche = file.motivo();
     }
     if (motivo) *motivo = perche;
     return risposta;

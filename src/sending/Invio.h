@@ -46,15 +46,20 @@ private:
     bool inRiga_ = false;  // some piece of an unfinished line has been handed out
 };
 
-// True when some line, its leading spaces skipped, begins with ESC. nullopt when the file cannot
-// be opened or read; `motivo` then says why.
-std::optional<bool> ContieneEscape(const std::string& percorso, std::string* motivo = nullptr,
-                                   RegolaRighe regola = kRegolaRighe);
-// The same over any stream (the block size only matters to tests of block boundaries).
-std::optional<bool> ContieneEscape(std::istream& in, RegolaRighe regola = kRegolaRighe,
-                                   std::size_t dimensioneBuffer = LettoreRighe::kBuffer);
+class Progresso;
 
-// Told how far a transmission has come, and asked whether to go on.
+// True when some line, its leading spaces skipped, begins with ESC. nullopt when the file cannot
+// be opened or read (`motivo` then says why), or when `progresso` asked to stop (`motivo` empty).
+std::optional<bool> ContieneEscape(const std::string& percorso, std::string* motivo = nullptr,
+                                   RegolaRighe regola = kRegolaRighe,
+                                   Progresso* progresso = nullptr);
+// The same over any stream (the block size only matters to tests of block boundaries); `totale`
+// is the size that progress is told of.
+std::optional<bool> ContieneEscape(std::istream& in, RegolaRighe regola = kRegolaRighe,
+                                   std::size_t dimensioneBuffer = LettoreRighe::kBuffer,
+                                   Progresso* progresso = nullptr, std::uintmax_t totale = 0);
+
+// Told how far the reading of a file has come, and asked whether to go on.
 class Progresso {
 public:
     virtual ~Progresso() = default;

@@ -249,13 +249,14 @@ TEST_F(FinestraQt, APipeOrAnEndlessDeviceIsRefusedAndTheWindowStillAnswers) {
 
 TEST_F(FinestraQt, TheProgressBoxIsModalReadAloudAndEscInItStopsTheSend) {
     const fs::path file = fs::path(utente.path().toStdString()) / "testo.txt";
-    std::ofstream(file, std::ios::binary) << "riga\r\n";
+    // An ESC at once: classified without reading on, so the box first shows a copy.
+    std::ofstream(file, std::ios::binary) << "\x1b@riga\r\n";
     selettore.scelte = {file.string()};
     controllo<QLineEdit>("txtCopie")->setText("30000");
     form->ritardoAvanzamento = std::chrono::milliseconds(0);
 
     std::string titolo, testo, nomeLetto, descrizione, focus;
-    bool modale = false;
+    bool modale = false, chiusaDurante = true;
     int valore = -1;
     GuidaModale guida([&](QWidget* w) {
         titolo = w->windowTitle().toStdString();
@@ -267,6 +268,7 @@ TEST_F(FinestraQt, TheProgressBoxIsModalReadAloudAndEscInItStopsTheSend) {
             descrizione = i->text(QAccessible::Description).toStdString();
         }
         if (QWidget* f = QApplication::focusWidget()) focus = f->objectName().toStdString();
+        chiusaDurante = finestra->close();
         QTest::keyClick(w, Qt::Key_Escape);
     });
     controllo<QPushButton>("cmdCaricaFile")->click();
@@ -280,6 +282,7 @@ TEST_F(FinestraQt, TheProgressBoxIsModalReadAloudAndEscInItStopsTheSend) {
     EXPECT_EQ(nomeLetto, "Invio in corso");
     EXPECT_EQ(descrizione, testo);
     EXPECT_EQ(focus, "Annulla");
+    EXPECT_FALSE(chiusaDurante) << "the close box must wait for the running command";
 
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the box is gone";
     ASSERT_EQ(box.mostrati.size(), 2u);

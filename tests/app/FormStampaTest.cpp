@@ -698,12 +698,27 @@ struct Avanzamento : CaricaFile {
 };
 
 TEST_F(Avanzamento, ASendThatTakesLongShowsWhichCopyAndHowMuchOfTheFileThenCloses) {
+    form->intervalloAvanzamento = std::chrono::milliseconds(0);
     finestra.testi[Controllo::txtCopie] = "3";
     form->cmdCaricaFile_Click();
     ASSERT_FALSE(box.passi.empty());
     EXPECT_EQ(box.passi.front().tipo, "apri");
-    EXPECT_EQ(box.passi.front().testo, "Invio in corso|Invio della copia 1 di 3: 0% del file.");
-    EXPECT_EQ(box.passi.front().percento, 0);
+    // First the file is classified: read through, as it holds no ESC.
+    EXPECT_EQ(box.passi.front().testo.rfind("Invio in corso|Esame del file: ", 0), 0u)
+        << box.passi.front().testo;
+    std::string testi;
+    for (std::size_t i = 0; i < box.passi.size(); ++i) {
+        testi += box.passi[i].testo + "\n";
+        if (i > 0 && box.passi[i].tipo == "aggiorna") {
+            EXPECT_GE(box.passi[i].percento, box.passi[i - 1].percento) << "the bar never goes back";
+        }
+    }
+    for (const char* copia : {"Invio della copia 1 di 3: 0% del file.\n",
+                              "Invio della copia 2 di 3: 0% del file.\n",
+                              "Invio della copia 3 di 3: 100% del file.\n"})
+        EXPECT_NE(testi.find(copia), std::string::npos) << copia << " not in:\n" << testi;
+    ASSERT_GE(box.passi.size(), 2u);
+    EXPECT_EQ(box.passi[box.passi.size() - 2].percento, 100);
     EXPECT_EQ(box.passi.back().tipo, "chiudi");
     EXPECT_FALSE(box.aperto);
     EXPECT_GE(box.domande, 3) << "asked at least at every copy";
@@ -741,7 +756,7 @@ TEST_F(Avanzamento, AnnullaWithdrawsTheJobBeingBuiltAndTellsHowManyCopiesWentWho
     EXPECT_EQ(finestra.box.mostrati[1].icona, Icona::Avviso);
     EXPECT_EQ(fs::current_path(), app.percorso);
 
-    // Between two copies: nothing was being built.
+    // Still classifying the file: nothing was begun.
     spooler.lavori.clear();
     finestra.box.mostrati.clear();
     box.domande = 0;

@@ -382,6 +382,8 @@ void guardaEAnnulla(DWORD filo, VistaAvanzamento& v) {
             info.cbSize = sizeof info;
             v.focusSulPulsante = GetGUIThreadInfo(filo, &info) && info.hwndFocus == annulla;
             v.trovata = true;
+            // The close box of the window while the command runs: it must wait.
+            PostMessageW(proprietario, WM_CLOSE, 0, 0);
             const UINT scan = MapVirtualKeyW(VK_ESCAPE, MAPVK_VK_TO_VSC);
             PostMessageW(annulla, WM_KEYDOWN, VK_ESCAPE, 1 | (scan << 16));
             return;
@@ -392,7 +394,8 @@ void guardaEAnnulla(DWORD filo, VistaAvanzamento& v) {
 
 TEST_F(FinestraWin, TheProgressBoxDisablesTheWindowAndEscInItStopsTheSend) {
     const fs::path file = utente / "testo.txt";
-    std::ofstream(file, std::ios::binary) << "riga\r\n";
+    // An ESC at once: classified without reading on, so the box first shows a copy.
+    std::ofstream(file, std::ios::binary) << "\x1b@riga\r\n";
     selettore.scelte = {Utf16InUtf8(file.native())};
     finestra->impostaTesto(Controllo::txtCopie, "30000");
     form->ritardoAvanzamento = std::chrono::milliseconds(0);
@@ -411,6 +414,8 @@ TEST_F(FinestraWin, TheProgressBoxDisablesTheWindowAndEscInItStopsTheSend) {
 
     EXPECT_EQ(FindWindowW(L"#32770", L"Invio in corso"), nullptr) << "the box is gone";
     EXPECT_TRUE(IsWindowEnabled(hwnd));
+    EXPECT_TRUE(IsWindow(hwnd)) << "the close box must wait for the running command";
+    EXPECT_FALSE(finestra->scaricata());
     ASSERT_EQ(box.mostrati.size(), 2u);
     EXPECT_EQ(box.mostrati[1].testo.rfind("Invio annullato.\r\nCopie inviate per intero: ", 0), 0u)
         << box.mostrati[1].testo;
