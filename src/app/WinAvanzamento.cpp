@@ -52,14 +52,8 @@ INT_PTR CALLBACK WinAvanzamento::procedura(HWND hwnd, UINT messaggio, WPARAM w, 
 void WinAvanzamento::apri(const std::string& titolo, const std::string& testo, int percento) {
     chiudi();
     annullato_ = false;
-    struct alignas(DWORD) Modello {
-        DLGTEMPLATE t;
-        WORD menu, classe, titolo;
-    } modello{};
-    modello.t.style = kStile;
-    modello.t.dwExtendedStyle = kStileEsteso;
-    hwnd_ = CreateDialogIndirectParamW(istanza_, &modello.t, proprietario_,
-                                       &WinAvanzamento::procedura, reinterpret_cast<LPARAM>(this));
+    hwnd_ = CreaDialogoVuoto(istanza_, kStile, kStileEsteso, proprietario_,
+                             &WinAvanzamento::procedura, reinterpret_cast<LPARAM>(this));
     if (!hwnd_) return;
     SetWindowTextW(hwnd_, Utf8InUtf16(titolo).c_str());
 

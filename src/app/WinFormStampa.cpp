@@ -83,16 +83,8 @@ WinFormStampa::WinFormStampa(HINSTANCE istanza)
         ReleaseDC(nullptr, dc);
     }
 
-    // An empty dialog template: the controls are made below at their pixel places, which dialog
-    // units could not give.
-    struct alignas(DWORD) Modello {
-        DLGTEMPLATE t;
-        WORD menu, classe, titolo;
-    } modello{};
-    modello.t.style = kStileFinestra;
-    modello.t.dwExtendedStyle = kStileEsteso;
-    CreateDialogIndirectParamW(istanza_, &modello.t, nullptr, &WinFormStampa::procedura,
-                               reinterpret_cast<LPARAM>(this));
+    CreaDialogoVuoto(istanza_, kStileFinestra, kStileEsteso, nullptr, &WinFormStampa::procedura,
+                     reinterpret_cast<LPARAM>(this));
     if (!hwnd_) return;
     messaggiWin_->impostaProprietario(hwnd_);
 

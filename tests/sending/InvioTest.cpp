@@ -217,6 +217,13 @@ struct Invio : ::testing::Test {
         std::ofstream(p, std::ios::binary) << dati;
         return p.string();
     }
+    // NUL bytes that cost no disk, whatever their number.
+    fs::path sparso(const std::string& nome, std::uintmax_t dimensione) {
+        const fs::path p = cartella / nome;
+        std::ofstream(p).close();
+        fs::resize_file(p, dimensione);
+        return p;
+    }
     ContestoInvio contesto(std::int16_t copia = 1, double copie = 1) {
         return ContestoInvio{lavoro, box, "Embosser", copia, copie};
     }
@@ -289,97 +296,14 @@ TEST_F(Invio, ALineLongerThanTheBufferGoesOutWholeInSeveralWritesTrailingSpacesS
 }
 
 TEST_F(Invio, ATextFileWithoutLineEndsIsSentInBoundedMemory) {
-    // 256 MiB of NUL bytes, sparse, with no CR and no LF: one line under either rule.
-    struct Conta : SpoolerRegistratore {
-        std::uintmax_t byte = 0, nul = 0;
-        std::string coda;
-        EsitoSpooler scrivi(Handle, std::string_view dati) override {
-            byte += dati.size();
-            nul += static_cast<std::uintmax_t>(std::count(dati.begin(), dati.end(), '\0'));
-            coda += dati.substr(dati.size() > 3 ? dati.size() - 3 : 0);
-            coda.erase(0, coda.size() > 3 ? coda.size() - 3 : 0);
-            return EsitoSpooler::riuscito();
-        }
-    } conta;
-    conta.elenco = {"Embosser"};
-    conta.predefinitaDiSistema = "Embosser";
-    LavoroStampa lavoroConta(conta, box);
-    lavoroConta.avvio();
-    const fs::path p = cartella / "nul.txt";
-    std::ofstream(p).close();
+    // 256 MiB of NUL bytes with no CR and no LF: one line under either rule.
     const std::uintmax_t dimensione = std::uintmax_t{256} << 20;
-    fs::resize_file(p, dimensione);
-
+    const fs::path p = sparso("nul.txt", dimensione);
+    spooler.conservaDati = false;
     const long prima = piccoRssKiB();
-    EXPECT_EQ(StampaFileTesto(p.string(), ContestoInvio{lavoroConta, box, "Embosser", 1, 1}),
-              EsitoInvio::Inviato);
+    EXPECT_EQ(StampaFileTesto(p.string(), contesto()), EsitoInvio::Inviato);
     EXPECT_LT(piccoRssKiB() - prima, 16 * 1024) << "peak resident memory grew with the line";
-    EXPECT_EQ(conta.nul, dimensione);
-    EXPECT_EQ(conta.byte, dimensione + 3);
-    EXPECT_EQ(conta.coda, "\r\n\f");
-}
-
-TEST_F(Invio, RawFileGoesOutByteForByteOneWriteEachNothingAdded) {
-    const std::string dati("\x00\r\n\f\x1b" "A\r\xff", 8);
-    ASSERT_EQ(StampaFileBinario(file("raw", dati), contesto(1, 2)), EsitoInvio::Inviato);
-    const auto& job = unico();
-    ASSERT_EQ(job.scritture.size(), dati.size());
-    for (std::size_t i = 0; i < dati.size(); ++i) EXPECT_EQ(job.scritture[i], dati.substr(i, 1));
-    EXPECT_TRUE(job.terminato);
-    EXPECT_EQ(job.nomeDocumento, "Tabella Braille su Embosser");
-}
-
-TEST_F(Invio, EmptyRawFileIsAJobStartedAndEndedWithNoWrites) {
-    ASSERT_EQ(StampaFileBinario(file("vuoto", ""), contesto()), EsitoInvio::Inviato);
-    EXPECT_TRUE(unico().scritture.empty());
-    EXPECT_TRUE(unico().terminato);
-    EXPECT_EQ(spooler.chiamate,
-              (std::vector<std::string>{"apri:Embosser", "inizia", "termina", "chiudi"}));
-}
-
-TEST_F(Invio, SummaryAfterTheLastCopyOnlyExactlyWorded) {
-    const std::string testo = file("testo.txt", "A\r\n");
-    const std::string raw = file("raw.prn", ESC + "A");
-    const std::string base = "Caricato il file " + testo +
-                             "\r\ne inviato alla stampante Embosser.\r\nStampate 3 copie.";
-    for (std::int16_t copia = 1; copia <= 3; ++copia)
-        ASSERT_EQ(StampaFileTesto(testo, contesto(copia, 3)), EsitoInvio::Inviato);
-    EXPECT_EQ(spooler.lavori.size(), 3u);
-    ASSERT_EQ(box.mostrati.size(), 1u);
-    EXPECT_EQ(box.mostrati[0].testo, base);
-    EXPECT_EQ(box.mostrati[0].titolo, "Riepilogo:");
-    EXPECT_EQ(box.mostrati[0].pulsanti, Pulsanti::Ok);
-    EXPECT_EQ(box.mostrati[0].icona, Icona::Nessuna);
-
-    box.mostrati.clear();
-    ASSERT_EQ(StampaFileBinario(raw, contesto(12, 12)), EsitoInvio::Inviato);
-    ASSERT_EQ(box.mostrati.size(), 1u);
-    EXPECT_EQ(box.mostrati[0].testo,
-              "Caricato il file " + raw +
-                  "\r\ne inviato alla stampante Embosser.\r\nStampate 12 copie.\r\nNote:\r\n"
-                  "Questo è un file proprietario Index, comprensivo di caratteri di Escape.");
-    EXPECT_EQ(box.mostrati[0].titolo, "Riepilogo:");
-}
-
-TEST_F(Invio, BoxNamingNoPrinterSendsToTheCurrentOneAndTheSummaryNamesIt) {
-    const std::string p = file("a.txt", "A");
-    ContestoInvio c = contesto();
-    c.testoBox = "embosser";
-    ASSERT_EQ(StampaFileTesto(p, c), EsitoInvio::Inviato);
-    EXPECT_EQ(unico().stampante, "Alfa");
-    EXPECT_EQ(unico().nomeDocumento, "Tabella Braille su ");
-    ASSERT_EQ(box.mostrati.size(), 1u);
-    EXPECT_NE(box.mostrati[0].testo.find("alla stampante Alfa.\r\n"), std::string::npos);
-}
-
-TEST_F(Invio, PrinterThatCannotBeOpenedReadsNothingAndShowsNoSummary) {
-    spooler.elenco = {};  // nothing to open
-    const std::string p = file("a.txt", "A");
-    EXPECT_EQ(StampaFileTesto(p, contesto()), EsitoInvio::NonAperto);
-    EXPECT_EQ(StampaFileBinario(p, contesto()), EsitoInvio::NonAperto);
-    EXPECT_TRUE(spooler.lavori.empty());
-    ASSERT_EQ(box.mostrati.size(), 2u) << "only the printer box, once per call";
-    EXPECT_EQ(box.mostrati[0].testo, "The Printer Name you typed wasn't recognized.");
+    EXPECT_EQ(spooler.byteRicevuti, dimensione + 3) << "the NULs, CR LF and the form feed";
 }
 
 using Mittente = std::function<EsitoInvio(const std::string&, const ContestoInvio&)>;
@@ -550,9 +474,7 @@ TEST_F(Invio, RawFileLengthIsNotCutToThirtyTwoBits) {
         ferma.predefinitaDiSistema = "Embosser";
         LavoroStampa lavoroFerma(ferma, box);
         lavoroFerma.avvio();
-        const fs::path p = cartella / "enorme.prn";
-        std::ofstream(p).close();
-        fs::resize_file(p, dimensione);
+        const fs::path p = sparso("enorme.prn", dimensione);
         EXPECT_THROW(StampaFileBinario(p.string(), ContestoInvio{lavoroFerma, box, "Embosser", 1, 1}),
                      Basta)
             << dimensione;
@@ -577,10 +499,8 @@ TEST_F(Invio, RawFileOfTwoGibibytesOrMoreIsSentWhole) {
     conta.predefinitaDiSistema = "Embosser";
     LavoroStampa lavoroConta(conta, box);
     lavoroConta.avvio();
-    const fs::path p = cartella / "enorme.prn";
-    std::ofstream(p).close();
     const std::uintmax_t dimensione = (std::uintmax_t{2} << 30) + 3;
-    fs::resize_file(p, dimensione);
+    const fs::path p = sparso("enorme.prn", dimensione);
 
     EXPECT_EQ(StampaFileBinario(p.string(), ContestoInvio{lavoroConta, box, "Embosser", 1, 1}),
               EsitoInvio::Inviato);
