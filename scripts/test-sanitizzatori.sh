@@ -16,9 +16,8 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMARIN_TES
 cmake --build "$build"
 
 # glibc keeps 35 bytes per newlocale() for good whenever LOCPATH is set, as the suite sets it:
-# that leak alone is suppressed.
-# The slow unwinder, so that a leak inside glibc (built without frame pointers) shows newlocale
-# on its stack.
+# that leak alone is suppressed. The slow unwinder lets a leak inside glibc (built without frame
+# pointers) show newlocale on its stack, for the suppression to match.
 export ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:strict_string_checks=1
 export LSAN_OPTIONS=suppressions=$radice/tests/sanitizzatori.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

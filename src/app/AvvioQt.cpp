@@ -47,11 +47,13 @@ int avviaVelmarin(int argc, char** argv) {
         return app.exec();
     } catch (const std::exception& e) {
         QMessageBox::warning(nullptr, QStringLiteral("Avviso"),
-                             QStringLiteral("Velmarin non può continuare per un errore imprevisto (%1).")
+                             QStringLiteral("Velmarin non può continuare per un errore "
+                                            "imprevisto (%1).")
                                  .arg(QString::fromLocal8Bit(e.what())));
     } catch (...) {
         QMessageBox::warning(nullptr, QStringLiteral("Avviso"),
-                             QStringLiteral("Velmarin non può continuare per un errore imprevisto."));
+                             QStringLiteral("Velmarin non può continuare per un errore "
+                                            "imprevisto."));
     }
     return 1;
 }

@@ -241,12 +241,11 @@ bool FormStampa::avvio() {
 
 void FormStampa::leggiImpostazioni() {
     const PercorsiImpostazioni percorsi = PercorsoImpostazioni(AppDir, ambiente_.cartellaUtente);
-    percorsoLettura_ = percorsi.lettura;
     percorsoScrittura_ = percorsi.scrittura;
-    if (!EsisteFile(percorsoLettura_)) return;
+    if (!EsisteFile(percorsi.lettura)) return;
     ValoriImpostazioni valori{DefaultPath, finestra_.testo(Controllo::TxtRighe),
                               finestra_.testo(Controllo::TxtCaratteri)};
-    const auto esito = LeggiImpostazioni(percorsoLettura_, valori, kSeparatore);
+    const auto esito = LeggiImpostazioni(percorsi.lettura, valori, kSeparatore);
     if (!esito.ok) {
         avvisa(esito.errore);
         return;

@@ -42,8 +42,7 @@ public:
     std::chrono::milliseconds intervalloAvanzamento{250};
 
     LavoroStampa& Modulo1() { return lavoro_; }
-    // Where the settings were looked for at start-up, and where "Chiudi" writes them.
-    const std::string& percorsoImpostazioniLette() const { return percorsoLettura_; }
+    // Where "Chiudi" writes the settings.
     const std::string& percorsoImpostazioni() const { return percorsoScrittura_; }
 
 private:
@@ -69,7 +68,7 @@ private:
     std::unique_ptr<MessaggiComando> messaggi_;
     LavoroStampa lavoro_;
     Spooler& spooler_;
-    std::string percorsoLettura_, percorsoScrittura_;
+    std::string percorsoScrittura_;
 };
 
 }  // namespace velmarin

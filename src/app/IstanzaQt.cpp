@@ -26,11 +26,11 @@ EsitoIstanza IstanzaQt::acquisisci() {
     // The lock could not even be made: that is no sign of another instance.
     const QFileInfo cartella(QFileInfo(percorso_).absolutePath());
     const char* perche = lock_->error() == QLockFile::PermissionError ? "accesso negato"
-                         : !cartella.exists()                         ? "la cartella non esiste"
-                         : !cartella.isDir()                          ? "la cartella non è una cartella"
-                                                                      : "errore del file system";
-    motivo_ = "Impossibile creare il file di blocco " + QDir::toNativeSeparators(percorso_).toStdString() +
-              " (" + perche + ").";
+                         : !cartella.exists() ? "la cartella non esiste"
+                         : !cartella.isDir()  ? "al posto della cartella c'è un file"
+                                              : "errore del file system";
+    motivo_ = "Impossibile creare il file di blocco " +
+              QDir::toNativeSeparators(percorso_).toStdString() + " (" + perche + ").";
     return EsitoIstanza::Errore;
 }
 

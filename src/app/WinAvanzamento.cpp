@@ -68,7 +68,8 @@ void WinAvanzamento::apri(const std::string& titolo, const std::string& testo, i
         HWND c = CreateWindowExW(0, classe, testoControllo, WS_CHILD | WS_VISIBLE | stile, x, y, w,
                                  h, hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                                  istanza_, nullptr);
-        if (c && carattere_) SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(carattere_), FALSE);
+        if (c && carattere_)
+            SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(carattere_), FALSE);
         return c;
     };
     int y = margine;

@@ -14,7 +14,8 @@
 namespace velmarin {
 
 const char* const kMotivoCartella = "al suo posto c'è una cartella";
-const char* const kMotivoNonOrdinario = "non è un file ordinario, ma una pipe, un dispositivo o un socket";
+const char* const kMotivoNonOrdinario =
+    "non è un file ordinario, ma una pipe, un dispositivo o un socket";
 
 #ifdef _WIN32
 
@@ -50,7 +51,8 @@ std::string FileLettura::apri(const std::string& percorso) {
     if (attributi != INVALID_FILE_ATTRIBUTES && (attributi & FILE_ATTRIBUTE_DIRECTORY))
         return motivo_ = kMotivoCartella;
     HANDLE h = CreateFileW(nome.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN,
+                           nullptr);
     if (h == INVALID_HANDLE_VALUE) return motivo_ = MotivoUltimoErrore();
     // Device names (CON, COM1, NUL), pipes and consoles open as files do: only a disk file passes.
     LARGE_INTEGER lunghezza{};

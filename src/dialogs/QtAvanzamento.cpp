@@ -67,7 +67,8 @@ public:
         if (annullato_) return;
         annullato_ = true;
         annulla_->setEnabled(false);
-        imposta(QStringLiteral("Annullamento in corso..."), barra_->maximum() == 0 ? -1 : barra_->value());
+        imposta(QStringLiteral("Annullamento in corso..."),
+                barra_->maximum() == 0 ? -1 : barra_->value());
     }
 
 protected:

@@ -154,8 +154,9 @@ bool LettoreRighe::prossimo(std::string_view& pezzo, bool& fineRiga) {
         }
         const char* const inizio = buffer_.data() + pos_;
         const char* const fine = buffer_.data() + fine_;
+        const auto fineDiRiga = [](char c) { return c == CR || c == LF; };
         const char* const a = regola_ == RegolaRighe::AncheLf
-                                  ? std::find_if(inizio, fine, [](char c) { return c == CR || c == LF; })
+                                  ? std::find_if(inizio, fine, fineDiRiga)
                                   : std::find(inizio, fine, CR);
         pezzo = std::string_view(inizio, static_cast<std::size_t>(a - inizio));
         if (a == fine) {
@@ -260,7 +261,8 @@ EsitoInvio StampaFileBinario(const std::string& percorso, const ContestoInvio& c
     std::vector<char> blocco(LettoreRighe::kBuffer);
     bool ok = true;
     for (std::uintmax_t restanti = lunghezza; ok && restanti > 0;) {
-        const auto chiesti = static_cast<std::size_t>(std::min<std::uintmax_t>(restanti, blocco.size()));
+        const auto chiesti =
+            static_cast<std::size_t>(std::min<std::uintmax_t>(restanti, blocco.size()));
         const std::ptrdiff_t letti = leggiBlocco(file, blocco.data(), chiesti);
         if (letti < 0) return fileIlleggibile(percorso, file.motivo(), contesto);
         // Fewer bytes than the length promised: the file shrank.

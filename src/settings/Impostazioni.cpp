@@ -362,7 +362,8 @@ EsitoImpostazioni SalvaImpostazioni(const std::string& percorso, const ValoriImp
     }
     const std::string byte = ScriviContenuto(valori);
     // The reader would refuse it at the next start: say so now, while the values are still there.
-    if (byte.size() > kDimensioneMassima) return {false, messaggioScrittura(percorso, kTroppoGrande)};
+    if (byte.size() > kDimensioneMassima)
+        return {false, messaggioScrittura(percorso, kTroppoGrande)};
     const std::string perche = scriviSostituendo(percorso, byte);
     if (!perche.empty()) return {false, messaggioScrittura(percorso, perche)};
     return {};

@@ -103,7 +103,8 @@ std::string NomeFileCopia(std::string_view testoBox) {
     std::string nome(testoBox);
     const std::string_view vietati = "\\/:*?\"<>|";
     for (char& c : nome)
-        if (static_cast<unsigned char>(c) < 32 || vietati.find(c) != std::string_view::npos) c = '_';
+        if (static_cast<unsigned char>(c) < 32 || vietati.find(c) != std::string_view::npos)
+            c = '_';
     // Windows takes these names for devices whatever follows a dot, and spaces before the dot.
     std::string base = nome.substr(0, nome.find('.'));
     base.erase(base.find_last_not_of(' ') + 1);
