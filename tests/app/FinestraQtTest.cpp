@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <new>
 
 #include "FinestraDoppia.h"
 #include "FormStampa.h"
@@ -244,6 +245,18 @@ TEST_F(FinestraQt, APipeOrAnEndlessDeviceIsRefusedAndTheWindowStillAnswers) {
         EXPECT_EQ(box.mostrati[1].icona, Icona::Avviso);
     }
     EXPECT_TRUE(spooler.chiamate.empty());
+    escChiudeEntroDueSecondi();
+}
+
+TEST_F(FinestraQt, AnExceptionInACommandIsToldAndTheWindowStillAnswers) {
+    spooler.allaScrittura = [](int) { throw std::bad_alloc(); };
+    controllo<QPushButton>("CmdStampa")->click();
+    ASSERT_EQ(box.mostrati.size(), 2u);
+    EXPECT_NE(box.mostrati[1].testo.find("errore imprevisto (memoria insufficiente)"), std::string::npos);
+    EXPECT_EQ(box.mostrati[1].titolo, "Avviso");
+    ASSERT_EQ(spooler.lavori.size(), 1u);
+    EXPECT_TRUE(spooler.lavori[0].annullato);
+    EXPECT_TRUE(finestra->isVisible());
     escChiudeEntroDueSecondi();
 }
 
