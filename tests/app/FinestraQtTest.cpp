@@ -249,6 +249,8 @@ TEST_F(FinestraQt, APipeOrAnEndlessDeviceIsRefusedAndTheWindowStillAnswers) {
 }
 
 TEST_F(FinestraQt, AnExceptionInACommandIsToldAndTheWindowStillAnswers) {
+    // The table's copy goes to the current folder: one that exists.
+    fs::current_path(utente.path().toStdString());
     spooler.allaScrittura = [](int) { throw std::bad_alloc(); };
     controllo<QPushButton>("CmdStampa")->click();
     ASSERT_EQ(box.mostrati.size(), 2u);
