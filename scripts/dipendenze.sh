@@ -44,6 +44,9 @@ test=(
   openbox                 # a window manager: the focus comes back after a message box
   xdotool                 # sends the keys (also used by the package checks)
   python3                 # runs the Orca test
+  # Fuzzing and the sanitizer run (scripts/test-fuzz.sh, scripts/test-sanitizzatori.sh).
+  clang                   # libFuzzer's compiler
+  libclang-rt-14-dev      # the libFuzzer and sanitizer runtimes
 )
 pacchetti=(
   dpkg-dev                # dpkg-shlibdeps (the package's dependencies), dpkg-buildflags

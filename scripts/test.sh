@@ -27,4 +27,8 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMARIN_TESTS=
 cmake --build build
 ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout 300
 
+# The fuzz targets for a bounded time, then the whole suite again under ASan and UBSan.
+bash scripts/test-fuzz.sh
+bash scripts/test-sanitizzatori.sh
+
 bash scripts/test-windows.sh

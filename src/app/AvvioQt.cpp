@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QIcon>
 #include <QLibraryInfo>
+#include <QMessageBox>
 #include <QStandardPaths>
 #include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 
 #include "CupsSpooler.h"
 #include "FormStampa.h"
@@ -84,20 +86,34 @@ int avviaVelmarin(int argc, char** argv) {
     QApplication::setWindowIcon(QIcon::fromTheme("org.velmarin.Velmarin"));
     installaTraduzioniQt(app);
 
-    auto spooler = creaSpoolerCups();
-    IstanzaQt istanza;
-    QtFormStampa finestra;
-    FormStampa form(
-        finestra, *spooler, istanza,
-        {QCoreApplication::applicationDirPath().toStdString(),
-         QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toStdString()});
-    finestra.collega(form);
-    if (!form.Form_Load()) return 0;
+    // Start-up and the commands tell their own failures; this is for what fails around them
+    // (the print system's library, the window itself), which must not end the program unsaid.
+    try {
+        auto spooler = creaSpoolerCups();
+        IstanzaQt istanza;
+        QtFormStampa finestra;
+        FormStampa form(
+            finestra, *spooler, istanza,
+            {QCoreApplication::applicationDirPath().toStdString(),
+             QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toStdString()});
+        finestra.collega(form);
+        if (!form.Form_Load()) return 0;
 
-    QObject::connect(&finestra, &QtFormStampa::scaricata, &app, &QCoreApplication::quit,
-                     Qt::QueuedConnection);
-    finestra.show();
-    return app.exec();
+        QObject::connect(&finestra, &QtFormStampa::scaricata, &app, &QCoreApplication::quit,
+                         Qt::QueuedConnection);
+        finestra.show();
+        return app.exec();
+    } catch (const std::exception& e) {
+        QMessageBox::warning(nullptr, QStringLiteral("Avviso"),
+                             QStringLiteral("Velmarin non può continuare per un errore "
+                                            "imprevisto (%1).")
+                                 .arg(QString::fromLocal8Bit(e.what())));
+    } catch (...) {
+        QMessageBox::warning(nullptr, QStringLiteral("Avviso"),
+                             QStringLiteral("Velmarin non può continuare per un errore "
+                                            "imprevisto."));
+    }
+    return 1;
 }
 
 }  // namespace velmarin

@@ -1,10 +1,12 @@
 // The main window as the commands see it: control texts, message boxes, the open-file chooser,
-// the current directory. The Qt window and a native Win32 window implement it; tests use a double.
+// the box of long work, the current directory. The Qt window and a native Win32 window implement
+// it; tests use a double.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "Avanzamento.h"
 #include "CommonDialog.h"
 #include "Messaggi.h"
 
@@ -23,6 +25,8 @@ public:
     // The window's platform handle, owner of the open-file chooser.
     virtual std::intptr_t handle() const = 0;
     virtual SelettoreFile& selettoreFile() = 0;
+    // The modal box of long work, owned by the window.
+    virtual Avanzamento& avanzamento() = 0;
     // Unloads the window; the program ends with it.
     virtual void scarica() = 0;
 

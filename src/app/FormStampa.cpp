@@ -1,21 +1,27 @@
 #include "FormStampa.h"
 
 #include <cmath>
+#include <exception>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <system_error>
 
 #include "CommonDialog.h"
+#include "FilePiattaforma.h"
 #include "Impostazioni.h"
 #include "Invio.h"
 #include "Modulo1.h"
 #include "Numeri.h"
 #include "Tabella.h"
+#include "TestoPiattaforma.h"
 #include "Versione.h"
 
 namespace velmarin {
 
 namespace {
+
+using Orologio = std::chrono::steady_clock;
 
 const char* const kAvviso = "Avviso";
 const char* const kConferma =
@@ -24,7 +30,116 @@ const char* const kConferma =
 // The copies box: its value taken to its floor.
 double leggiCopie(const std::string& testo) { return std::floor(Val(testo)); }
 
+// A line end that the settings reader would take for the end of the DefaultPath line.
+bool haFineRiga(const std::string& testo) {
+    return testo.find_first_of(kRegolaRighe == RegolaRighe::AncheLf ? "\r\n" : "\r") !=
+           std::string::npos;
+}
+
 }  // namespace
+
+// The boxes of the commands, and of the raw print job: the progress box, when one is open, is
+// closed first, so that a message never stands behind it or shares the screen reader with it.
+class FormStampa::MessaggiComando : public Messaggi {
+public:
+    explicit MessaggiComando(Finestra& finestra) : finestra_(finestra) {}
+    AvanzamentoCopie* avanzamento = nullptr;
+
+    bool mostra(const std::string& testo, const std::string& titolo, Pulsanti pulsanti,
+                Icona icona) override;
+
+private:
+    Finestra& finestra_;
+};
+
+// The progress of the command's work: the file's classification, then the copies. The box shows
+// only once the work has run for `ritardo`; after that its text changes at most once every
+// `intervallo` (a screen reader reads it), and every step asks the box whether to go on, which
+// lets the events through.
+class FormStampa::AvanzamentoCopie : public Progresso {
+public:
+    AvanzamentoCopie(Avanzamento& box, MessaggiComando& messaggi, std::chrono::milliseconds ritardo,
+                     std::chrono::milliseconds intervallo, int copie)
+        : box_(box),
+          messaggi_(messaggi),
+          ritardo_(ritardo),
+          intervallo_(intervallo),
+          copie_(copie),
+          inizio_(Orologio::now()) {
+        messaggi_.avanzamento = this;
+    }
+    ~AvanzamentoCopie() override {
+        messaggi_.avanzamento = nullptr;
+        nascondi();
+    }
+    AvanzamentoCopie(const AvanzamentoCopie&) = delete;
+    AvanzamentoCopie& operator=(const AvanzamentoCopie&) = delete;
+
+    // Copy n is about to begin. False when the user has asked to stop.
+    bool copia(int n) {
+        copia_ = n;
+        fatti_ = totale_ = 0;
+        return passo();
+    }
+    bool avanza(std::uintmax_t fatti, std::uintmax_t totale) override {
+        fatti_ = fatti;
+        totale_ = totale;
+        return passo();
+    }
+    // The box goes away for a message, and comes back at the next step if the work goes on.
+    void nascondi() {
+        if (!aperto_) return;
+        aperto_ = false;
+        box_.chiudi();
+    }
+
+private:
+    double frazioneFile() const {
+        return totale_ == 0 ? 0.0 : static_cast<double>(fatti_) / static_cast<double>(totale_);
+    }
+    int percentoFile() const { return static_cast<int>(frazioneFile() * 100.0); }
+    // The classification reads the file as a copy does: it counts as one more step of the work.
+    int percentoTotale() const {
+        return static_cast<int>((copia_ + frazioneFile()) * 100.0 / (copie_ + 1));
+    }
+    std::string testo() const {
+        if (copia_ == 0) return "Esame del file: " + std::to_string(percentoFile()) + "%.";
+        return "Invio della copia " + std::to_string(copia_) + " di " + std::to_string(copie_) +
+               ": " + std::to_string(percentoFile()) + "% del file.";
+    }
+
+    bool passo() {
+        if (annullato_) return false;
+        const auto ora = Orologio::now();
+        if (!aperto_) {
+            if (ora - inizio_ < ritardo_) return true;
+            box_.apri("Invio in corso", testo(), percentoTotale());
+            aperto_ = true;
+            ultimoTesto_ = ora;
+        } else if (ora - ultimoTesto_ >= intervallo_) {
+            box_.aggiorna(testo(), percentoTotale());
+            ultimoTesto_ = ora;
+        }
+        annullato_ = box_.annullato();
+        return !annullato_;
+    }
+
+    Avanzamento& box_;
+    MessaggiComando& messaggi_;
+    std::chrono::milliseconds ritardo_, intervallo_;
+    int copie_;
+    int copia_ = 0;  // 0 while the file is classified
+    std::uintmax_t fatti_ = 0, totale_ = 0;
+    Orologio::time_point inizio_, ultimoTesto_;
+    bool aperto_ = false;
+    bool annullato_ = false;
+};
+
+bool FormStampa::MessaggiComando::mostra(const std::string& testo, const std::string& titolo,
+                                         Pulsanti pulsanti, Icona icona) {
+    if (avanzamento) avanzamento->nascondi();
+    return finestra_.mostra(testo, titolo, pulsanti, icona);
+}
 
 bool EsisteFile(const std::string& percorso) {
     std::error_code ec;
@@ -37,21 +152,72 @@ FormStampa::FormStampa(Finestra& finestra, Spooler& spooler, Istanza& istanza,
     : finestra_(finestra),
       istanza_(istanza),
       ambiente_(std::move(ambiente)),
-      lavoro_(spooler, finestra),
+      messaggi_(std::make_unique<MessaggiComando>(finestra)),
+      lavoro_(spooler, *messaggi_),
       spooler_(spooler) {}
 
+FormStampa::~FormStampa() = default;
+
 bool FormStampa::avvisa(const std::string& testo) {
-    return finestra_.mostra(testo, kAvviso, Pulsanti::Ok, Icona::Avviso);
+    return messaggi_->mostra(testo, kAvviso, Pulsanti::Ok, Icona::Avviso);
 }
 
 bool FormStampa::confermaStampanteAccesa() {
-    return finestra_.mostra(kConferma, kAvviso, Pulsanti::OkAnnulla, Icona::Nessuna);
+    return messaggi_->mostra(kConferma, kAvviso, Pulsanti::OkAnnulla, Icona::Nessuna);
+}
+
+void FormStampa::erroreImprevisto(const char* motivo) {
+    // Even the box may fail (no memory left): the window stays all the same.
+    try {
+        avvisa(std::string("Si è verificato un errore imprevisto (") + motivo +
+               ").\r\nIl comando è stato interrotto; il programma resta aperto.");
+    } catch (...) {
+    }
+}
+
+// The boundary of every command: nothing thrown inside may end the program or freeze the window.
+// A job open at that moment has already been withdrawn on the way out (RitiroSeEccezione).
+template <class Comando>
+void FormStampa::protetto(Comando comando) {
+    try {
+        comando();
+    } catch (const std::bad_alloc&) {
+        erroreImprevisto("memoria insufficiente");
+    } catch (const std::exception& e) {
+        erroreImprevisto(e.what());
+    } catch (...) {
+        erroreImprevisto("errore sconosciuto");
+    }
 }
 
 bool FormStampa::Form_Load() {
-    if (!istanza_.acquisisci()) {
-        avvisa(std::string("Il programma ") + versione::kNomeProdotto + " è gia in esecuzione.");
-        return false;
+    try {
+        return avvio();
+    } catch (...) {
+        // Whatever start-up did not reach: the window opens on the defaults.
+        try {
+            if (AppDir.empty()) AppDir = ambiente_.cartellaApplicazione + kSeparatore;
+            if (DefaultPath.empty()) DefaultPath = AppDir;
+            if (percorsoScrittura_.empty()) percorsoScrittura_ = AppDir + "Velmarin.ini";
+            avvisa("Si è verificato un errore imprevisto durante l'avvio.\r\n"
+                   "Velmarin si apre con le impostazioni predefinite.");
+        } catch (...) {
+        }
+        return true;
+    }
+}
+
+bool FormStampa::avvio() {
+    switch (istanza_.acquisisci()) {
+        case EsitoIstanza::Unica: break;
+        case EsitoIstanza::GiaInEsecuzione:
+            avvisa(std::string("Il programma ") + versione::kNomeProdotto + " è gia in esecuzione.");
+            return false;
+        case EsitoIstanza::Errore:
+            // Nobody can tell whether another instance runs: say what failed, and go on.
+            avvisa(istanza_.motivo() + "\r\nNon si può sapere se " + versione::kNomeProdotto +
+                   " è già in esecuzione; il programma si apre comunque.");
+            break;
     }
 
     finestra_.impostaCaption(std::string(versione::kNomeProdotto) + " " + versione::kNoteLegali +
@@ -66,36 +232,52 @@ bool FormStampa::Form_Load() {
     for (const auto& nome : lavoro_.avvio()) finestra_.aggiungiStampante(nome);
     finestra_.impostaTesto(Controllo::ComboStampanti, lavoro_.StampantePredefinita());
 
-    percorsoImpostazioni_ = PercorsoImpostazioni(AppDir, ambiente_.cartellaUtente);
-    if (EsisteFile(percorsoImpostazioni_)) {
-        ValoriImpostazioni valori{DefaultPath, finestra_.testo(Controllo::TxtRighe),
-                                  finestra_.testo(Controllo::TxtCaratteri)};
-        const auto esito = LeggiImpostazioni(percorsoImpostazioni_, valori, kSeparatore);
-        if (esito.ok) {
-            DefaultPath = valori.DefaultPath;
-            finestra_.impostaTesto(Controllo::TxtRighe, valori.Righe);
-            finestra_.impostaTesto(Controllo::TxtCaratteri, valori.Caratteri);
-        } else {
-            avvisa(esito.errore);
-        }
-    }
+    leggiImpostazioni();
 
     if (DefaultPath.empty()) DefaultPath = AppDir;
     return true;
 }
 
+void FormStampa::leggiImpostazioni() {
+    const PercorsiImpostazioni percorsi = PercorsoImpostazioni(AppDir, ambiente_.cartellaUtente);
+    percorsoScrittura_ = percorsi.scrittura;
+    if (!EsisteFile(percorsi.lettura)) return;
+    ValoriImpostazioni valori{DefaultPath, finestra_.testo(Controllo::TxtRighe),
+                              finestra_.testo(Controllo::TxtCaratteri)};
+    const auto esito = LeggiImpostazioni(percorsi.lettura, valori, kSeparatore);
+    if (!esito.ok) {
+        avvisa(esito.errore);
+        return;
+    }
+    DefaultPath = valori.DefaultPath;
+    finestra_.impostaTesto(Controllo::TxtRighe, valori.Righe);
+    finestra_.impostaTesto(Controllo::TxtCaratteri, valori.Caratteri);
+}
+
 void FormStampa::CmdChiudi_Click() {
+    protetto([this] { chiudi(); });
+}
+
+void FormStampa::CmdStampa_Click() {
+    protetto([this] { stampaTabella(); });
+}
+
+void FormStampa::cmdCaricaFile_Click() {
+    protetto([this] { caricaFile(); });
+}
+
+void FormStampa::chiudi() {
     // Off Windows there is no drive to make current: the folder alone is enough.
     finestra_.impostaCartellaCorrente(ambiente_.cartellaApplicazione);
 
     const ValoriImpostazioni valori{DefaultPath, finestra_.testo(Controllo::TxtRighe),
                                     finestra_.testo(Controllo::TxtCaratteri)};
-    const auto esito = SalvaImpostazioni(percorsoImpostazioni_, valori);
+    const auto esito = SalvaImpostazioni(percorsoScrittura_, valori);
     if (!esito.ok) avvisa(esito.errore);
     finestra_.scarica();
 }
 
-void FormStampa::CmdStampa_Click() {
+void FormStampa::stampaTabella() {
     if (!confermaStampanteAccesa()) return;
 
     const std::string testoCaratteri = finestra_.testo(Controllo::TxtCaratteri);
@@ -124,11 +306,13 @@ void FormStampa::CmdStampa_Click() {
     const std::string testoBox = finestra_.testo(Controllo::ComboStampanti);
     std::string nomeScelto;
     if (!lavoro_.ApriLavoroStampa(testoBox, nomeScelto)) return;
+    const RitiroSeEccezione ritiro(lavoro_);
 
     const Impaginazione tabella = ImpaginaTabella(caratteri, righe);
 
-    // The copy is named after the box text, in the current directory.
-    const std::string nomeCopia = testoBox + ".txt";
+    // Named after the box text, in the current directory, with what no file name can hold
+    // replaced (a Windows printer connection is "\\server\queue").
+    const std::string nomeCopia = NomeFileCopia(testoBox);
     // Without its copy the summary would claim a file that is not there: withdraw the job.
     auto copiaFallita = [&](const char* verbo) {
         lavoro_.AnnullaLavoroStampa();
@@ -153,10 +337,10 @@ void FormStampa::CmdStampa_Click() {
         " la tabella di caratteri da 32 a 255 in " + std::to_string(tabella.pagine) + " pagine " +
         "con " + std::to_string(tabella.gruppiPerRiga) + " " + tabella.parolaGruppo + ".\r\n" +
         "E' stata scritta la stessa tabella nel file " + nomeCopia + ".";
-    finestra_.mostra(riepilogo, "Riepilogo:", Pulsanti::Ok, Icona::Nessuna);
+    messaggi_->mostra(riepilogo, "Riepilogo:", Pulsanti::Ok, Icona::Nessuna);
 }
 
-void FormStampa::cmdCaricaFile_Click() {
+void FormStampa::caricaFile() {
     const double copie = leggiCopie(finestra_.testo(Controllo::txtCopie));
     if (!(copie > 0)) {
         avvisa("Il numero di copie deve essere superiore a 0.");
@@ -180,25 +364,60 @@ void FormStampa::cmdCaricaFile_Click() {
     if (!confermaStampanteAccesa()) return;
 
     const auto ultimo = percorso.find_last_of(kSeparatore);
-    DefaultPath = ultimo == std::string::npos ? std::string() : percorso.substr(0, ultimo + 1);
-
-    const auto escape = ContieneEscape(percorso);
-    if (escape) {
-        const auto numeroCopie = static_cast<std::int16_t>(copie);
-        const std::string testoBox = finestra_.testo(Controllo::ComboStampanti);
-        // Counted in an int: a 16-bit counter would overflow past 32767 copies.
-        for (int copia = 1; copia <= numeroCopie; ++copia) {
-            CopiaCorrente = static_cast<std::int16_t>(copia);
-            const ContestoInvio contesto{lavoro_, finestra_, testoBox, CopiaCorrente, copie};
-            const EsitoInvio esito = *escape ? StampaFileBinario(percorso, contesto)
-                                             : StampaFileTesto(percorso, contesto);
-            // A printer that cannot be opened ends only its copy; a file or spooler failure has
-            // been told once and would only repeat for every later copy.
-            if (esito == EsitoInvio::Fallito) break;
-        }
+    const std::string cartella =
+        ultimo == std::string::npos ? std::string() : percorso.substr(0, ultimo + 1);
+    if (haFineRiga(cartella)) {
+        // The settings file keeps one value a line: such a name would come back cut at the next
+        // start. The folder is not remembered; the file is sent all the same.
+        avvisa("Il nome della cartella del file contiene un a capo, che il file delle "
+               "impostazioni non può conservare:\r\n" + cartella +
+               "\r\nLa cartella non verrà ricordata; il file viene inviato comunque.");
     } else {
-        avvisa(MessaggioFileIlleggibile(percorso));
+        DefaultPath = cartella;
     }
+
+    const auto numeroCopie = static_cast<std::int16_t>(copie);
+    const std::string testoBox = finestra_.testo(Controllo::ComboStampanti);
+    int intere = 0;
+    bool ritirata = false;  // stopped halfway through a copy's job
+    bool annullato = false;
+    {
+        AvanzamentoCopie avanzamento(finestra_.avanzamento(), *messaggi_, ritardoAvanzamento,
+                                     intervalloAvanzamento, numeroCopie);
+        // Classifying a large file takes a while too: it is the first part of the work.
+        std::string motivo;
+        const auto escape = ContieneEscape(percorso, &motivo, kRegolaRighe, &avanzamento);
+        if (!escape && motivo.empty()) {
+            annullato = true;
+        } else if (!escape) {
+            // Nothing was begun: a pipe, a device or a folder is refused before it is read.
+            avvisa(MessaggioFileIlleggibile(percorso, motivo));
+        } else {
+            // Counted in an int: a 16-bit counter would overflow past 32767 copies.
+            for (int copia = 1; copia <= numeroCopie; ++copia) {
+                if (!avanzamento.copia(copia)) {
+                    annullato = true;
+                    break;
+                }
+                CopiaCorrente = static_cast<std::int16_t>(copia);
+                const ContestoInvio contesto{lavoro_, *messaggi_, testoBox, CopiaCorrente, copie,
+                                             &avanzamento};
+                const EsitoInvio esito = *escape ? StampaFileBinario(percorso, contesto)
+                                                 : StampaFileTesto(percorso, contesto);
+                if (esito == EsitoInvio::Inviato) ++intere;
+                ritirata = annullato = esito == EsitoInvio::Annullato;
+                // A printer that cannot be opened ends only its copy; a file or spooler failure
+                // has been told once and would only repeat for every later copy.
+                if (esito == EsitoInvio::Fallito || annullato) break;
+            }
+        }
+    }
+    if (annullato)
+        avvisa("Invio annullato.\r\nCopie inviate per intero: " + std::to_string(intere) + " di " +
+               std::to_string(numeroCopie) + "." +
+               (ritirata ? "\r\nLa copia che era in preparazione è stata ritirata dalla coda di "
+                           "stampa."
+                         : ""));
 
     finestra_.impostaCartellaCorrente(ambiente_.cartellaApplicazione);
 }

@@ -2,7 +2,9 @@
 // window (Qt, Win32, the tests' double) binds the same handlers.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "Finestra.h"
@@ -20,8 +22,10 @@ struct AmbienteApplicazione {
 class FormStampa {
 public:
     FormStampa(Finestra& finestra, Spooler& spooler, Istanza& istanza, AmbienteApplicazione ambiente);
+    ~FormStampa();
 
-    // The Load event. False when the program must end without showing the window.
+    // The Load event. False when the program must end without showing the window. Like the
+    // commands, it lets no exception out: whatever goes wrong is told in a box.
     bool Form_Load();
     void CmdChiudi_Click();
     void CmdStampa_Click();
@@ -32,19 +36,39 @@ public:
     std::string AppDir;
     std::int16_t CopiaCorrente = 0;
 
+    // How long a send runs before its progress box shows, and how often the box's text may
+    // change (a screen reader reads it out).
+    std::chrono::milliseconds ritardoAvanzamento{1000};
+    std::chrono::milliseconds intervalloAvanzamento{250};
+
     LavoroStampa& Modulo1() { return lavoro_; }
-    const std::string& percorsoImpostazioni() const { return percorsoImpostazioni_; }
+    // Where "Chiudi" writes the settings.
+    const std::string& percorsoImpostazioni() const { return percorsoScrittura_; }
 
 private:
+    class MessaggiComando;
+    class AvanzamentoCopie;
+
+    bool avvio();
+    void leggiImpostazioni();
+    void chiudi();
+    void stampaTabella();
+    void caricaFile();
+    template <class Comando>
+    void protetto(Comando comando);
+    void erroreImprevisto(const char* motivo);
+
     bool avvisa(const std::string& testo);
     bool confermaStampanteAccesa();
 
     Finestra& finestra_;
     Istanza& istanza_;
     AmbienteApplicazione ambiente_;
+    // Every box of a command goes through here: an open progress box is closed first.
+    std::unique_ptr<MessaggiComando> messaggi_;
     LavoroStampa lavoro_;
     Spooler& spooler_;
-    std::string percorsoImpostazioni_;
+    std::string percorsoScrittura_;
 };
 
 }  // namespace velmarin

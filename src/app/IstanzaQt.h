@@ -13,13 +13,15 @@ class IstanzaQt : public Istanza {
 public:
     // The lock file's path; by default velmarin.lock in the user's runtime folder.
     explicit IstanzaQt(QString percorso = percorsoPredefinito());
-    bool acquisisci() override;
+    EsitoIstanza acquisisci() override;
+    std::string motivo() const override { return motivo_; }
 
     static QString percorsoPredefinito();
 
 private:
     QString percorso_;
     std::unique_ptr<QLockFile> lock_;
+    std::string motivo_;
 };
 
 }  // namespace velmarin

@@ -2,6 +2,9 @@
 
 #include <sddl.h>
 
+#include "FilePiattaforma.h"
+#include "TestoPiattaforma.h"
+
 #include <iterator>
 #include <vector>
 
@@ -50,18 +53,23 @@ IstanzaWin::IstanzaWin(std::wstring nome) : nome_(std::move(nome)) {}
 
 IstanzaWin::~IstanzaWin() { rilascia(); }
 
-bool IstanzaWin::acquisisci() {
-    if (mutex_) return true;
+EsitoIstanza IstanzaWin::acquisisci() {
+    if (mutex_) return EsitoIstanza::Unica;
     HANDLE h = CreateMutexW(nullptr, FALSE, nome_.c_str());
     const DWORD errore = GetLastError();
     if (h && errore == ERROR_ALREADY_EXISTS) {
         CloseHandle(h);
-        return false;
+        return EsitoIstanza::GiaInEsecuzione;
     }
-    // A mutex of that name that this process may not open exists all the same.
-    if (!h) return errore != ERROR_ACCESS_DENIED;
+    if (!h) {
+        // A mutex of that name that this process may not open exists all the same.
+        if (errore == ERROR_ACCESS_DENIED) return EsitoIstanza::GiaInEsecuzione;
+        motivo_ = "Impossibile creare il blocco " + daUtf16(nome_) + " (" + MotivoErrore(errore) +
+                  ").";
+        return EsitoIstanza::Errore;
+    }
     mutex_ = h;
-    return true;
+    return EsitoIstanza::Unica;
 }
 
 void IstanzaWin::rilascia() {

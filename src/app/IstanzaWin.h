@@ -18,7 +18,8 @@ public:
     IstanzaWin& operator=(const IstanzaWin&) = delete;
     ~IstanzaWin() override;
 
-    bool acquisisci() override;
+    EsitoIstanza acquisisci() override;
+    std::string motivo() const override { return motivo_; }
     // Gives the right up (the destructor does too).
     void rilascia();
 
@@ -28,6 +29,7 @@ public:
 private:
     std::wstring nome_;
     HANDLE mutex_ = nullptr;
+    std::string motivo_;
 };
 
 }  // namespace velmarin

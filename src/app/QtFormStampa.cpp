@@ -1,6 +1,7 @@
 #include "QtFormStampa.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -8,9 +9,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <cmath>
+#include <limits>
 
 #include "AccessibilitaQt.h"
 #include "FormStampa.h"
+#include "QtAvanzamento.h"
 #include "QtMessaggi.h"
 #include "QtSelettoreFile.h"
 
@@ -29,8 +32,10 @@ QtFormStampa::QtFormStampa(QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       messaggiQt_(std::make_unique<QtMessaggi>(this)),
       selettoreQt_(std::make_unique<QtSelettoreFile>()),
+      avanzamentoQt_(std::make_unique<QtAvanzamento>(this)),
       messaggi_(messaggiQt_.get()),
-      selettore_(selettoreQt_.get()) {
+      selettore_(selettoreQt_.get()),
+      avanzamento_(avanzamentoQt_.get()) {
     installaAccessibilitaQt();
     setObjectName("FormStampa");
 
@@ -54,6 +59,8 @@ QtFormStampa::QtFormStampa(QWidget* parent)
     EtichettaStampante->hide();
     ComboStampanti->lineEdit()->installEventFilter(this);
     ComboStampanti->installEventFilter(this);
+    // Qt cuts line edits at 32767 characters by default; the boxes take any text.
+    ComboStampanti->lineEdit()->setMaxLength(std::numeric_limits<int>::max());
 
     auto etichetta = [this](const char* nome, const char* testo) {
         auto* l = new QLabel(QString::fromUtf8(testo), this);
@@ -65,6 +72,7 @@ QtFormStampa::QtFormStampa(QWidget* parent)
     auto casellaTesto = [this](const char* nome, const char* testo, QLabel* etichetta) {
         auto* e = new QLineEdit(QString::fromUtf8(testo), this);
         e->setObjectName(nome);
+        e->setMaxLength(std::numeric_limits<int>::max());
         etichetta->setBuddy(e);
         e->setAccessibleName(etichetta->text());
         return e;
@@ -134,6 +142,10 @@ void QtFormStampa::impostaSelettore(SelettoreFile* selettore) {
     selettore_ = selettore ? selettore : selettoreQt_.get();
 }
 
+void QtFormStampa::impostaAvanzamento(Avanzamento* avanzamento) {
+    avanzamento_ = avanzamento ? avanzamento : avanzamentoQt_.get();
+}
+
 QLineEdit* QtFormStampa::casella(Controllo c) const {
     switch (c) {
     case Controllo::ComboStampanti: return ComboStampanti->lineEdit();
@@ -168,6 +180,8 @@ std::intptr_t QtFormStampa::handle() const {
 
 SelettoreFile& QtFormStampa::selettoreFile() { return *selettore_; }
 
+Avanzamento& QtFormStampa::avanzamento() { return *avanzamento_; }
+
 bool QtFormStampa::mostra(const std::string& testo, const std::string& titolo, Pulsanti pulsanti,
                           Icona icona) {
     return messaggi_->mostra(testo, titolo, pulsanti, icona);
@@ -178,6 +192,11 @@ void QtFormStampa::scarica() { close(); }
 void QtFormStampa::reject() { CmdChiudi->click(); }
 
 void QtFormStampa::closeEvent(QCloseEvent* event) {
+    // While a command waits in a modal box it is still running: the window stays until it ends.
+    if (QWidget* modale = QApplication::activeModalWidget(); modale && modale != this) {
+        event->ignore();
+        return;
+    }
     // The close box unloads the window as it is: no settings written, nothing else run.
     event->accept();
     emit scaricata();

@@ -29,6 +29,7 @@ public:
     // Tests put doubles in place of the real modal boxes and chooser.
     void impostaMessaggi(Messaggi* messaggi);
     void impostaSelettore(SelettoreFile* selettore);
+    void impostaAvanzamento(Avanzamento* avanzamento);
 
     // Finestra
     std::string testo(Controllo c) const override;
@@ -37,6 +38,7 @@ public:
     void impostaCaption(const std::string& caption) override;
     std::intptr_t handle() const override;
     SelettoreFile& selettoreFile() override;
+    Avanzamento& avanzamento() override;
     void scarica() override;
     bool mostra(const std::string& testo, const std::string& titolo, Pulsanti pulsanti,
                 Icona icona) override;
@@ -72,8 +74,10 @@ private:
 
     std::unique_ptr<Messaggi> messaggiQt_;
     std::unique_ptr<SelettoreFile> selettoreQt_;
+    std::unique_ptr<Avanzamento> avanzamentoQt_;
     Messaggi* messaggi_;
     SelettoreFile* selettore_;
+    Avanzamento* avanzamento_;
     bool primaVolta_ = true;
 };
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "WinAvanzamento.h"
 #include "WinMessaggi.h"
 
 namespace velmarin {
@@ -96,16 +97,8 @@ WinFormStampa::WinFormStampa(HINSTANCE istanza)
         ReleaseDC(nullptr, dc);
     }
 
-    // An empty dialog template: the controls are made below at their pixel places, which dialog
-    // units could not give.
-    struct alignas(DWORD) Modello {
-        DLGTEMPLATE t;
-        WORD menu, classe, titolo;
-    } modello{};
-    modello.t.style = kStileFinestra;
-    modello.t.dwExtendedStyle = kStileEsteso;
-    CreateDialogIndirectParamW(istanza_, &modello.t, nullptr, &WinFormStampa::procedura,
-                               reinterpret_cast<LPARAM>(this));
+    CreaDialogoVuoto(istanza_, kStileFinestra, kStileEsteso, nullptr, &WinFormStampa::procedura,
+                     reinterpret_cast<LPARAM>(this));
     if (!hwnd_) return;
     messaggiWin_->impostaProprietario(hwnd_);
     // The executable's own icon (resource 1), where it has one, in the title bar and Alt+Tab.
@@ -134,6 +127,7 @@ WinFormStampa::WinFormStampa(HINSTANCE istanza)
 }
 
 WinFormStampa::~WinFormStampa() {
+    avanzamentoWin_.reset();
     if (hwnd_) {
         inDistruzione_ = true;
         DestroyWindow(hwnd_);
@@ -248,6 +242,9 @@ INT_PTR WinFormStampa::gestisci(UINT messaggio, WPARAM w, LPARAM l) {
         }
         return FALSE;
     case WM_CLOSE:
+        // While a command waits in a modal box (the window is disabled) it is still running: the
+        // window stays until it ends.
+        if (!IsWindowEnabled(hwnd_)) return TRUE;
         // The close box and the system menu unload the window as it is: the dialog manager would
         // turn WM_CLOSE into IDCANCEL, which is "Chiudi" and writes the settings.
         DestroyWindow(hwnd_);
@@ -385,6 +382,19 @@ void WinFormStampa::impostaCaption(const std::string& caption) {
 std::intptr_t WinFormStampa::handle() const { return reinterpret_cast<std::intptr_t>(hwnd_); }
 
 SelettoreFile& WinFormStampa::selettoreFile() { return *selettore_; }
+
+void WinFormStampa::impostaAvanzamento(Avanzamento* avanzamento) {
+    avanzamento_ = avanzamento ? avanzamento : avanzamentoWin_.get();
+}
+
+Avanzamento& WinFormStampa::avanzamento() {
+    if (!avanzamento_) {
+        if (!avanzamentoWin_)
+            avanzamentoWin_ = std::make_unique<WinAvanzamento>(istanza_, hwnd_, carattere_);
+        avanzamento_ = avanzamentoWin_.get();
+    }
+    return *avanzamento_;
+}
 
 void WinFormStampa::scarica() {
     if (hwnd_) DestroyWindow(hwnd_);

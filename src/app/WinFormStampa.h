@@ -14,6 +14,7 @@ struct IAccPropServices;
 
 namespace velmarin {
 
+class WinAvanzamento;
 class WinMessaggi;
 
 // PROPID_ACC_NAME, the annotation that names a control for screen readers; the import libraries
@@ -56,6 +57,8 @@ public:
     // a file ends as if the user had cancelled: the window alone does not load comdlg32, which
     // under Wine drags in the spooler and its slow start.
     void impostaSelettore(SelettoreFile* selettore);
+    // Tests put a double in place of the real box of long work; nullptr restores it.
+    void impostaAvanzamento(Avanzamento* avanzamento);
 
     // Shows the window in front; the first time, the printer box takes the focus.
     void visualizza(int comando = SW_SHOWNORMAL);
@@ -80,6 +83,7 @@ public:
     void impostaCaption(const std::string& caption) override;
     std::intptr_t handle() const override;
     SelettoreFile& selettoreFile() override;
+    Avanzamento& avanzamento() override;
     void scarica() override;
     bool mostra(const std::string& testo, const std::string& titolo, Pulsanti pulsanti,
                 Icona icona) override;
@@ -104,8 +108,10 @@ private:
     FormStampa* form_ = nullptr;
     std::unique_ptr<WinMessaggi> messaggiWin_;
     std::unique_ptr<SelettoreFile> nessunSelettore_;
+    std::unique_ptr<WinAvanzamento> avanzamentoWin_;
     Messaggi* messaggi_;
     SelettoreFile* selettore_;
+    Avanzamento* avanzamento_ = nullptr;
     IAccPropServices* annotazioni_ = nullptr;
     bool primaVolta_ = true;
     bool scaricata_ = false;

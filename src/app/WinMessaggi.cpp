@@ -8,6 +8,17 @@ std::wstring Utf8InUtf16(std::string_view utf8) { return inUtf16(utf8); }
 
 std::string Utf16InUtf8(std::wstring_view utf16) { return daUtf16(utf16); }
 
+HWND CreaDialogoVuoto(HINSTANCE istanza, DWORD stile, DWORD stileEsteso, HWND proprietario,
+                      DLGPROC procedura, LPARAM parametro) {
+    struct alignas(DWORD) Modello {
+        DLGTEMPLATE t;
+        WORD menu, classe, titolo;
+    } modello{};
+    modello.t.style = stile;
+    modello.t.dwExtendedStyle = stileEsteso;
+    return CreateDialogIndirectParamW(istanza, &modello.t, proprietario, procedura, parametro);
+}
+
 UINT StileMessaggio(Pulsanti pulsanti, Icona icona) {
     UINT stile = (pulsanti == Pulsanti::OkAnnulla ? MB_OKCANCEL : MB_OK) | MB_DEFBUTTON1;
     if (icona == Icona::Avviso) stile |= MB_ICONWARNING;

@@ -14,6 +14,11 @@ namespace velmarin {
 std::wstring Utf8InUtf16(std::string_view utf8);
 std::string Utf16InUtf8(std::wstring_view utf16);
 
+// A modeless dialog from an empty template: its controls are made in code at their pixel places,
+// which dialog units could not give, and the dialog manager gives Tab, Enter and Esc their roles.
+HWND CreaDialogoVuoto(HINSTANCE istanza, DWORD stile, DWORD stileEsteso, HWND proprietario,
+                      DLGPROC procedura, LPARAM parametro);
+
 // The MessageBoxW flags for a box: OK or OK/Cancel with OK as the default, warning icon or none.
 UINT StileMessaggio(Pulsanti pulsanti, Icona icona);
 

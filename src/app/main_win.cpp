@@ -15,7 +15,9 @@ int WINAPI wWinMain(HINSTANCE istanza, HINSTANCE, PWSTR, int comando) {
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
 
     int esito = 0;
-    {
+    // Start-up and the commands tell their own failures; this is for what fails around them,
+    // which must not end the program unsaid.
+    try {
         velmarin::WinSpooler spooler;
         velmarin::IstanzaWin unica;
         velmarin::WinSelettoreFile selettore;
@@ -27,6 +29,10 @@ int WINAPI wWinMain(HINSTANCE istanza, HINSTANCE, PWSTR, int comando) {
             finestra.visualizza(comando);
             esito = finestra.cicloMessaggi();
         }
+    } catch (...) {
+        MessageBoxW(nullptr, L"Velmarin non può continuare per un errore imprevisto.", L"Avviso",
+                    MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+        esito = 1;
     }
 
     if (SUCCEEDED(com)) CoUninitialize();

@@ -27,12 +27,15 @@ public:
     // nomeScelto is the matched name, "" if none.
     bool ApriLavoroStampa(const std::string& testoBox, std::string& nomeScelto);
     // One spooler write with exactly these bytes. After a failed write further writes are
-    // skipped; the failure is reported by ChiudiLavoroStampa. Inline, and through the
-    // spooler's put area while it has room: a device-ready file makes one call per byte.
-    void ScriviStampante(std::string_view dati) {
-        if (!esito_.ok() || spooler_.accoda(hPrinter_, dati)) return;
+    // skipped; the failure is reported by ChiudiLavoroStampa. False once the job has failed, so
+    // that the caller can stop producing bytes nobody takes. Inline, and through the spooler's
+    // put area while it has room: a device-ready file makes one call per byte.
+    bool ScriviStampante(std::string_view dati) {
+        if (!esito_.ok()) return false;
+        if (spooler_.accoda(hPrinter_, dati)) return true;
         EsitoSpooler e = spooler_.scrivi(hPrinter_, dati);
         if (!e.ok()) esito_ = std::move(e);
+        return esito_.ok();
     }
     // Ends the job and makes the start-up printer current again. True when the spooler took
     // every byte and accepted the document, also when its queue holds the job until someone

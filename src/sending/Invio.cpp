@@ -1,9 +1,6 @@
 #include "Invio.h"
 
 #include <algorithm>
-#include <cstring>
-#include <fstream>
-#include <system_error>
 
 namespace velmarin {
 
@@ -16,29 +13,22 @@ constexpr char ESC = 27;
 
 const char* const kAvviso = "Avviso";
 const char* const kRiepilogo = "Riepilogo:";
-
-// A file stream with a buffer of its own size, opened after the buffer is set (the order the
-// standard library honours).
-class FileInLettura {
-public:
-    explicit FileInLettura(const std::string& percorso) : buffer_(LettoreRighe::kBuffer) {
-        in_.rdbuf()->pubsetbuf(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-        in_.open(percorsoFile(percorso), std::ios::in | std::ios::binary);
-    }
-    bool aperto() const { return in_.is_open() && in_.good(); }
-    std::ifstream& stream() { return in_; }
-
-private:
-    std::vector<char> buffer_;
-    std::ifstream in_;
-};
+const char* const kAccorciato = "il file si è accorciato durante l'invio";
 
 // The job was begun: withdraw it, then say which file could not be read.
-EsitoInvio fileIlleggibile(const std::string& percorso, const ContestoInvio& contesto) {
+EsitoInvio fileIlleggibile(const std::string& percorso, const std::string& motivo,
+                           const ContestoInvio& contesto) {
     contesto.lavoro.AnnullaLavoroStampa();
-    contesto.messaggi.mostra(MessaggioFileIlleggibile(percorso), kAvviso, Pulsanti::Ok,
+    contesto.messaggi.mostra(MessaggioFileIlleggibile(percorso, motivo), kAvviso, Pulsanti::Ok,
                              Icona::Avviso);
     return EsitoInvio::Fallito;
+}
+
+// False when the user has asked to stop: the job being built is withdrawn.
+bool continua(const ContestoInvio& contesto, std::uintmax_t fatti, std::uintmax_t totale) {
+    if (!contesto.progresso || contesto.progresso->avanza(fatti, totale)) return true;
+    contesto.lavoro.AnnullaLavoroStampa();
+    return false;
 }
 
 std::string testoRiepilogo(const std::string& percorso, const std::string& stampante,
@@ -62,12 +52,75 @@ EsitoInvio concludi(const std::string& percorso, const ContestoInvio& contesto,
     return EsitoInvio::Inviato;
 }
 
+// One text line on its way to the printer in pieces. Only the spaces at a line's end are dropped,
+// and only the line's end tells which those are: spaces are counted, not kept, until something
+// else follows them. A line that fits in one buffer still goes out in one write.
+class RigaInUscita {
+public:
+    explicit RigaInUscita(LavoroStampa& lavoro) : lavoro_(lavoro) {}
+
+    void aggiungi(std::string_view pezzo) {
+        const auto ultimo = pezzo.find_last_not_of(' ');
+        if (ultimo == std::string_view::npos) {
+            spazi_ += pezzo.size();
+            return;
+        }
+        while (spazi_ > 0) {
+            const auto n = std::min<std::uintmax_t>(spazi_, LettoreRighe::kBuffer);
+            accoda(std::string(static_cast<std::size_t>(n), ' '));
+            spazi_ -= n;
+        }
+        accoda(pezzo.substr(0, ultimo + 1));
+        spazi_ = pezzo.size() - ultimo - 1;
+    }
+
+    void chiudi() {
+        spazi_ = 0;
+        if (!inviata_ && uscita_.empty()) uscita_ = ' ';
+        uscita_ += "\r\n";
+        scrivi();
+        inviata_ = false;
+    }
+
+    bool ok() const { return ok_; }
+    bool ffVisto() const { return ffVisto_; }
+
+private:
+    void accoda(std::string_view s) {
+        uscita_ += s;
+        if (uscita_.size() >= LettoreRighe::kBuffer) scrivi();
+    }
+    void scrivi() {
+        if (uscita_.find(FF) != std::string::npos) ffVisto_ = true;
+        ok_ = lavoro_.ScriviStampante(uscita_) && ok_;
+        uscita_.clear();
+        inviata_ = true;
+    }
+
+    LavoroStampa& lavoro_;
+    std::string uscita_;
+    std::uintmax_t spazi_ = 0;
+    bool inviata_ = false;  // part of this line has gone out already
+    bool ffVisto_ = false;
+    bool ok_ = true;
+};
+
+// Exactly n bytes, or fewer at the end of the file; -1 when a read failed.
+std::ptrdiff_t leggiBlocco(FileLettura& file, char* dove, std::size_t n) {
+    std::size_t fatto = 0;
+    while (fatto < n) {
+        const std::ptrdiff_t letti = file.leggi(dove + fatto, n - fatto);
+        if (letti < 0) return -1;
+        if (letti == 0) break;
+        fatto += static_cast<std::size_t>(letti);
+    }
+    return static_cast<std::ptrdiff_t>(fatto);
+}
+
 }  // namespace
 
-LettoreRighe::LettoreRighe(std::istream& in, std::size_t dimensioneBuffer)
-    : in_(in), buffer_(std::max<std::size_t>(dimensioneBuffer, 1)) {}
-
-bool LettoreRighe::errore() const { return errore_; }
+LettoreRighe::LettoreRighe(std::istream& in, RegolaRighe regola, std::size_t dimensioneBuffer)
+    : in_(in), regola_(regola), buffer_(std::max<std::size_t>(dimensioneBuffer, 1)) {}
 
 bool LettoreRighe::riempi() {
     if (errore_ || !in_.good()) return false;
@@ -78,14 +131,20 @@ bool LettoreRighe::riempi() {
     }
     pos_ = 0;
     fine_ = static_cast<std::size_t>(in_.gcount());
+    letti_ += fine_;
     return fine_ > 0;
 }
 
-bool LettoreRighe::prossima(std::string& riga) {
-    riga.clear();
-    bool letto = false;  // some byte of this line was read: a line, even an empty one
+bool LettoreRighe::prossimo(std::string_view& pezzo, bool& fineRiga) {
     for (;;) {
-        if (pos_ == fine_ && !riempi()) return letto && !errore_;
+        if (pos_ == fine_ && !riempi()) {
+            if (errore_ || !inRiga_) return false;
+            // The last line has no line end: the end of the stream closes it.
+            inRiga_ = false;
+            pezzo = {};
+            fineRiga = true;
+            return true;
+        }
         if (dopoCR_) {
             dopoCR_ = false;
             if (buffer_[pos_] == LF) {
@@ -93,118 +152,136 @@ bool LettoreRighe::prossima(std::string& riga) {
                 continue;
             }
         }
-        const char* inizio = buffer_.data() + pos_;
-        const char* cr = static_cast<const char*>(std::memchr(inizio, CR, fine_ - pos_));
-        if (cr == nullptr) {
-            riga.append(inizio, fine_ - pos_);
+        const char* const inizio = buffer_.data() + pos_;
+        const char* const fine = buffer_.data() + fine_;
+        const auto fineDiRiga = [](char c) { return c == CR || c == LF; };
+        const char* const a = regola_ == RegolaRighe::AncheLf
+                                  ? std::find_if(inizio, fine, fineDiRiga)
+                                  : std::find(inizio, fine, CR);
+        pezzo = std::string_view(inizio, static_cast<std::size_t>(a - inizio));
+        if (a == fine) {
             pos_ = fine_;
-            letto = true;
-            continue;
+            inRiga_ = true;
+            fineRiga = false;
+            return true;
         }
-        riga.append(inizio, static_cast<std::size_t>(cr - inizio));
-        pos_ += static_cast<std::size_t>(cr - inizio) + 1;
-        dopoCR_ = true;
+        dopoCR_ = *a == CR;
+        pos_ += pezzo.size() + 1;
+        inRiga_ = false;
+        fineRiga = true;
         return true;
     }
 }
 
-std::optional<bool> ContieneEscape(std::istream& in, std::size_t dimensioneBuffer) {
-    // One pass over the bytes: only the first non-space byte of each line matters, so nothing of
-    // a line is kept. A line of spaces alone is empty and has no first byte.
-    enum class Stato { InizioRiga, DentroRiga, DopoCR };
-    Stato stato = Stato::InizioRiga;
-    std::vector<char> buffer(std::max<std::size_t>(dimensioneBuffer, 1));
-    while (in.good()) {
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        if (in.bad()) return std::nullopt;
-        const char* p = buffer.data();
-        const char* const fine = p + in.gcount();
-        while (p < fine) {
-            if (stato == Stato::DentroRiga) {
-                const void* cr = std::memchr(p, CR, static_cast<std::size_t>(fine - p));
-                if (cr == nullptr) break;
-                p = static_cast<const char*>(cr) + 1;
-                stato = Stato::DopoCR;
-                continue;
+std::optional<bool> ContieneEscape(std::istream& in, RegolaRighe regola,
+                                   std::size_t dimensioneBuffer, Progresso* progresso,
+                                   std::uintmax_t totale) {
+    // Only the first byte of each line that is not a space matters.
+    LettoreRighe lettore(in, regola, dimensioneBuffer);
+    bool soloSpazi = true;  // the current line holds nothing but spaces so far
+    std::string_view pezzo;
+    bool fineRiga = false;
+    std::uintmax_t detti = 0;
+    while (lettore.prossimo(pezzo, fineRiga)) {
+        if (soloSpazi) {
+            const auto primo = pezzo.find_first_not_of(' ');
+            if (primo != std::string_view::npos) {
+                if (pezzo[primo] == ESC) return true;
+                soloSpazi = false;
             }
-            const char c = *p++;
-            if (stato == Stato::DopoCR) {
-                stato = Stato::InizioRiga;
-                if (c == LF) continue;
-            }
-            if (c == ' ') continue;
-            if (c == CR) {
-                stato = Stato::DopoCR;
-                continue;
-            }
-            if (c == ESC) return true;
-            stato = Stato::DentroRiga;
+        }
+        if (fineRiga) soloSpazi = true;
+        if (progresso && lettore.letti() != detti) {
+            detti = lettore.letti();
+            if (!progresso->avanza(detti, totale)) return std::nullopt;
         }
     }
+    if (lettore.errore()) return std::nullopt;
     return false;
 }
 
-std::optional<bool> ContieneEscape(const std::string& percorso) {
-    FileInLettura file(percorso);
-    if (!file.aperto()) return std::nullopt;
-    return ContieneEscape(file.stream());
+std::optional<bool> ContieneEscape(const std::string& percorso, std::string* motivo,
+                                   RegolaRighe regola, Progresso* progresso) {
+    FileLettura file;
+    std::string perche = file.apri(percorso);
+    std::optional<bool> risposta;
+    if (perche.empty()) {
+        BufferFile buffer(file);
+        std::istream in(&buffer);
+        risposta = ContieneEscape(in, regola, LettoreRighe::kBuffer, progresso, file.dimensione());
+        if (!risposta && in.bad()) perche = file.motivo();
+    }
+    if (motivo) *motivo = perche;
+    return risposta;
 }
 
-EsitoInvio StampaFileTesto(const std::string& percorso, const ContestoInvio& contesto) {
+EsitoInvio StampaFileTesto(const std::string& percorso, const ContestoInvio& contesto,
+                           RegolaRighe regola) {
     std::string nomeScelto;
     if (!contesto.lavoro.ApriLavoroStampa(contesto.testoBox, nomeScelto)) return EsitoInvio::NonAperto;
+    const RitiroSeEccezione ritiro(contesto.lavoro);
 
-    FileInLettura file(percorso);
-    if (!file.aperto()) return fileIlleggibile(percorso, contesto);
-
-    bool ffVisto = false;
-    LettoreRighe lettore(file.stream());
-    std::string riga;
-    while (lettore.prossima(riga)) {
-        riga.erase(riga.find_last_not_of(' ') + 1);  // npos + 1 == 0: all spaces go
-        if (riga.empty()) riga.push_back(' ');
-        riga += "\r\n";
-        contesto.lavoro.ScriviStampante(riga);
-        if (riga.find(FF) != std::string::npos) ffVisto = true;
+    FileLettura file;
+    if (const std::string perche = file.apri(percorso); !perche.empty())
+        return fileIlleggibile(percorso, perche, contesto);
+    BufferFile buffer(file);
+    std::istream in(&buffer);
+    LettoreRighe lettore(in, regola);
+    RigaInUscita riga(contesto.lavoro);
+    std::string_view pezzo;
+    bool fineRiga = false;
+    std::uintmax_t detti = 0;
+    // A failed write ends the reading: the job is lost, and ChiudiLavoroStampa says so.
+    while (riga.ok() && lettore.prossimo(pezzo, fineRiga)) {
+        riga.aggiungi(pezzo);
+        if (fineRiga) riga.chiudi();
+        if (lettore.letti() != detti) {
+            detti = lettore.letti();
+            if (!continua(contesto, detti, file.dimensione())) return EsitoInvio::Annullato;
+        }
     }
-    if (lettore.errore()) return fileIlleggibile(percorso, contesto);
+    if (lettore.errore()) return fileIlleggibile(percorso, file.motivo(), contesto);
 
-    if (!ffVisto) contesto.lavoro.ScriviStampante(std::string_view(&FF, 1));
+    if (riga.ok() && !riga.ffVisto()) contesto.lavoro.ScriviStampante(std::string_view(&FF, 1));
     return concludi(percorso, contesto, nomeScelto, "");
 }
 
 EsitoInvio StampaFileBinario(const std::string& percorso, const ContestoInvio& contesto) {
     std::string nomeScelto;
     if (!contesto.lavoro.ApriLavoroStampa(contesto.testoBox, nomeScelto)) return EsitoInvio::NonAperto;
+    const RitiroSeEccezione ritiro(contesto.lavoro);
 
-    FileInLettura file(percorso);
-    if (!file.aperto()) return fileIlleggibile(percorso, contesto);
+    FileLettura file;
+    if (const std::string perche = file.apri(percorso); !perche.empty())
+        return fileIlleggibile(percorso, perche, contesto);
     // Taken once, after opening; a 64-bit count, so files of 2 GiB and more go out whole.
-    std::error_code ec;
-    const std::uintmax_t lunghezza = std::filesystem::file_size(percorsoFile(percorso), ec);
-    if (ec) return fileIlleggibile(percorso, contesto);
+    const std::uintmax_t lunghezza = file.dimensione();
 
     // Read in blocks, sent one byte per write: memory stays the same whatever the file's size.
     std::vector<char> blocco(LettoreRighe::kBuffer);
-    std::ifstream& in = file.stream();
-    for (std::uintmax_t restanti = lunghezza; restanti > 0;) {
+    bool ok = true;
+    for (std::uintmax_t restanti = lunghezza; ok && restanti > 0;) {
         const auto chiesti =
-            static_cast<std::streamsize>(std::min<std::uintmax_t>(restanti, blocco.size()));
-        in.read(blocco.data(), chiesti);
-        // Fewer bytes than the length promised: the file shrank or a read failed.
-        if (in.gcount() != chiesti) return fileIlleggibile(percorso, contesto);
-        for (std::streamsize i = 0; i < chiesti; ++i)
-            contesto.lavoro.ScriviStampante(std::string_view(blocco.data() + i, 1));
-        restanti -= static_cast<std::uintmax_t>(chiesti);
+            static_cast<std::size_t>(std::min<std::uintmax_t>(restanti, blocco.size()));
+        const std::ptrdiff_t letti = leggiBlocco(file, blocco.data(), chiesti);
+        if (letti < 0) return fileIlleggibile(percorso, file.motivo(), contesto);
+        // Fewer bytes than the length promised: the file shrank.
+        if (static_cast<std::size_t>(letti) != chiesti)
+            return fileIlleggibile(percorso, kAccorciato, contesto);
+        // A failed write ends the reading: the job is lost, and ChiudiLavoroStampa says so.
+        for (std::size_t i = 0; ok && i < chiesti; ++i)
+            ok = contesto.lavoro.ScriviStampante(std::string_view(blocco.data() + i, 1));
+        restanti -= chiesti;
+        if (!continua(contesto, lunghezza - restanti, lunghezza)) return EsitoInvio::Annullato;
     }
     return concludi(percorso, contesto, nomeScelto,
                     "\r\nNote:\r\nQuesto è un file proprietario Index, comprensivo di caratteri di "
                     "Escape.");
 }
 
-std::string MessaggioFileIlleggibile(const std::string& percorso) {
-    return "Impossibile leggere il file " + percorso +
-           ".\r\nIl file non è stato inviato alla stampante.";
+std::string MessaggioFileIlleggibile(const std::string& percorso, const std::string& motivo) {
+    return "Impossibile leggere il file " + percorso + " (" + motivo +
+           ").\r\nIl file non è stato inviato alla stampante.";
 }
 
 }  // namespace velmarin

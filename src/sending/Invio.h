@@ -1,46 +1,71 @@
 // Sending a chosen file to the printer: classification, the text and the byte-for-byte
-// transmissions, each copy one raw print job.
+// transmissions, each copy one raw print job. Files are read in blocks of a fixed size: no file,
+// and no line of one, is ever held whole.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
+#include <exception>
 #include <istream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "FilePiattaforma.h"
 #include "LavoroStampa.h"
 #include "Messaggi.h"
-#include "TestoPiattaforma.h"
 
 namespace velmarin {
 
-// Reads a stream by lines: a line ends at CR or CR LF; LF alone belongs to the line; no empty line
-// after a final line end; an empty stream holds no lines. Reads the stream in blocks of its own buffer.
+// Reads a stream by lines (RegolaRighe), handing out each line in pieces of at most one buffer:
+// no empty line after a final line end; an empty stream holds no lines.
 class LettoreRighe {
 public:
     static constexpr std::size_t kBuffer = 64 * 1024;
 
-    explicit LettoreRighe(std::istream& in, std::size_t dimensioneBuffer = kBuffer);
-    bool prossima(std::string& riga);  // false at the end of the stream or on a read error
-    bool errore() const;               // a read failed before the end
+    explicit LettoreRighe(std::istream& in, RegolaRighe regola = kRegolaRighe,
+                          std::size_t dimensioneBuffer = kBuffer);
+    // The next piece of the current line, valid until the next call. `fineRiga` is true when the
+    // piece closes its line (the line end itself is not in it): every line, an empty one too,
+    // ends with such a piece. False at the end of the stream or on a read error.
+    bool prossimo(std::string_view& pezzo, bool& fineRiga);
+    bool errore() const { return errore_; }    // a read failed before the end
+    std::uintmax_t letti() const { return letti_; }  // bytes taken from the stream so far
+
 private:
     bool riempi();
 
     std::istream& in_;
+    RegolaRighe regola_;
     bool errore_ = false;
     std::vector<char> buffer_;
     std::size_t pos_ = 0, fine_ = 0;
+    std::uintmax_t letti_ = 0;
     bool dopoCR_ = false;  // an LF right after a CR closes the same line end
+    bool inRiga_ = false;  // some piece of an unfinished line has been handed out
 };
 
-// True when some line, its leading spaces skipped, begins with ESC. Streams in constant memory
-// (a file without CR is not built as one line). nullopt when the file cannot be opened or read.
-std::optional<bool> ContieneEscape(const std::string& percorso);
-// The same over any stream (the block size only matters to tests of block boundaries).
-std::optional<bool> ContieneEscape(std::istream& in,
-                                   std::size_t dimensioneBuffer = LettoreRighe::kBuffer);
+class Progresso;
+
+// True when some line, its leading spaces skipped, begins with ESC. nullopt when the file cannot
+// be opened or read (`motivo` then says why), or when `progresso` asked to stop (`motivo` empty).
+std::optional<bool> ContieneEscape(const std::string& percorso, std::string* motivo = nullptr,
+                                   RegolaRighe regola = kRegolaRighe,
+                                   Progresso* progresso = nullptr);
+// The same over any stream (the block size only matters to tests of block boundaries); `totale`
+// is the size that progress is told of.
+std::optional<bool> ContieneEscape(std::istream& in, RegolaRighe regola = kRegolaRighe,
+                                   std::size_t dimensioneBuffer = LettoreRighe::kBuffer,
+                                   Progresso* progresso = nullptr, std::uintmax_t totale = 0);
+
+// Told how far the reading of a file has come, and asked whether to go on.
+class Progresso {
+public:
+    virtual ~Progresso() = default;
+    // `fatti` bytes of the file's `totale` read so far. False once the user has asked to stop.
+    virtual bool avanza(std::uintmax_t fatti, std::uintmax_t totale) = 0;
+};
 
 // What a transmission needs from the window.
 struct ContestoInvio {
@@ -49,19 +74,42 @@ struct ContestoInvio {
     std::string testoBox;          // the printer box
     std::int16_t CopiaCorrente = 0;
     double copie = 0;              // the copies value, already floored
+    Progresso* progresso = nullptr;
 };
 
 enum class EsitoInvio {
     Inviato,     // the spooler accepted the whole job
     NonAperto,   // the printer could not be opened (the user has been told)
     Fallito,     // the file or the spooler failed; the job was cancelled and the user told
+    Annullato,   // the user stopped it; the job was withdrawn, nothing told yet
 };
 
-EsitoInvio StampaFileTesto(const std::string& percorso, const ContestoInvio& contesto);
+EsitoInvio StampaFileTesto(const std::string& percorso, const ContestoInvio& contesto,
+                           RegolaRighe regola = kRegolaRighe);
 EsitoInvio StampaFileBinario(const std::string& percorso, const ContestoInvio& contesto);
 
-// The message for a file that cannot be opened or read to the end.
-std::string MessaggioFileIlleggibile(const std::string& percorso);
+// Withdraws the open job when an exception leaves the scope it guards, so that nothing half-sent
+// stays in the queue; on an ordinary way out it does nothing.
+class RitiroSeEccezione {
+public:
+    explicit RitiroSeEccezione(LavoroStampa& lavoro)
+        : lavoro_(lavoro), eccezioni_(std::uncaught_exceptions()) {}
+    ~RitiroSeEccezione() {
+        if (std::uncaught_exceptions() <= eccezioni_) return;
+        try {
+            lavoro_.AnnullaLavoroStampa();
+        } catch (...) {
+        }
+    }
+    RitiroSeEccezione(const RitiroSeEccezione&) = delete;
+    RitiroSeEccezione& operator=(const RitiroSeEccezione&) = delete;
 
+private:
+    LavoroStampa& lavoro_;
+    int eccezioni_;
+};
+
+// The message for a file that cannot be opened or read to the end, and why.
+std::string MessaggioFileIlleggibile(const std::string& percorso, const std::string& motivo);
 
 }  // namespace velmarin

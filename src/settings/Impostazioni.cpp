@@ -2,6 +2,7 @@
 // wrote; its writer never leaves a half-written file behind.
 #include "Impostazioni.h"
 
+#include "FilePiattaforma.h"
 #include "TestoPiattaforma.h"
 
 #include <filesystem>
@@ -118,65 +119,9 @@ std::string daCodePage(const std::string& byte) {
 
 // ---- Files ---------------------------------------------------------------------------------
 
-// Why an operation failed, in words for the user.
-const char* const kCartellaAlPosto = "al suo posto c'è una cartella";
-#ifdef _WIN32
-std::string motivo(DWORD codice) {
-    switch (codice) {
-        case ERROR_ACCESS_DENIED: return "accesso negato";
-        case ERROR_SHARING_VIOLATION:
-        case ERROR_LOCK_VIOLATION: return "il file è in uso da un altro programma";
-        case ERROR_DISK_FULL:
-        case ERROR_HANDLE_DISK_FULL: return "spazio su disco esaurito";
-        case ERROR_WRITE_PROTECT: return "disco protetto da scrittura";
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND: return "percorso inesistente";
-        default: return "errore di sistema " + std::to_string(codice);
-    }
-}
-std::string motivoUltimo() { return motivo(GetLastError()); }
-#else
-std::string motivo(int codice) {
-    switch (codice) {
-        case EACCES:
-        case EPERM: return "accesso negato";
-        case ENOSPC:
-        case EDQUOT: return "spazio su disco esaurito";
-        case EROFS: return "disco in sola lettura";
-        case EISDIR: return kCartellaAlPosto;
-        case ENOENT:
-        case ENOTDIR: return "percorso inesistente";
-        case EIO: return "errore del disco";
-        default: return "errore di sistema " + std::to_string(codice);
-    }
-}
-std::string motivoUltimo() { return motivo(errno); }
-#endif
-
 // Each returns an empty text on success, otherwise the reason.
 
 #ifdef _WIN32
-
-std::string leggiFile(const std::string& percorso, std::string& contenuto) {
-    HANDLE h = CreateFileW(inUtf16(percorso).c_str(), GENERIC_READ, FILE_SHARE_READ,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return motivoUltimo();
-    std::string letto;
-    char blocco[4096];
-    for (;;) {
-        DWORD n = 0;
-        if (!ReadFile(h, blocco, sizeof blocco, &n, nullptr)) {
-            const std::string perche = motivoUltimo();
-            CloseHandle(h);
-            return perche;
-        }
-        if (n == 0) break;
-        letto.append(blocco, n);
-    }
-    CloseHandle(h);
-    contenuto = std::move(letto);
-    return {};
-}
 
 // A new file in place of any stale one left by an interrupted save.
 HANDLE creaNuovo(const std::wstring& nome, DWORD attributi) {
@@ -190,7 +135,7 @@ std::string scriviSostituendo(const std::string& percorso, const std::string& by
     const std::wstring finale = inUtf16(percorso);
     const std::wstring temporaneo = inUtf16(percorso + kSuffissoTemporaneo);
     HANDLE h = creaNuovo(temporaneo, FILE_ATTRIBUTE_NORMAL);
-    if (h == INVALID_HANDLE_VALUE) return motivoUltimo();
+    if (h == INVALID_HANDLE_VALUE) return MotivoUltimoErrore();
     DWORD scritti = 0;
     const bool completo = WriteFile(h, byte.data(), static_cast<DWORD>(byte.size()), &scritti,
                                     nullptr) &&
@@ -199,13 +144,13 @@ std::string scriviSostituendo(const std::string& percorso, const std::string& by
     CloseHandle(h);
     if (!completo) {
         DeleteFileW(temporaneo.c_str());
-        return motivo(errore ? errore : ERROR_WRITE_FAULT);
+        return MotivoErrore(errore ? errore : ERROR_WRITE_FAULT);
     }
     const DWORD attributi = GetFileAttributesW(finale.c_str());
     if (attributi != INVALID_FILE_ATTRIBUTES && (attributi & FILE_ATTRIBUTE_DIRECTORY)) {
         // Some implementations of ReplaceFileW would move a folder aside to put the file there.
         DeleteFileW(temporaneo.c_str());
-        return kCartellaAlPosto;
+        return kMotivoCartella;
     }
     // ReplaceFileW keeps the old file's attributes and permissions; with no old file, or when it
     // refuses, a plain move does the job.
@@ -216,49 +161,30 @@ std::string scriviSostituendo(const std::string& percorso, const std::string& by
     if (MoveFileExW(temporaneo.c_str(), finale.c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return {};
-    const std::string perche = motivoUltimo();
+    const std::string perche = MotivoUltimoErrore();
     DeleteFileW(temporaneo.c_str());
     return perche;
 }
 
+// A file of a name of its own, never one that exists already (another user's save in progress,
+// say), removed as soon as it is closed.
 bool cartellaScrivibile(const std::string& cartella) {
-    HANDLE h = creaNuovo(inUtf16(cartella + kNomeFile + kSuffissoTemporaneo),
-                         FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    CloseHandle(h);
-    return true;
+    const std::string base = cartella + "Velmarin-prova-" + std::to_string(GetCurrentProcessId()) +
+                             "-" + std::to_string(GetTickCount64()) + "-";
+    for (int tentativo = 0; tentativo < 100; ++tentativo) {
+        HANDLE h = CreateFileW(inUtf16(base + std::to_string(tentativo)).c_str(), GENERIC_WRITE, 0,
+                               nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            CloseHandle(h);
+            return true;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS) return false;
+    }
+    return false;
 }
 
 #else
-
-std::string leggiFile(const std::string& percorso, std::string& contenuto) {
-    // Non-blocking so that a pipe under the file's name cannot hang start-up.
-    const int fd = open(percorso.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return motivoUltimo();
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const std::string perche =
-            S_ISDIR(st.st_mode) ? motivo(EISDIR) : std::string("non è un file ordinario");
-        close(fd);
-        return perche;
-    }
-    std::string letto;
-    char blocco[4096];
-    for (;;) {
-        const ssize_t n = read(fd, blocco, sizeof blocco);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const std::string perche = motivoUltimo();
-            close(fd);
-            return perche;
-        }
-        if (n == 0) break;
-        letto.append(blocco, static_cast<size_t>(n));
-    }
-    close(fd);
-    contenuto = std::move(letto);
-    return {};
-}
 
 // A new file in place of any stale one left by an interrupted save; O_EXCL so that nothing
 // already there (a link above all) is written through.
@@ -292,22 +218,22 @@ std::string scriviSostituendo(const std::string& richiesto, const std::string& b
     }
     const std::string temporaneo = percorso + kSuffissoTemporaneo;
     const int fd = creaNuovo(temporaneo, 0666);
-    if (fd < 0) return motivoUltimo();
+    if (fd < 0) return MotivoUltimoErrore();
     // The new file keeps the permissions of the one it replaces.
     if (stat(percorso.c_str(), &st) == 0 && S_ISREG(st.st_mode)) (void)fchmod(fd, st.st_mode & 07777);
     if (!scriviTutto(fd, byte) || fsync(fd) != 0) {
-        const std::string perche = motivoUltimo();
+        const std::string perche = MotivoUltimoErrore();
         close(fd);
         unlink(temporaneo.c_str());
         return perche;
     }
     if (close(fd) != 0) {
-        const std::string perche = motivoUltimo();
+        const std::string perche = MotivoUltimoErrore();
         unlink(temporaneo.c_str());
         return perche;
     }
     if (rename(temporaneo.c_str(), percorso.c_str()) != 0) {
-        const std::string perche = motivoUltimo();
+        const std::string perche = MotivoUltimoErrore();
         unlink(temporaneo.c_str());
         return perche;
     }
@@ -323,10 +249,11 @@ std::string scriviSostituendo(const std::string& richiesto, const std::string& b
 }
 
 // Actually creating a file is the only honest test: access() says yes to root on a read-only
-// mount, and says nothing of ACLs.
+// mount, and says nothing of ACLs. mkstemp picks a name nothing else uses and never opens or
+// removes a file that is there already (another user's save in progress, say).
 bool cartellaScrivibile(const std::string& cartella) {
-    const std::string prova = cartella + kNomeFile + kSuffissoTemporaneo;
-    const int fd = creaNuovo(prova, 0600);
+    std::string prova = cartella + ".Velmarin-prova-XXXXXX";
+    const int fd = mkostemp(prova.data(), O_CLOEXEC);
     if (fd < 0) return false;
     close(fd);
     unlink(prova.c_str());
@@ -334,6 +261,32 @@ bool cartellaScrivibile(const std::string& cartella) {
 }
 
 #endif
+
+// Far beyond three lines of any sensible length, and small enough to read at once: a larger
+// file is not a settings file, and reading it could exhaust the memory.
+constexpr std::uintmax_t kDimensioneMassima = std::uintmax_t{16} << 20;
+const char* const kTroppoGrande = "il file supera i 16 MiB";
+
+std::string leggiFile(const std::string& percorso, std::string& contenuto) {
+    FileLettura file;
+    if (std::string perche = file.apri(percorso); !perche.empty()) return perche;
+    if (file.dimensione() > kDimensioneMassima) return kTroppoGrande;
+    std::string letto;
+    letto.resize(static_cast<std::size_t>(file.dimensione()));
+    std::size_t fatto = 0;
+    for (;;) {
+        // One byte past the cap tells a file that grew since it was opened.
+        if (letto.size() - fatto < 4096) letto.resize(fatto + 4096);
+        const std::ptrdiff_t n = file.leggi(letto.data() + fatto, letto.size() - fatto);
+        if (n < 0) return file.motivo();
+        if (n == 0) break;
+        fatto += static_cast<std::size_t>(n);
+        if (fatto > kDimensioneMassima) return kTroppoGrande;
+    }
+    letto.resize(fatto);
+    contenuto = std::move(letto);
+    return {};
+}
 
 std::string messaggioLettura(const std::string& percorso, const std::string& perche) {
     return "Impossibile leggere il file delle impostazioni:\r\n" + percorso + "\r\n(" + perche +
@@ -364,20 +317,22 @@ void applicaRiga(std::string_view riga, ValoriImpostazioni& valori) {
 
 }  // namespace
 
-void LeggiContenuto(std::string_view contenuto, ValoriImpostazioni& valori, char separatore) {
+void LeggiContenuto(std::string_view contenuto, ValoriImpostazioni& valori, char separatore,
+                    RegolaRighe regola) {
     // Parsed as UTF-8: there no byte of a multi-byte character can pass for "=" or a key letter.
     const std::string testo = daCodePage(std::string(contenuto));
     const std::string_view resto(testo);
+    const char* const fineRiga = regola == RegolaRighe::AncheLf ? "\r\n" : "\r";
     size_t inizio = 0;
     while (inizio < resto.size()) {
-        // CR, or CR LF, ends a line; LF alone belongs to the line.
-        const size_t cr = resto.find('\r', inizio);
-        applicaRiga(resto.substr(inizio, cr == std::string_view::npos ? std::string_view::npos
-                                                                       : cr - inizio),
+        const size_t fine = resto.find_first_of(fineRiga, inizio);
+        applicaRiga(resto.substr(inizio, fine == std::string_view::npos ? std::string_view::npos
+                                                                         : fine - inizio),
                     valori);
-        if (cr == std::string_view::npos) break;
-        inizio = cr + 1;
-        if (inizio < resto.size() && resto[inizio] == '\n') ++inizio;
+        if (fine == std::string_view::npos) break;
+        inizio = fine + 1;
+        // CR LF is one line end.
+        if (resto[fine] == '\r' && inizio < resto.size() && resto[inizio] == '\n') ++inizio;
     }
     if (valori.DefaultPath.empty() || valori.DefaultPath.back() != separatore)
         valori.DefaultPath += separatore;
@@ -405,16 +360,28 @@ EsitoImpostazioni SalvaImpostazioni(const std::string& percorso, const ValoriImp
         std::error_code ec;
         std::filesystem::create_directories(cartella, ec);
     }
-    const std::string perche = scriviSostituendo(percorso, ScriviContenuto(valori));
+    const std::string byte = ScriviContenuto(valori);
+    // The reader would refuse it at the next start: say so now, while the values are still there.
+    if (byte.size() > kDimensioneMassima)
+        return {false, messaggioScrittura(percorso, kTroppoGrande)};
+    const std::string perche = scriviSostituendo(percorso, byte);
     if (!perche.empty()) return {false, messaggioScrittura(percorso, perche)};
     return {};
 }
 
-std::string PercorsoImpostazioni(const std::string& appDir, const std::string& cartellaUtente) {
-    if (cartellaScrivibile(appDir) || cartellaUtente.empty()) return appDir + kNomeFile;
+PercorsiImpostazioni PercorsoImpostazioni(const std::string& appDir,
+                                          const std::string& cartellaUtente) {
+    const std::string accanto = appDir + kNomeFile;
+    if (cartellaUtente.empty()) return {accanto, accanto};
     std::string cartella = cartellaUtente;
     if (!finisceConSeparatore(cartella)) cartella += kSeparatorePiattaforma;
-    return cartella + kNomeFile;
+    const std::string proprio = cartella + kNomeFile;
+    std::error_code ec;
+    (void)std::filesystem::file_size(percorsoFile(proprio), ec);
+    // The user's own file, once there, is the one in use: written where it is read, or the next
+    // start would read it again and not what was saved.
+    if (!ec) return {proprio, proprio};
+    return {accanto, cartellaScrivibile(appDir) ? accanto : proprio};
 }
 
 }  // namespace velmarin

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "FilePiattaforma.h"
+
 namespace velmarin {
 
 // The three values that survive a run. Texts are UTF-8, as the window holds them.
@@ -20,19 +22,27 @@ struct EsitoImpostazioni {
 
 // Applies the lines of a settings file (its bytes in the system code page) to `valori`, then makes
 // DefaultPath end in `separatore`.
-void LeggiContenuto(std::string_view contenuto, ValoriImpostazioni& valori, char separatore);
+void LeggiContenuto(std::string_view contenuto, ValoriImpostazioni& valori, char separatore,
+                    RegolaRighe regola = kRegolaRighe);
 // The file's bytes: the three lines, each ended by CR LF, in the system code page.
 std::string ScriviContenuto(const ValoriImpostazioni& valori);
 
 // Reads the file at `percorso` into `valori` (LeggiImpostazioni); the values are untouched when
-// it cannot be read.
+// it cannot be read, is not a regular file, or is too large to be a settings file.
 EsitoImpostazioni LeggiImpostazioni(const std::string& percorso, ValoriImpostazioni& valori,
                                     char separatore);
 // Writes the file (SalvaImpostazioni) so that it is at all times either the old file or the new.
 EsitoImpostazioni SalvaImpostazioni(const std::string& percorso, const ValoriImpostazioni& valori);
 
-// Where the settings file lives: beside the executable (appDir ends in its separator) when that
-// folder can be written, otherwise in the user's own configuration folder.
-std::string PercorsoImpostazioni(const std::string& appDir, const std::string& cartellaUtente);
+// Where the settings file is read and written. Read: the user's own file (in cartellaUtente) when
+// it exists, else the one beside the executable (appDir ends in its separator). Written: beside
+// the executable when that folder can be written, else in the user's folder; but once the user's
+// own file exists it is the one written, so that the next start reads what was saved.
+struct PercorsiImpostazioni {
+    std::string lettura;
+    std::string scrittura;
+};
+PercorsiImpostazioni PercorsoImpostazioni(const std::string& appDir,
+                                          const std::string& cartellaUtente);
 
 }  // namespace velmarin

@@ -99,4 +99,23 @@ Impaginazione ImpaginaTabella(double caratteri, double righe) {
     return tabella;
 }
 
+std::string NomeFileCopia(std::string_view testoBox) {
+    std::string nome(testoBox);
+    const std::string_view vietati = "\\/:*?\"<>|";
+    for (char& c : nome)
+        if (static_cast<unsigned char>(c) < 32 || vietati.find(c) != std::string_view::npos)
+            c = '_';
+    // Windows takes these names for devices whatever follows a dot, and spaces before the dot.
+    std::string base = nome.substr(0, nome.find('.'));
+    base.erase(base.find_last_not_of(' ') + 1);
+    for (char& c : base)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const bool numerato = base.size() == 4 && (base.compare(0, 3, "COM") == 0 ||
+                                               base.compare(0, 3, "LPT") == 0) &&
+                          base[3] >= '1' && base[3] <= '9';
+    if (numerato || base == "CON" || base == "PRN" || base == "AUX" || base == "NUL")
+        nome.insert(0, 1, '_');
+    return nome + ".txt";
+}
+
 }  // namespace velmarin

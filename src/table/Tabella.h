@@ -37,4 +37,12 @@ struct Impaginazione {
 // caratteri >= 8, righe != 0 (the table command validates them first).
 Impaginazione ImpaginaTabella(double caratteri, double righe);
 
+// The name of the table's text copy: the printer box text with ".txt" appended. Each character
+// that a file name cannot hold on Windows (\ / : * ? " < > | and the control characters below
+// 32) becomes "_", and a name that Windows keeps for a device (CON, PRN, AUX, NUL, COM1 to COM9,
+// LPT1 to LPT9, in any case, before its first dot) gains a leading "_"; the same on every
+// platform, so a printer's copy has one name everywhere. A Windows printer connection
+// "\\server\queue" thus gives "__server_queue.txt".
+std::string NomeFileCopia(std::string_view testoBox);
+
 }  // namespace velmarin

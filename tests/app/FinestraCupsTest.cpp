@@ -449,6 +449,54 @@ TEST_F(FinestraCups, AQueueThatHoldsJobsKeepsTheTableAndSaysItWaitsForRelease) {
     EXPECT_EQ(tattile->lavori()[0].size(), 1938u);
 }
 
+TEST_F(FinestraCups, AnnullaInTheProgressBoxLeavesWholeCopiesAndNothingHalfSent) {
+    const fs::path file = inLavoro("lungo.txt");
+    std::string righe;
+    for (int i = 0; i < 2000; ++i) righe += "riga " + std::to_string(i) + "\r\n";
+    std::ofstream(file, std::ios::binary) << righe;
+    std::string atteso;
+    for (int i = 0; i < 2000; ++i) atteso += "riga " + std::to_string(i) + "\r\n";
+    atteso += "\f";
+    SelettoreDoppio selettore;
+    selettore.scelte = {file.string()};
+    finestra->impostaSelettore(&selettore);
+    scriviIn("ComboStampanti", "Tattile");
+    scriviIn("txtCopie", "50");
+    form->ritardoAvanzamento = std::chrono::milliseconds(0);
+
+    Risponditore risposte;
+    bool premuto = false;
+    risposte.azioni = {Risponditore::premi(QMessageBox::Ok), [&](QWidget* w) {
+                           // "Annulla" in the middle of the third copy's job.
+                           auto* t = new QTimer(w);
+                           QObject::connect(t, &QTimer::timeout, [&, w] {
+                               if (premuto || spooler->scritture < 2 * 2001 + 700) return;
+                               premuto = true;
+                               w->findChild<QPushButton*>("Annulla")->click();
+                           });
+                           t->start(5);
+                       }};
+    pulsante("cmdCaricaFile")->click();
+    ASSERT_FALSE(risposte.scaduto);
+    ASSERT_TRUE(premuto);
+    ASSERT_EQ(risposte.visti.size(), 2u);
+    const std::string& detto = risposte.visti[1].testo;
+    EXPECT_EQ(risposte.visti[1].titolo, "Avviso");
+    const std::string prefisso = "Invio annullato.\nCopie inviate per intero: ";
+    ASSERT_EQ(detto.rfind(prefisso, 0), 0u) << detto;
+    const int intere = std::stoi(detto.substr(prefisso.size()));
+    EXPECT_GE(intere, 2);
+    EXPECT_LT(intere, 50);
+    EXPECT_NE(detto.find(" di 50."), std::string::npos) << detto;
+
+    ASSERT_TRUE(tattile->attendiLavori(static_cast<std::size_t>(intere)));
+    EXPECT_FALSE(tattile->attendiLavori(static_cast<std::size_t>(intere) + 1, std::chrono::milliseconds(500)))
+        << "the withdrawn copy reached the embosser";
+    for (const auto& job : tattile->lavori()) EXPECT_EQ(job, atteso);
+    EXPECT_THAT(server->lavoriNonCompletati(), IsEmpty());
+    EXPECT_EQ(form->Modulo1().stampanteCorrente(), "Embosser");
+}
+
 TEST_F(FinestraCups, CancelInTheChooserSendsNothing) {
     Risponditore risposte;
     risposte.azioni = {[](QWidget* w) {

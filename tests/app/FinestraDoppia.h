@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -32,6 +33,47 @@ public:
     }
 };
 
+// Records the progress box: each opening, text and closing, in order; answers "Annulla" from the
+// n-th question on (0: never), and can act at each question, as a user would while it is open.
+class AvanzamentoRegistrato : public Avanzamento {
+public:
+    struct Passo {
+        std::string tipo;  // "apri", "aggiorna", "chiudi"
+        std::string testo;
+        int percento = 0;
+    };
+    std::vector<Passo> passi;
+    int annullaAllaDomanda = 0;
+    int domande = 0;
+    bool aperto = false;
+    std::function<void()> aOgniDomanda;
+    std::vector<std::string>* registro = nullptr;
+
+    void apri(const std::string& titolo, const std::string& testo, int percento) override {
+        if (registro) registro->push_back("avanzamento:apri");
+        passi.push_back({"apri", titolo + "|" + testo, percento});
+        aperto = true;
+    }
+    void aggiorna(const std::string& testo, int percento) override {
+        passi.push_back({"aggiorna", testo, percento});
+    }
+    bool annullato() override {
+        ++domande;
+        if (aOgniDomanda) aOgniDomanda();
+        return annullaAllaDomanda != 0 && domande >= annullaAllaDomanda;
+    }
+    void chiudi() override {
+        if (registro) registro->push_back("avanzamento:chiudi");
+        passi.push_back({"chiudi", "", 0});
+        aperto = false;
+    }
+    int aperture() const {
+        int n = 0;
+        for (const auto& p : passi) n += p.tipo == "apri";
+        return n;
+    }
+};
+
 class FinestraDoppia : public Finestra {
 public:
     std::map<Controllo, std::string> testi{{Controllo::ComboStampanti, ""},
@@ -43,6 +85,7 @@ public:
     bool scaricata = false;
     MessaggiRegistrati box;
     SelettoreDoppio selettore;
+    AvanzamentoRegistrato avanzamentoDoppio;
     std::vector<std::string>* registro = nullptr;  // shared log, when a test wants the order
 
     std::string testo(Controllo c) const override { return testi.at(c); }
@@ -60,6 +103,10 @@ public:
     }
     std::intptr_t handle() const override { return 4242; }
     SelettoreFile& selettoreFile() override { return selettore; }
+    Avanzamento& avanzamento() override {
+        avanzamentoDoppio.registro = registro;
+        return avanzamentoDoppio;
+    }
     void scarica() override {
         log("scarica");
         scaricata = true;
@@ -78,12 +125,14 @@ private:
 
 class IstanzaDoppia : public Istanza {
 public:
-    bool libera = true;
+    EsitoIstanza esito = EsitoIstanza::Unica;
+    std::string motivoErrore;
     std::vector<std::string>* registro = nullptr;
-    bool acquisisci() override {
+    EsitoIstanza acquisisci() override {
         if (registro) registro->push_back("istanza");
-        return libera;
+        return esito;
     }
+    std::string motivo() const override { return motivoErrore; }
 };
 
 }  // namespace velmarin::test

@@ -2,22 +2,31 @@
 // what Enter, Esc and the close box do.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "FinestraDoppia.h"
 #include "FormStampa.h"
+#include "GuidaModale.h"
 #include "QtFormStampa.h"
+#include "Scadenza.h"
 
 using namespace velmarin;
 using namespace velmarin::test;
@@ -67,6 +76,18 @@ struct FinestraQt : ::testing::Test {
         return w ? w->objectName().toStdString() : "";
     }
     fs::path ini() const { return fs::path(app.path().toStdString()) / "Velmarin.ini"; }
+
+    // Esc in the main window must end it, as "Chiudi" does, within two seconds.
+    void escChiudeEntroDueSecondi() {
+        QSignalSpy scaricata(finestra.get(), &QtFormStampa::scaricata);
+        QElapsedTimer orologio;
+        orologio.start();
+        QTest::keyClick(controllo<QLineEdit>("TxtRighe"), Qt::Key_Escape);
+        if (scaricata.count() == 0) scaricata.wait(2000);
+        EXPECT_EQ(scaricata.count(), 1);
+        EXPECT_LT(orologio.elapsed(), 2000);
+        EXPECT_FALSE(finestra->isVisible());
+    }
 };
 
 TEST_F(FinestraQt, ControlsStandAtTheirTwipsPlacesWithTheirTexts) {
@@ -267,6 +288,103 @@ TEST_F(FinestraQt, TheCloseBoxEndsWithoutWritingSettings) {
     EXPECT_FALSE(finestra->isVisible());
     EXPECT_FALSE(fs::exists(ini()));
     EXPECT_TRUE(box.mostrati.empty());
+}
+
+TEST_F(FinestraQt, TheBoxesTakeValuesLongerThanQtsDefaultLimitAndChiudiWritesThemWhole) {
+    const std::string lungo(40000, '7');
+    for (const char* nome : {"TxtCaratteri", "TxtRighe", "txtCopie"}) {
+        auto* e = controllo<QLineEdit>(nome);
+        e->setText(QString::fromStdString(lungo));
+        QTest::keyClicks(e, "89");
+        EXPECT_EQ(e->text().size(), 40002) << nome;
+    }
+    auto* combo = controllo<QComboBox>("ComboStampanti");
+    finestra->impostaTesto(Controllo::ComboStampanti, lungo);
+    EXPECT_EQ(finestra->testo(Controllo::ComboStampanti).size(), 40000u);
+    EXPECT_EQ(combo->currentText().size(), 40000);
+
+    controllo<QPushButton>("CmdChiudi")->click();
+    std::ifstream in(ini(), std::ios::binary);
+    const std::string scritto((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(scritto.find("Righe=" + lungo + "89\r\n"), std::string::npos);
+    EXPECT_NE(scritto.find("Caratteri=" + lungo + "89\r\n"), std::string::npos);
+}
+
+TEST_F(FinestraQt, APipeOrAnEndlessDeviceIsRefusedAndTheWindowStillAnswers) {
+    const fs::path fifo = fs::path(utente.path().toStdString()) / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const Scadenza scadenza("Carica File on a FIFO and /dev/zero", std::chrono::seconds(10));
+    for (const std::string& p : {fifo.string(), std::string("/dev/zero")}) {
+        box.mostrati.clear();
+        selettore.scelte = {p};
+        controllo<QPushButton>("cmdCaricaFile")->click();
+        ASSERT_EQ(box.mostrati.size(), 2u) << p;
+        EXPECT_NE(box.mostrati[1].testo.find("non è un file ordinario"), std::string::npos) << p;
+        EXPECT_EQ(box.mostrati[1].titolo, "Avviso");
+        EXPECT_EQ(box.mostrati[1].icona, Icona::Avviso);
+    }
+    EXPECT_TRUE(spooler.chiamate.empty());
+    escChiudeEntroDueSecondi();
+}
+
+TEST_F(FinestraQt, AnExceptionInACommandIsToldAndTheWindowStillAnswers) {
+    // The table's copy goes to the current folder: one that exists.
+    fs::current_path(utente.path().toStdString());
+    spooler.allaScrittura = [](int) { throw std::bad_alloc(); };
+    controllo<QPushButton>("CmdStampa")->click();
+    ASSERT_EQ(box.mostrati.size(), 2u);
+    EXPECT_NE(box.mostrati[1].testo.find("errore imprevisto (memoria insufficiente)"), std::string::npos);
+    EXPECT_EQ(box.mostrati[1].titolo, "Avviso");
+    ASSERT_EQ(spooler.lavori.size(), 1u);
+    EXPECT_TRUE(spooler.lavori[0].annullato);
+    EXPECT_TRUE(finestra->isVisible());
+    escChiudeEntroDueSecondi();
+}
+
+TEST_F(FinestraQt, TheProgressBoxIsModalReadAloudAndEscInItStopsTheSend) {
+    const fs::path file = fs::path(utente.path().toStdString()) / "testo.txt";
+    // An ESC at once: classified without reading on, so the box first shows a copy.
+    std::ofstream(file, std::ios::binary) << "\x1b@riga\r\n";
+    selettore.scelte = {file.string()};
+    controllo<QLineEdit>("txtCopie")->setText("30000");
+    form->ritardoAvanzamento = std::chrono::milliseconds(0);
+
+    std::string titolo, testo, nomeLetto, descrizione, focus;
+    bool modale = false, chiusaDurante = true;
+    int valore = -1;
+    GuidaModale guida([&](QWidget* w) {
+        titolo = w->windowTitle().toStdString();
+        modale = w->isModal() && w->windowModality() == Qt::ApplicationModal;
+        if (auto* l = w->findChild<QLabel*>("TestoAvanzamento")) testo = l->text().toStdString();
+        if (auto* b = w->findChild<QProgressBar*>("BarraAvanzamento")) valore = b->value();
+        if (QAccessibleInterface* i = QAccessible::queryAccessibleInterface(w)) {
+            nomeLetto = i->text(QAccessible::Name).toStdString();
+            descrizione = i->text(QAccessible::Description).toStdString();
+        }
+        if (QWidget* f = QApplication::focusWidget()) focus = f->objectName().toStdString();
+        chiusaDurante = finestra->close();
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    controllo<QPushButton>("cmdCaricaFile")->click();
+    ASSERT_TRUE(guida.trovata);
+    EXPECT_FALSE(guida.scaduta);
+    EXPECT_EQ(titolo, "Invio in corso");
+    EXPECT_TRUE(modale) << "no other command may start while it is open";
+    EXPECT_EQ(testo.rfind("Invio della copia ", 0), 0u) << testo;
+    EXPECT_NE(testo.find(" di 30000: "), std::string::npos) << testo;
+    EXPECT_GE(valore, 0);
+    EXPECT_EQ(nomeLetto, "Invio in corso");
+    EXPECT_EQ(descrizione, testo);
+    EXPECT_EQ(focus, "Annulla");
+    EXPECT_FALSE(chiusaDurante) << "the close box must wait for the running command";
+
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the box is gone";
+    ASSERT_EQ(box.mostrati.size(), 2u);
+    EXPECT_EQ(box.mostrati[1].testo.rfind("Invio annullato.\r\nCopie inviate per intero: ", 0), 0u)
+        << box.mostrati[1].testo;
+    EXPECT_LT(spooler.lavori.size(), 30000u);
+    for (const auto& job : spooler.lavori) EXPECT_TRUE(job.terminato || job.annullato);
+    escChiudeEntroDueSecondi();
 }
 
 }  // namespace

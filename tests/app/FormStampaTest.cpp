@@ -1,14 +1,28 @@
 // Start-up, "Chiudi" and the table command through the window double and a recording spooler.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <new>
 #include <sstream>
+#include <stdexcept>
 
+#include "FilePiattaforma.h"
 #include "FinestraDoppia.h"
 #include "FormStampa.h"
+#include "Invio.h"
 #include "Modulo1.h"
+#include "Scadenza.h"
 #include "Versione.h"
 
 using namespace velmarin;
@@ -84,7 +98,7 @@ TEST_F(Avvio, RunsItsStepsInOrderAndShowsTheDefaults) {
 }
 
 TEST_F(Avvio, SecondInstanceIsToldAndDoesNothingElse) {
-    istanza.libera = false;
+    istanza.esito = EsitoIstanza::GiaInEsecuzione;
     scrivi(ini(), "DefaultPath=/x/\r\nRighe=5\r\nCaratteri=9\r\n");
     EXPECT_FALSE(form->Form_Load());
     EXPECT_EQ(registro, (std::vector<std::string>{"istanza", "box:Avviso"}));
@@ -94,6 +108,46 @@ TEST_F(Avvio, SecondInstanceIsToldAndDoesNothingElse) {
     EXPECT_EQ(finestra.box.mostrati[0].pulsanti, Pulsanti::Ok);
     EXPECT_EQ(finestra.testi[Controllo::TxtRighe], "27");
     EXPECT_EQ(leggi(ini()), "DefaultPath=/x/\r\nRighe=5\r\nCaratteri=9\r\n");
+}
+
+TEST_F(Avvio, ALockThatCannotBeMadeIsToldAsSuchAndTheProgramStillOpens) {
+    istanza.esito = EsitoIstanza::Errore;
+    istanza.motivoErrore = "Impossibile creare il file di blocco /run/velmarin.lock (accesso negato).";
+    scrivi(ini(), "Righe=30\r\n");
+    ASSERT_TRUE(form->Form_Load());
+    ASSERT_EQ(finestra.box.mostrati.size(), 1u);
+    EXPECT_EQ(finestra.box.mostrati[0].testo,
+              "Impossibile creare il file di blocco /run/velmarin.lock (accesso negato).\r\n"
+              "Non si può sapere se Velmarin è già in esecuzione; il programma si apre comunque.");
+    EXPECT_EQ(finestra.box.mostrati[0].titolo, "Avviso");
+    EXPECT_EQ(finestra.box.mostrati[0].icona, Icona::Avviso);
+    EXPECT_EQ(finestra.testi[Controllo::TxtRighe], "30") << "start-up went on";
+}
+
+TEST_F(Avvio, AnEnormousSettingsFileIsToldAndTheDefaultsStay) {
+    scrivi(ini(), "Righe=30\r\n");
+    fs::resize_file(ini(), std::uintmax_t{4} << 30);  // sparse: no disk, but no memory could hold it
+    ASSERT_TRUE(form->Form_Load());
+    ASSERT_EQ(finestra.box.mostrati.size(), 1u);
+    EXPECT_NE(finestra.box.mostrati[0].testo.find("impostazioni predefinite"), std::string::npos);
+    EXPECT_EQ(finestra.box.mostrati[0].icona, Icona::Avviso);
+    EXPECT_EQ(finestra.testi[Controllo::TxtRighe], "27");
+    EXPECT_EQ(form->DefaultPath, form->AppDir);
+}
+
+TEST_F(Avvio, AnExceptionDuringStartUpIsToldAndTheWindowOpensOnTheDefaults) {
+    struct Rotto : SpoolerRegistratore {
+        std::vector<std::string> stampanti() override { throw std::bad_alloc(); }
+    } rotto;
+    FormStampa altro(finestra, rotto, istanza,
+                     AmbienteApplicazione{app.percorso.string(), utente.percorso.string()});
+    ASSERT_TRUE(altro.Form_Load());
+    ASSERT_EQ(finestra.box.mostrati.size(), 1u);
+    EXPECT_NE(finestra.box.mostrati[0].testo.find("errore imprevisto"), std::string::npos);
+    EXPECT_EQ(finestra.box.mostrati[0].titolo, "Avviso");
+    EXPECT_EQ(altro.DefaultPath, altro.AppDir);
+    altro.CmdChiudi_Click();
+    EXPECT_TRUE(fs::exists(ini())) << "Chiudi still knows where to write";
 }
 
 TEST_F(Avvio, ReadsTheSettingsFileBesideTheProgram) {
@@ -194,6 +248,44 @@ TEST_F(Chiudi, AProgramFolderThatCannotBeWrittenKeepsTheSettingsInTheUsersFolder
     FormStampa dopo(seconda, spooler, istanza, ambiente);
     ASSERT_TRUE(dopo.Form_Load());
     EXPECT_EQ(seconda.testi[Controllo::TxtRighe], "19");
+}
+
+TEST_F(Chiudi, AFileBesideAReadOnlyProgramIsReadThenTheUsersOwnFileTakesOver) {
+    // As an installed copy with settings shipped beside it, for a user who may not write there.
+    for (const auto& c : {app.percorso, utente.percorso}) fs::permissions(c, fs::perms::all);
+    scrivi(ini(), "DefaultPath=/condivisa/\r\nRighe=44\r\nCaratteri=45\r\n");
+    fs::permissions(app.percorso, fs::perms::owner_read | fs::perms::owner_exec |
+                                      fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(ini(), fs::perms::owner_read | fs::perms::others_read);
+
+    const pid_t figlio = fork();
+    ASSERT_NE(figlio, -1);
+    if (figlio == 0) {
+        // Root writes everywhere: drop to nobody, whose rights permission bits do limit.
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
+        if (access(ini().c_str(), R_OK) != 0) _exit(11);
+        const AmbienteApplicazione ambiente{app.percorso.string(), (utente.percorso / "Velmarin").string()};
+        FinestraDoppia prima;
+        FormStampa uno(prima, spooler, istanza, ambiente);
+        if (!uno.Form_Load() || !prima.box.mostrati.empty()) _exit(1);
+        if (prima.testi[Controllo::TxtRighe] != "44" || uno.DefaultPath != "/condivisa/") _exit(2);
+        prima.testi[Controllo::TxtRighe] = "19";
+        uno.CmdChiudi_Click();
+        if (!prima.box.mostrati.empty()) _exit(3);
+        FinestraDoppia seconda;
+        FormStampa due(seconda, spooler, istanza, ambiente);
+        if (!due.Form_Load() || seconda.testi[Controllo::TxtRighe] != "19") _exit(4);
+        _exit(0);
+    }
+    int stato = 0;
+    ASSERT_EQ(waitpid(figlio, &stato, 0), figlio);
+    ASSERT_TRUE(WIFEXITED(stato));
+    if (WEXITSTATUS(stato) == 10 || WEXITSTATUS(stato) == 11)
+        GTEST_SKIP() << "cannot act as an unprivileged user on " << app.percorso;
+    EXPECT_EQ(WEXITSTATUS(stato), 0) << "1: start failed, 2: the shipped file was not read, "
+                                        "3: save failed, 4: the next start did not read the save";
+    EXPECT_EQ(leggi(ini()), "DefaultPath=/condivisa/\r\nRighe=44\r\nCaratteri=45\r\n");
+    EXPECT_TRUE(fs::exists(utente.percorso / "Velmarin" / "Velmarin.ini"));
 }
 
 TEST_F(Chiudi, UnwritableSettingsAreToldAndTheWindowStillCloses) {
@@ -316,15 +408,31 @@ TEST_F(Tabella, ABoxNamingNoPrinterSendsToTheCurrentOneAndTheSummarySaysWhich) {
 
 TEST_F(Tabella, ACopyFileThatCannotBeMadeCancelsTheJobAndSaysSo) {
     ASSERT_TRUE(form->Form_Load());
-    finestra.testi[Controllo::ComboStampanti] = "manca/Zeta";
+    finestra.testi[Controllo::ComboStampanti] = "Zeta";
+    fs::create_directory(lavoro.percorso / "Zeta.txt");  // no file can be made in its place
     form->CmdStampa_Click();
     ASSERT_EQ(spooler.lavori.size(), 1u);
     EXPECT_TRUE(spooler.lavori[0].annullato);
     EXPECT_TRUE(spooler.lavori[0].scritture.empty());
     ASSERT_EQ(finestra.box.mostrati.size(), 2u);
-    EXPECT_NE(finestra.box.mostrati[1].testo.find("manca/Zeta.txt"), std::string::npos);
+    EXPECT_NE(finestra.box.mostrati[1].testo.find("Zeta.txt"), std::string::npos);
     EXPECT_EQ(finestra.box.mostrati[1].titolo, "Avviso");
     EXPECT_EQ(form->Modulo1().stampanteCorrente(), "Embosser");
+}
+
+TEST_F(Tabella, TheCopyOfAPrinterConnectionIsNamedWithWhatAFileNameCannotHoldReplaced) {
+    spooler.elenco.push_back("\\\\server\\coda:braille");
+    ASSERT_TRUE(form->Form_Load());
+    finestra.testi[Controllo::ComboStampanti] = "\\\\server\\coda:braille";
+    form->CmdStampa_Click();
+    ASSERT_EQ(spooler.lavori.size(), 1u);
+    EXPECT_TRUE(spooler.lavori[0].terminato);
+    EXPECT_EQ(leggi(lavoro.percorso / "__server_coda_braille.txt").size(), 1942u);
+    ASSERT_EQ(finestra.box.mostrati.size(), 2u);
+    EXPECT_EQ(finestra.box.mostrati[1].titolo, "Riepilogo:");
+    EXPECT_NE(finestra.box.mostrati[1].testo.find("nel file __server_coda_braille.txt."),
+              std::string::npos)
+        << finestra.box.mostrati[1].testo;
 }
 
 TEST_F(Tabella, AnExistingCopyIsReplacedAndASpoolerFailureGivesNoSummary) {
@@ -408,6 +516,277 @@ TEST_F(CaricaFile, SendsEachCopyAsAJobRemembersTheFolderAndRestoresTheProgramFol
     EXPECT_EQ(finestra.box.mostrati[1].testo, "Caricato il file " + file.string() +
                                                   "\r\ne inviato alla stampante Zeta.\r\n"
                                                   "Stampate 2 copie.");
+}
+
+// Chooses `percorso` in the chooser and answers OK at the confirmation.
+void scegli(FinestraDoppia& finestra, const fs::path& percorso) {
+    finestra.selettore.scelte = {percorso.string()};
+}
+
+TEST_F(CaricaFile, WhatIsNotARegularFileIsRefusedBeforeAnyJobAndWithoutWaiting) {
+    const fs::path fifo = lavoro.percorso / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path presa = lavoro.percorso / "presa";
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un indirizzo{};
+    indirizzo.sun_family = AF_UNIX;
+    std::strncpy(indirizzo.sun_path, presa.c_str(), sizeof indirizzo.sun_path - 1);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&indirizzo), sizeof indirizzo), 0);
+    const fs::path rotto = lavoro.percorso / "rotto.txt";
+    fs::create_symlink(lavoro.percorso / "manca", rotto);
+    fs::create_directory(lavoro.percorso / "cartella");
+    struct Caso {
+        fs::path percorso;
+        std::string motivo;
+    } casi[] = {
+        {fifo, kMotivoNonOrdinario},  // no writer: an ordinary open waits for ever
+        {"/dev/zero", kMotivoNonOrdinario},  // endless: reading it never ends
+        {presa, kMotivoNonOrdinario},
+        {rotto, "percorso inesistente"},
+        {lavoro.percorso / "cartella", kMotivoCartella},
+    };
+    ASSERT_TRUE(form->Form_Load());
+    const Scadenza scadenza("Carica File on a pipe, a device or a socket", std::chrono::seconds(10));
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.percorso.string());
+        finestra.box.mostrati.clear();
+        fs::current_path(lavoro.percorso);
+        scegli(finestra, c.percorso);
+        form->cmdCaricaFile_Click();
+        ASSERT_EQ(finestra.box.mostrati.size(), 2u);
+        EXPECT_EQ(finestra.box.mostrati[1].testo, MessaggioFileIlleggibile(c.percorso.string(), c.motivo));
+        EXPECT_EQ(finestra.box.mostrati[1].titolo, "Avviso");
+        EXPECT_EQ(finestra.box.mostrati[1].icona, Icona::Avviso);
+        EXPECT_EQ(fs::current_path(), app.percorso);
+    }
+    EXPECT_TRUE(spooler.chiamate.empty()) << "refused before any job is begun";
+    close(fd);
+}
+
+TEST_F(CaricaFile, LinesEndedByLfAloneReachThePrinterAsLines) {
+    ASSERT_TRUE(form->Form_Load());
+    const fs::path file = lavoro.percorso / "linux.txt";
+    scrivi(file, "prima riga  \nseconda\n\nterza\r\n");
+    scegli(finestra, file);
+    form->cmdCaricaFile_Click();
+    ASSERT_EQ(spooler.lavori.size(), 1u);
+    EXPECT_EQ(spooler.lavori[0].scritture,
+              (std::vector<std::string>{"prima riga\r\n", "seconda\r\n", " \r\n", "terza\r\n", "\f"}));
+}
+
+TEST_F(CaricaFile, AHugeFileWithoutLineEndsGoesOutInBoundedMemory) {
+    // 512 MiB of NUL bytes, sparse: one line, which the program once held whole.
+    const fs::path file = lavoro.percorso / "nul.txt";
+    scrivi(file, "");
+    const std::uintmax_t dimensione = std::uintmax_t{512} << 20;
+    fs::resize_file(file, dimensione);
+    spooler.conservaDati = false;
+    ASSERT_TRUE(form->Form_Load());
+    scegli(finestra, file);
+    rusage prima{}, dopo{};
+    getrusage(RUSAGE_SELF, &prima);
+    form->cmdCaricaFile_Click();
+    getrusage(RUSAGE_SELF, &dopo);
+    EXPECT_LT(dopo.ru_maxrss - prima.ru_maxrss, 16 * 1024) << "peak resident memory grew (KiB)";
+    EXPECT_EQ(spooler.byteRicevuti, dimensione + 3);  // the NULs, CR LF and the form feed
+    ASSERT_EQ(finestra.box.mostrati.size(), 2u);
+    EXPECT_EQ(finestra.box.mostrati[1].titolo, "Riepilogo:");
+}
+
+TEST_F(CaricaFile, AFailedWriteEndsTheReadingAndTheCopies) {
+    ASSERT_TRUE(form->Form_Load());
+    const fs::path file = lavoro.percorso / "indice.brl";
+    scrivi(file, "\x1b" + std::string(1 << 20, 'x'));
+    spooler.scritturaCheFallisce = 5;
+    finestra.testi[Controllo::txtCopie] = "3";
+    scegli(finestra, file);
+    form->cmdCaricaFile_Click();
+    EXPECT_EQ(std::count(spooler.chiamate.begin(), spooler.chiamate.end(), "scrivi"), 5);
+    ASSERT_EQ(spooler.lavori.size(), 1u);
+    EXPECT_TRUE(spooler.lavori[0].annullato);
+    ASSERT_EQ(finestra.box.mostrati.size(), 2u);
+    EXPECT_EQ(finestra.box.mostrati[1].titolo, "Avviso");
+    EXPECT_NE(finestra.box.mostrati[1].testo.find("scrittura rifiutata"), std::string::npos);
+}
+
+TEST_F(CaricaFile, AFolderWhoseNameHoldsALineEndIsNotRememberedAndTheFileIsSentAllTheSame) {
+    ASSERT_TRUE(form->Form_Load());
+    form->DefaultPath = "/prima/";
+    for (const char* nome : {"a\rb", "a\nb"}) {
+        SCOPED_TRACE(nome);
+        finestra.box.mostrati.clear();
+        spooler.lavori.clear();
+        const fs::path cartella = lavoro.percorso / nome;
+        fs::create_directory(cartella);
+        scrivi(cartella / "f.txt", "A");
+        scegli(finestra, cartella / "f.txt");
+        form->cmdCaricaFile_Click();
+        EXPECT_EQ(form->DefaultPath, "/prima/");
+        ASSERT_EQ(finestra.box.mostrati.size(), 3u);
+        EXPECT_NE(finestra.box.mostrati[1].testo.find("non verrà ricordata"), std::string::npos);
+        EXPECT_EQ(finestra.box.mostrati[1].titolo, "Avviso");
+        EXPECT_EQ(finestra.box.mostrati[1].icona, Icona::Avviso);
+        EXPECT_EQ(finestra.box.mostrati[2].titolo, "Riepilogo:");
+        EXPECT_EQ(spooler.lavori.size(), 1u);
+    }
+    form->CmdChiudi_Click();
+    EXPECT_EQ(leggi(ini()).substr(0, 21), "DefaultPath=/prima/\r\n");
+}
+
+TEST_F(CaricaFile, AnExceptionInACommandIsToldTheJobWithdrawnAndTheWindowGoesOn) {
+    ASSERT_TRUE(form->Form_Load());
+    const fs::path file = lavoro.percorso / "testo.txt";
+    scrivi(file, "A\r\nB\r\nC\r\n");
+    struct Caso {
+        const char* nome;
+        std::function<void(int)> guasto;
+        std::string motivo;
+    } casi[] = {
+        {"memoria", [](int n) { if (n == 2) throw std::bad_alloc(); }, "memoria insufficiente"},
+        {"altro", [](int n) { if (n == 2) throw std::runtime_error("guasto del driver"); },
+         "guasto del driver"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        spooler.allaScrittura = c.guasto;
+        for (int comando = 0; comando < 2; ++comando) {
+            finestra.box.mostrati.clear();
+            spooler.lavori.clear();
+            scegli(finestra, file);
+            if (comando == 0)
+                form->cmdCaricaFile_Click();
+            else
+                form->CmdStampa_Click();
+            ASSERT_EQ(finestra.box.mostrati.size(), 2u) << comando;
+            EXPECT_EQ(finestra.box.mostrati[1].testo,
+                      "Si è verificato un errore imprevisto (" + c.motivo +
+                          ").\r\nIl comando è stato interrotto; il programma resta aperto.");
+            EXPECT_EQ(finestra.box.mostrati[1].titolo, "Avviso");
+            EXPECT_EQ(finestra.box.mostrati[1].icona, Icona::Avviso);
+            ASSERT_EQ(spooler.lavori.size(), 1u);
+            EXPECT_TRUE(spooler.lavori[0].annullato) << "nothing half-sent stays in the queue";
+            EXPECT_EQ(form->Modulo1().stampanteCorrente(), "Embosser");
+        }
+    }
+    // The window still works.
+    spooler.allaScrittura = nullptr;
+    finestra.box.mostrati.clear();
+    form->CmdStampa_Click();
+    ASSERT_EQ(finestra.box.mostrati.size(), 2u);
+    EXPECT_EQ(finestra.box.mostrati[1].titolo, "Riepilogo:");
+    EXPECT_FALSE(finestra.scaricata);
+}
+
+// The progress box, through the window double.
+struct Avanzamento : CaricaFile {
+    AvanzamentoRegistrato& box = finestra.avanzamentoDoppio;
+    fs::path file;
+    void SetUp() override {
+        CaricaFile::SetUp();
+        ASSERT_TRUE(form->Form_Load());
+        file = lavoro.percorso / "testo.txt";
+        // Several reader blocks, so that a copy is told in several steps.
+        scrivi(file, std::string(3 * LettoreRighe::kBuffer, 'x') + "\r\n");
+        scegli(finestra, file);
+        form->ritardoAvanzamento = std::chrono::milliseconds(0);
+    }
+    int terminati() const {
+        int n = 0;
+        for (const auto& j : spooler.lavori) n += j.terminato;
+        return n;
+    }
+};
+
+TEST_F(Avanzamento, ASendThatTakesLongShowsWhichCopyAndHowMuchOfTheFileThenCloses) {
+    form->intervalloAvanzamento = std::chrono::milliseconds(0);
+    finestra.testi[Controllo::txtCopie] = "3";
+    form->cmdCaricaFile_Click();
+    ASSERT_FALSE(box.passi.empty());
+    EXPECT_EQ(box.passi.front().tipo, "apri");
+    // First the file is classified: read through, as it holds no ESC.
+    EXPECT_EQ(box.passi.front().testo.rfind("Invio in corso|Esame del file: ", 0), 0u)
+        << box.passi.front().testo;
+    std::string testi;
+    for (std::size_t i = 0; i < box.passi.size(); ++i) {
+        testi += box.passi[i].testo + "\n";
+        if (i > 0 && box.passi[i].tipo == "aggiorna") {
+            EXPECT_GE(box.passi[i].percento, box.passi[i - 1].percento) << "the bar never goes back";
+        }
+    }
+    for (const char* copia : {"Invio della copia 1 di 3: 0% del file.\n",
+                              "Invio della copia 2 di 3: 0% del file.\n",
+                              "Invio della copia 3 di 3: 100% del file.\n"})
+        EXPECT_NE(testi.find(copia), std::string::npos) << copia << " not in:\n" << testi;
+    ASSERT_GE(box.passi.size(), 2u);
+    EXPECT_EQ(box.passi[box.passi.size() - 2].percento, 100);
+    EXPECT_EQ(box.passi.back().tipo, "chiudi");
+    EXPECT_FALSE(box.aperto);
+    EXPECT_GE(box.domande, 3) << "asked at least at every copy";
+    EXPECT_EQ(terminati(), 3);
+    ASSERT_EQ(finestra.box.mostrati.size(), 2u);
+    EXPECT_EQ(finestra.box.mostrati[1].titolo, "Riepilogo:");
+}
+
+TEST_F(Avanzamento, AQuickSendShowsNoBox) {
+    form->ritardoAvanzamento = std::chrono::milliseconds(60000);
+    finestra.testi[Controllo::txtCopie] = "3";
+    form->cmdCaricaFile_Click();
+    EXPECT_TRUE(box.passi.empty());
+    EXPECT_EQ(terminati(), 3);
+}
+
+TEST_F(Avanzamento, AnnullaWithdrawsTheJobBeingBuiltAndTellsHowManyCopiesWentWhole) {
+    finestra.testi[Controllo::txtCopie] = "5";
+    // "Annulla" once the third copy's job holds some of the file.
+    box.aOgniDomanda = [&] {
+        if (spooler.lavori.size() == 3 && !spooler.lavori[2].scritture.empty() && box.annullaAllaDomanda == 0)
+            box.annullaAllaDomanda = box.domande;
+    };
+    form->cmdCaricaFile_Click();
+    ASSERT_EQ(spooler.lavori.size(), 3u);
+    EXPECT_EQ(terminati(), 2);
+    EXPECT_TRUE(spooler.lavori[2].annullato);
+    EXPECT_FALSE(spooler.lavori[2].terminato);
+    EXPECT_FALSE(box.aperto);
+    ASSERT_EQ(finestra.box.mostrati.size(), 2u) << "no summary";
+    EXPECT_EQ(finestra.box.mostrati[1].testo,
+              "Invio annullato.\r\nCopie inviate per intero: 2 di 5.\r\n"
+              "La copia che era in preparazione è stata ritirata dalla coda di stampa.");
+    EXPECT_EQ(finestra.box.mostrati[1].titolo, "Avviso");
+    EXPECT_EQ(finestra.box.mostrati[1].icona, Icona::Avviso);
+    EXPECT_EQ(fs::current_path(), app.percorso);
+
+    // Still classifying the file: nothing was begun.
+    spooler.lavori.clear();
+    finestra.box.mostrati.clear();
+    box.domande = 0;
+    box.aOgniDomanda = nullptr;
+    box.annullaAllaDomanda = 1;
+    scegli(finestra, file);
+    form->cmdCaricaFile_Click();
+    EXPECT_TRUE(spooler.lavori.empty());
+    ASSERT_EQ(finestra.box.mostrati.size(), 2u);
+    EXPECT_EQ(finestra.box.mostrati[1].testo, "Invio annullato.\r\nCopie inviate per intero: 0 di 5.");
+}
+
+TEST_F(Avanzamento, AMessageDuringTheSendNeverStandsBehindTheBox) {
+    spooler.esitoInizio = EsitoSpooler::errore("coda piena");  // every copy fails to begin
+    finestra.testi[Controllo::txtCopie] = "3";
+    finestra.registro = &registro;
+    registro.clear();
+    form->cmdCaricaFile_Click();
+    bool aperto = false;
+    int avvisi = 0;
+    for (const auto& voce : registro) {
+        if (voce == "avanzamento:apri") aperto = true;
+        if (voce == "avanzamento:chiudi") aperto = false;
+        if (voce.rfind("box:", 0) == 0) {
+            EXPECT_FALSE(aperto) << "a box over the progress box";
+            ++avvisi;
+        }
+    }
+    EXPECT_EQ(avvisi, 4) << "the confirmation and one failure per copy";
+    EXPECT_FALSE(box.aperto);
 }
 
 }  // namespace

@@ -28,9 +28,12 @@ std::string gEseguibile;
 [[noreturn]] void figlio(const char* lock, const char* via, const char* esito, const char* modo) {
     while (!fs::exists(via)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     IstanzaQt istanza{QString::fromUtf8(lock)};
-    const bool vinto = istanza.acquisisci();
+    const EsitoIstanza vinto = istanza.acquisisci();
     if (FILE* f = std::fopen(esito, "w")) {
-        std::fputs(vinto ? "1" : "0", f);
+        std::fputs(vinto == EsitoIstanza::Unica             ? "1"
+                   : vinto == EsitoIstanza::GiaInEsecuzione ? "0"
+                                                            : "errore",
+                   f);
         std::fclose(f);
     }
     if (std::string(modo) == "crash") raise(SIGKILL);
@@ -90,11 +93,24 @@ TEST(Istanza, ARunningInstanceKeepsOthersOutAndACrashedOneBlocksNothing) {
     ASSERT_TRUE(fs::exists(lock)) << "the crashed holder left its lock file behind";
 
     IstanzaQt prima{QString::fromStdString(lock)};
-    EXPECT_TRUE(prima.acquisisci()) << "a stale lock must not block";
+    EXPECT_EQ(prima.acquisisci(), EsitoIstanza::Unica) << "a stale lock must not block";
     const pid_t secondo = avviaFiglio(lock, via, base + "/secondo", "tieni");
     waitpid(secondo, nullptr, 0);
     EXPECT_EQ(leggi(base + "/secondo"), "0");
-    EXPECT_TRUE(prima.acquisisci()) << "the running instance still holds its lock";
+    EXPECT_EQ(prima.acquisisci(), EsitoIstanza::Unica) << "the running instance still holds its lock";
+}
+
+TEST(Istanza, ALockThatCannotBeMadeIsAnErrorNotAnotherInstance) {
+    QTemporaryDir dir;
+    const std::string base = dir.path().toStdString();
+    { std::FILE* f = std::fopen((base + "/file").c_str(), "w"); std::fclose(f); }
+    // No folder under that name, and a regular file where the folder should be: for root too.
+    for (const std::string& lock : {base + "/manca/velmarin.lock", base + "/file/velmarin.lock"}) {
+        IstanzaQt istanza{QString::fromStdString(lock)};
+        EXPECT_EQ(istanza.acquisisci(), EsitoIstanza::Errore) << lock;
+        EXPECT_NE(istanza.motivo().find("Impossibile creare il file di blocco " + lock), std::string::npos)
+            << istanza.motivo();
+    }
 }
 
 }  // namespace

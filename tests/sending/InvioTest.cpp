@@ -3,18 +3,27 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <functional>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <streambuf>
+#include <utility>
 
 #include "Doppi.h"
 #include "Invio.h"
+#include "Scadenza.h"
 
 using namespace velmarin;
 using velmarin::test::MessaggiRegistrati;
+using velmarin::test::Scadenza;
 using velmarin::test::SpoolerRegistratore;
 
 namespace {
@@ -64,76 +73,111 @@ long piccoRssKiB() {
     return uso.ru_maxrss;
 }
 
-std::vector<std::string> righeDi(const std::string& dati, std::size_t buffer) {
+// The lines of `dati`, put together from the reader's pieces, each of which fits its buffer.
+std::vector<std::string> righeDi(const std::string& dati, RegolaRighe regola, std::size_t buffer) {
     std::istringstream in(dati);
-    LettoreRighe lettore(in, buffer);
+    LettoreRighe lettore(in, regola, buffer);
     std::vector<std::string> righe;
     std::string riga;
-    while (lettore.prossima(riga)) righe.push_back(riga);
+    std::string_view pezzo;
+    bool fine = false;
+    while (lettore.prossimo(pezzo, fine)) {
+        EXPECT_LE(pezzo.size(), buffer);
+        riga += pezzo;
+        if (fine) righe.push_back(std::exchange(riga, {}));
+    }
+    EXPECT_TRUE(riga.empty()) << "a line left without its end";
     EXPECT_FALSE(lettore.errore());
+    EXPECT_EQ(lettore.letti(), dati.size());
     return righe;
 }
 
-TEST(LettoreRighe, CrAndCrLfEndLinesLfBelongsToTheLineWhateverTheBufferSize) {
+using Righe = std::vector<std::string>;
+
+TEST(LettoreRighe, CrAndCrLfEndLinesAndALoneLfOnlyWhereTheRuleSaysWhateverTheBufferSize) {
     struct Caso {
         std::string dati;
-        std::vector<std::string> righe;
+        Righe soloCr, ancheLf;
     } casi[] = {
-        {"", {}},
-        {"A", {"A"}},
-        {"A\r", {"A"}},
-        {"A\r\n", {"A"}},
-        {"A\r\nB", {"A", "B"}},
-        {"A\rB\r\n", {"A", "B"}},
-        {"\r", {""}},
-        {"\r\n\r\n", {"", ""}},
-        {"\r\r", {"", ""}},
-        {"A\n\rB", {"A\n", "B"}},
-        {"A\nB\n", {"A\nB\n"}},
-        {"\n", {"\n"}},
-        {"A\r\n\nB", {"A", "\nB"}},  // only one LF joins the CR
-        {std::string("A\0B\r", 4), {std::string("A\0B", 3)}},
+        {"", {}, {}},
+        {"A", {"A"}, {"A"}},
+        {"A\r", {"A"}, {"A"}},
+        {"A\r\n", {"A"}, {"A"}},
+        {"A\r\nB", {"A", "B"}, {"A", "B"}},
+        {"A\rB\r\n", {"A", "B"}, {"A", "B"}},
+        {"\r", {""}, {""}},
+        {"\r\n\r\n", {"", ""}, {"", ""}},
+        {"\r\r", {"", ""}, {"", ""}},
+        {"A\n\rB", {"A\n", "B"}, {"A", "", "B"}},  // LF CR is two line ends
+        {"A\nB\n", {"A\nB\n"}, {"A", "B"}},
+        {"\n", {"\n"}, {""}},
+        {"\n\n", {"\n\n"}, {"", ""}},
+        {"A\r\n\nB", {"A", "\nB"}, {"A", "", "B"}},  // only one LF joins the CR
+        {std::string("A\0B\r", 4), {std::string("A\0B", 3)}, {std::string("A\0B", 3)}},
     };
     for (std::size_t buffer : {1u, 2u, 3u, 65536u})
-        for (const auto& c : casi)
-            EXPECT_EQ(righeDi(c.dati, buffer), c.righe) << "buffer " << buffer << ": " << c.dati;
+        for (const auto& c : casi) {
+            EXPECT_EQ(righeDi(c.dati, RegolaRighe::SoloCr, buffer), c.soloCr)
+                << "CR only, buffer " << buffer << ": " << c.dati;
+            EXPECT_EQ(righeDi(c.dati, RegolaRighe::AncheLf, buffer), c.ancheLf)
+                << "LF too, buffer " << buffer << ": " << c.dati;
+        }
+}
+
+TEST(LettoreRighe, ThePlatformsRule) {
+#ifdef _WIN32
+    EXPECT_EQ(kRegolaRighe, RegolaRighe::SoloCr);
+#else
+    EXPECT_EQ(kRegolaRighe, RegolaRighe::AncheLf);
+#endif
 }
 
 TEST(LettoreRighe, AReadThatFailsBeforeTheEndIsAnErrorNotAnEnd) {
     BufferCheSiRompe rotto("A\r\nB");
     std::istream in(&rotto);
-    LettoreRighe lettore(in, 2);
+    LettoreRighe lettore(in, RegolaRighe::SoloCr, 2);
     std::string riga;
-    ASSERT_TRUE(lettore.prossima(riga));
+    std::string_view pezzo;
+    bool fine = false;
+    while (lettore.prossimo(pezzo, fine)) {
+        riga += pezzo;
+        if (fine) break;
+    }
     EXPECT_EQ(riga, "A");
-    EXPECT_FALSE(lettore.prossima(riga));
+    EXPECT_TRUE(fine);
+    // What came before the failure may be handed out, but the cut line is never closed.
+    while (lettore.prossimo(pezzo, fine)) EXPECT_FALSE(fine);
     EXPECT_TRUE(lettore.errore());
 }
 
 TEST(ContieneEscape, SomeLineWhoseFirstNonSpaceByteIsEsc) {
     struct Caso {
         std::string dati;
-        bool atteso;
+        bool soloCr, ancheLf;
     } casi[] = {
-        {"", false},
-        {ESC + "A", true},
-        {"   " + ESC + "A\r\n", true},
-        {"testo\r\n  " + ESC + "E\r\naltro", true},
-        {"testo\r" + ESC, true},
-        {"testo" + ESC + "E\r\nriga", false},
-        {"\t" + ESC + "E\r\n", false},
-        {"   \r\n" + ESC, true},
-        {"\r\n\r\n  \r\n", false},
-        {"A\n" + ESC + "E\n", false},         // LF alone: one line beginning with A
-        {"A\r\n\n" + ESC, false},             // the second LF starts the line
-        {"A\r" + std::string("\n") + ESC, true},
-        {"\n" + ESC, false},
-        {"      ", false},
+        {"", false, false},
+        {ESC + "A", true, true},
+        {"   " + ESC + "A\r\n", true, true},
+        {"testo\r\n  " + ESC + "E\r\naltro", true, true},
+        {"testo\r" + ESC, true, true},
+        {"testo" + ESC + "E\r\nriga", false, false},
+        {"\t" + ESC + "E\r\n", false, false},
+        {"   \r\n" + ESC, true, true},
+        {"\r\n\r\n  \r\n", false, false},
+        {"A\n" + ESC + "E\n", false, true},  // one line beginning with A, or two lines
+        {"A\r\n\n" + ESC, false, true},     // the second LF starts the line, or ends one
+        {"A\r" + std::string("\n") + ESC, true, true},
+        {"\n" + ESC, false, true},
+        {"A\n   " + ESC, false, true},
+        {"      ", false, false},
     };
     for (std::size_t buffer : {1u, 2u, 3u, 65536u})
         for (const auto& c : casi) {
-            std::istringstream in(c.dati);
-            EXPECT_EQ(ContieneEscape(in, buffer), c.atteso) << "buffer " << buffer << ": " << c.dati;
+            std::istringstream cr(c.dati), lf(c.dati);
+            EXPECT_EQ(ContieneEscape(cr, RegolaRighe::SoloCr, buffer), c.soloCr)
+                << "CR only, buffer " << buffer << ": " << c.dati;
+            EXPECT_EQ(ContieneEscape(lf, RegolaRighe::AncheLf, buffer), c.ancheLf)
+                << "LF too, buffer " << buffer << ": " << c.dati;
         }
 }
 
@@ -148,7 +192,7 @@ TEST(ContieneEscape, AHugeFileWithoutLineEndIsNeverHeldInMemory) {
 TEST(ContieneEscape, AReadErrorIsNoAnswer) {
     BufferCheSiRompe rotto("testo\r\n  ");
     std::istream in(&rotto);
-    EXPECT_EQ(ContieneEscape(in, 4), std::nullopt);
+    EXPECT_EQ(ContieneEscape(in, kRegolaRighe, 4), std::nullopt);
 }
 
 struct Invio : ::testing::Test {
@@ -173,6 +217,13 @@ struct Invio : ::testing::Test {
         std::ofstream(p, std::ios::binary) << dati;
         return p.string();
     }
+    // NUL bytes that cost no disk, whatever their number.
+    fs::path sparso(const std::string& nome, std::uintmax_t dimensione) {
+        const fs::path p = cartella / nome;
+        std::ofstream(p).close();
+        fs::resize_file(p, dimensione);
+        return p;
+    }
     ContestoInvio contesto(std::int16_t copia = 1, double copie = 1) {
         return ContestoInvio{lavoro, box, "Embosser", copia, copie};
     }
@@ -181,9 +232,9 @@ struct Invio : ::testing::Test {
         EXPECT_EQ(spooler.lavori.size(), 1u);
         return spooler.lavori.at(0);
     }
-    void attendiSoloAvvisoIlleggibile(const std::string& percorso) {
+    void attendiSoloAvvisoIlleggibile(const std::string& percorso, const std::string& motivo) {
         ASSERT_EQ(box.mostrati.size(), 1u);
-        EXPECT_EQ(box.mostrati[0].testo, MessaggioFileIlleggibile(percorso));
+        EXPECT_EQ(box.mostrati[0].testo, MessaggioFileIlleggibile(percorso, motivo));
         EXPECT_EQ(box.mostrati[0].titolo, "Avviso");
         EXPECT_EQ(box.mostrati[0].icona, Icona::Avviso);
         EXPECT_EQ(box.mostrati[0].pulsanti, Pulsanti::Ok);
@@ -194,26 +245,65 @@ TEST_F(Invio, TextLinesLoseTrailingSpacesGainCrLfAndAFormFeedUnlessTheyHeldOne) 
     struct Caso {
         std::string nome, dati;
         std::vector<std::string> scritture;
+        std::optional<RegolaRighe> solo;  // the case holds for this rule only
     } casi[] = {
-        {"esempio", "A  \r\n  \r\n\r\nB", {"A\r\n", " \r\n", " \r\n", "B\r\n", "\f"}},
-        {"vuoto", "", {"\f"}},
-        {"ff-inizio", "\fA\r\nB\r\n", {"\fA\r\n", "B\r\n"}},
-        {"ff-mezzo", "A\r\nB\fC\r\n", {"A\r\n", "B\fC\r\n"}},
-        {"ff-fine", "A\r\nB\f", {"A\r\n", "B\f\r\n"}},
-        {"ff-solo", "\f", {"\f\r\n"}},
-        {"solo-lf", "A  \nB \n", {"A  \nB \n\r\n", "\f"}},
-        {"tab", "A\t\r\n \tB \t  \r\n", {"A\t\r\n", " \tB \t\r\n", "\f"}},
-        {"cr", "  A\rB\r", {"  A\r\n", "B\r\n", "\f"}},
-        {"byte-alti", "\xe8\xff \r\n", {"\xe8\xff\r\n", "\f"}},
+        {"esempio", "A  \r\n  \r\n\r\nB", {"A\r\n", " \r\n", " \r\n", "B\r\n", "\f"}, {}},
+        {"vuoto", "", {"\f"}, {}},
+        {"ff-inizio", "\fA\r\nB\r\n", {"\fA\r\n", "B\r\n"}, {}},
+        {"ff-mezzo", "A\r\nB\fC\r\n", {"A\r\n", "B\fC\r\n"}, {}},
+        {"ff-fine", "A\r\nB\f", {"A\r\n", "B\f\r\n"}, {}},
+        {"ff-solo", "\f", {"\f\r\n"}, {}},
+        {"tab", "A\t\r\n \tB \t  \r\n", {"A\t\r\n", " \tB \t\r\n", "\f"}, {}},
+        {"cr", "  A\rB\r", {"  A\r\n", "B\r\n", "\f"}, {}},
+        {"byte-alti", "\xe8\xff \r\n", {"\xe8\xff\r\n", "\f"}, {}},
+        {"solo-lf-windows", "A  \nB \n", {"A  \nB \n\r\n", "\f"}, RegolaRighe::SoloCr},
+        {"solo-lf", "A  \nB \n", {"A\r\n", "B\r\n", "\f"}, RegolaRighe::AncheLf},
+        {"lf-e-crlf", "A \r\nB\n\n\fC", {"A\r\n", "B\r\n", " \r\n", "\fC\r\n"},
+         RegolaRighe::AncheLf},
+    };
+    for (const RegolaRighe regola : {RegolaRighe::SoloCr, RegolaRighe::AncheLf})
+        for (const auto& c : casi) {
+            if (c.solo && *c.solo != regola) continue;
+            spooler.lavori.clear();
+            const std::string p = file(c.nome, c.dati);
+            ASSERT_EQ(StampaFileTesto(p, contesto(1, 2), regola), EsitoInvio::Inviato) << c.nome;
+            EXPECT_EQ(unico().scritture, c.scritture) << c.nome;
+            EXPECT_TRUE(unico().terminato) << c.nome;
+        }
+    EXPECT_TRUE(box.mostrati.empty()) << "no summary before the last copy";
+}
+
+TEST_F(Invio, ALineLongerThanTheBufferGoesOutWholeInSeveralWritesTrailingSpacesStillDropped) {
+    const std::size_t b = LettoreRighe::kBuffer;
+    const std::string lunga = std::string(b + 7, 'x');
+    struct Caso {
+        std::string nome, dati, atteso;
+    } casi[] = {
+        {"lunga", lunga + "\r\nB", lunga + "\r\nB\r\n\f"},
+        {"spazi-dentro", "A" + std::string(3 * b, ' ') + "B" + std::string(b, ' ') + "\r",
+         "A" + std::string(3 * b, ' ') + "B\r\n\f"},
+        {"solo-spazi", std::string(2 * b + 1, ' ') + "\r\nC", " \r\nC\r\n\f"},
+        {"ff-oltre-il-buffer", lunga + "\f" + lunga, lunga + "\f" + lunga + "\r\n"},
     };
     for (const auto& c : casi) {
         spooler.lavori.clear();
-        const std::string p = file(c.nome, c.dati);
-        ASSERT_EQ(StampaFileTesto(p, contesto(1, 2)), EsitoInvio::Inviato) << c.nome;
-        EXPECT_EQ(unico().scritture, c.scritture) << c.nome;
-        EXPECT_TRUE(unico().terminato) << c.nome;
+        ASSERT_EQ(StampaFileTesto(file(c.nome, c.dati), contesto(), RegolaRighe::SoloCr),
+                  EsitoInvio::Inviato)
+            << c.nome;
+        EXPECT_EQ(unico().dati(), c.atteso) << c.nome;
+        for (const auto& w : unico().scritture) EXPECT_LT(w.size(), 2 * b) << c.nome;
     }
-    EXPECT_TRUE(box.mostrati.empty()) << "no summary before the last copy";
+}
+
+TEST_F(Invio, ATextFileWithoutLineEndsIsSentInBoundedMemory) {
+    // 256 MiB of NUL bytes with no CR and no LF: one line under either rule.
+    const std::uintmax_t dimensione = std::uintmax_t{256} << 20;
+    const fs::path p = sparso("nul.txt", dimensione);
+    spooler.conservaDati = false;
+    const long prima = piccoRssKiB();
+    EXPECT_EQ(StampaFileTesto(p.string(), contesto()), EsitoInvio::Inviato);
+    EXPECT_LT(piccoRssKiB() - prima, 16 * 1024) << "peak resident memory grew with the line";
+    EXPECT_EQ(spooler.byteRicevuti, dimensione + 3) << "the NULs, CR LF and the form feed";
 }
 
 TEST_F(Invio, RawFileGoesOutByteForByteOneWriteEachNothingAdded) {
@@ -279,18 +369,120 @@ TEST_F(Invio, PrinterThatCannotBeOpenedReadsNothingAndShowsNoSummary) {
     EXPECT_EQ(box.mostrati[0].testo.rfind("Non è installata nessuna stampante", 0), 0u);
 }
 
+using Mittente = std::function<EsitoInvio(const std::string&, const ContestoInvio&)>;
+const Mittente kMittenti[] = {
+    [](const std::string& p, const ContestoInvio& c) { return StampaFileTesto(p, c); },
+    [](const std::string& p, const ContestoInvio& c) { return StampaFileBinario(p, c); },
+};
+
 TEST_F(Invio, UnreadableFileCancelsTheJobAndSaysSoInsteadOfASummary) {
     const std::string mancante = (cartella / "non-esiste.txt").string();
-    const std::string cartellaComeFile = cartella.string();  // opens, but every read fails
-    using Sender = EsitoInvio (*)(const std::string&, const ContestoInvio&);
-    for (Sender invia : {Sender{StampaFileTesto}, Sender{StampaFileBinario}})
-        for (const std::string& p : {mancante, cartellaComeFile}) {
+    const std::string collegamentoRotto = (cartella / "rotto.txt").string();
+    fs::create_symlink(cartella / "manca", collegamentoRotto);
+    struct Caso {
+        std::string percorso, motivo;
+    } casi[] = {
+        {mancante, "percorso inesistente"},
+        {collegamentoRotto, "percorso inesistente"},
+        {cartella.string(), kMotivoCartella},
+    };
+    for (const Mittente& invia : kMittenti)
+        for (const auto& c : casi) {
+            spooler.lavori.clear();
+            box.mostrati.clear();
+            EXPECT_EQ(invia(c.percorso, contesto()), EsitoInvio::Fallito) << c.percorso;
+            EXPECT_TRUE(unico().annullato) << c.percorso;
+            EXPECT_FALSE(unico().terminato) << c.percorso;
+            attendiSoloAvvisoIlleggibile(c.percorso, c.motivo);
+        }
+    EXPECT_EQ(lavoro.stampanteCorrente(), "Alfa");
+}
+
+TEST_F(Invio, APipeADeviceOrASocketIsRefusedWithoutWaitingOrReading) {
+    const std::string fifo = (cartella / "fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string presa = (cartella / "presa").string();
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un indirizzo{};
+    indirizzo.sun_family = AF_UNIX;
+    ASSERT_LT(presa.size(), sizeof indirizzo.sun_path);
+    std::copy(presa.begin(), presa.end(), indirizzo.sun_path);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&indirizzo), sizeof indirizzo), 0);
+
+    // A FIFO with no writer would block the open for ever, /dev/zero the reads.
+    const Scadenza scadenza("refusing a pipe, a device or a socket", std::chrono::seconds(10));
+    for (const std::string& p : {fifo, std::string("/dev/zero"), presa}) {
+        std::string motivo;
+        EXPECT_EQ(ContieneEscape(p, &motivo), std::nullopt) << p;
+        EXPECT_EQ(motivo, kMotivoNonOrdinario) << p;
+        for (const Mittente& invia : kMittenti) {
             spooler.lavori.clear();
             box.mostrati.clear();
             EXPECT_EQ(invia(p, contesto()), EsitoInvio::Fallito) << p;
             EXPECT_TRUE(unico().annullato) << p;
-            EXPECT_FALSE(unico().terminato) << p;
-            attendiSoloAvvisoIlleggibile(p);
+            EXPECT_TRUE(unico().scritture.empty()) << p;
+            attendiSoloAvvisoIlleggibile(p, kMotivoNonOrdinario);
+        }
+    }
+    close(fd);
+}
+
+TEST_F(Invio, TheFirstFailedWriteEndsTheReading) {
+    spooler.scritturaCheFallisce = 10;
+    const std::string raw = file("grande.prn", std::string(1 << 20, 'x'));
+    std::string righe;
+    for (int i = 0; i < 1000; ++i) righe += "riga\r\n";
+    const std::string testo = file("righe.txt", righe);
+    for (const auto& [invia, p] : {std::pair{kMittenti[0], testo}, std::pair{kMittenti[1], raw}}) {
+        spooler.lavori.clear();
+        spooler.chiamate.clear();
+        box.mostrati.clear();
+        EXPECT_EQ(invia(p, contesto()), EsitoInvio::Fallito) << p;
+        EXPECT_EQ(std::count(spooler.chiamate.begin(), spooler.chiamate.end(), "scrivi"), 10) << p;
+        EXPECT_TRUE(unico().annullato) << p;
+        ASSERT_EQ(box.mostrati.size(), 1u) << "the job's failure, and no summary";
+        EXPECT_NE(box.mostrati[0].titolo, "Riepilogo:");
+    }
+}
+
+// Stops the send at its n-th step, as "Annulla" in the progress box does.
+struct Fermata : Progresso {
+    int passi = 0, fermaAl = 0;
+    std::uintmax_t ultimoFatto = 0, totale = 0;
+    bool avanza(std::uintmax_t fatti, std::uintmax_t tot) override {
+        EXPECT_GE(fatti, ultimoFatto) << "progress never goes back";
+        ultimoFatto = fatti;
+        totale = tot;
+        return ++passi != fermaAl;
+    }
+};
+
+TEST_F(Invio, ProgressIsToldAsTheFileIsReadAndAStopWithdrawsTheJob) {
+    const std::size_t dimensione = 5 * LettoreRighe::kBuffer + 11;
+    const std::string raw = file("raw.prn", std::string(dimensione, 'x'));
+    const std::string testo = file("testo.txt", std::string(dimensione, 'y'));
+    for (const Mittente& invia : kMittenti)
+        for (const std::string& p : {raw, testo}) {
+            Fermata tutto;
+            ContestoInvio c = contesto();
+            c.progresso = &tutto;
+            spooler.lavori.clear();
+            box.mostrati.clear();
+            ASSERT_EQ(invia(p, c), EsitoInvio::Inviato);
+            EXPECT_GE(tutto.passi, 6);
+            EXPECT_EQ(tutto.ultimoFatto, dimensione);
+            EXPECT_EQ(tutto.totale, dimensione);
+
+            Fermata ferma;
+            ferma.fermaAl = 2;
+            c.progresso = &ferma;
+            spooler.lavori.clear();
+            box.mostrati.clear();
+            EXPECT_EQ(invia(p, c), EsitoInvio::Annullato);
+            EXPECT_TRUE(unico().annullato);
+            EXPECT_FALSE(unico().terminato);
+            EXPECT_TRUE(box.mostrati.empty()) << "the caller tells the user";
+            EXPECT_EQ(ferma.passi, 2) << "nothing more is read";
         }
     EXPECT_EQ(lavoro.stampanteCorrente(), "Alfa");
 }
@@ -316,7 +508,7 @@ TEST_F(Invio, RawFileThatShrinksWhileSentIsNotReportedAsSent) {
     ASSERT_EQ(tronca.lavori.size(), 1u);
     EXPECT_TRUE(tronca.lavori[0].annullato);
     EXPECT_LT(tronca.lavori[0].scritture.size(), std::size_t{1} << 20);
-    attendiSoloAvvisoIlleggibile(p);
+    attendiSoloAvvisoIlleggibile(p, "il file si è accorciato durante l'invio");
 }
 
 TEST_F(Invio, SpoolerRefusingTheJobMeansNoSummary) {
@@ -345,9 +537,7 @@ TEST_F(Invio, RawFileLengthIsNotCutToThirtyTwoBits) {
         ferma.predefinitaDiSistema = "Embosser";
         LavoroStampa lavoroFerma(ferma, box);
         lavoroFerma.avvio();
-        const fs::path p = cartella / "enorme.prn";
-        std::ofstream(p).close();
-        fs::resize_file(p, dimensione);
+        const fs::path p = sparso("enorme.prn", dimensione);
         EXPECT_THROW(StampaFileBinario(p.string(), ContestoInvio{lavoroFerma, box, "Embosser", 1, 1}),
                      Basta)
             << dimensione;
@@ -372,10 +562,8 @@ TEST_F(Invio, RawFileOfTwoGibibytesOrMoreIsSentWhole) {
     conta.predefinitaDiSistema = "Embosser";
     LavoroStampa lavoroConta(conta, box);
     lavoroConta.avvio();
-    const fs::path p = cartella / "enorme.prn";
-    std::ofstream(p).close();
     const std::uintmax_t dimensione = (std::uintmax_t{2} << 30) + 3;
-    fs::resize_file(p, dimensione);
+    const fs::path p = sparso("enorme.prn", dimensione);
 
     EXPECT_EQ(StampaFileBinario(p.string(), ContestoInvio{lavoroConta, box, "Embosser", 1, 1}),
               EsitoInvio::Inviato);

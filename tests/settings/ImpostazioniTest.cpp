@@ -83,6 +83,7 @@ struct CasoLettura {
     const char* nome;
     std::string contenuto;
     ValoriImpostazioni atteso;
+    RegolaRighe regola = RegolaRighe::SoloCr;
 };
 
 std::ostream& operator<<(std::ostream& os, const CasoLettura& c) { return os << c.nome; }
@@ -91,7 +92,7 @@ class Lettura : public ::testing::TestWithParam<CasoLettura> {};
 
 TEST_P(Lettura, ApplicaLeRigheDelFile) {
     ValoriImpostazioni valori = kAvvio;
-    LeggiContenuto(GetParam().contenuto, valori, '/');
+    LeggiContenuto(GetParam().contenuto, valori, '/', GetParam().regola);
     EXPECT_EQ(valori.DefaultPath, GetParam().atteso.DefaultPath);
     EXPECT_EQ(valori.Righe, GetParam().atteso.Righe);
     EXPECT_EQ(valori.Caratteri, GetParam().atteso.Caratteri);
@@ -129,7 +130,11 @@ INSTANTIATE_TEST_SUITE_P(
         CasoLettura{"CrDaSoloChiudeLaRiga", "Righe=30\rCaratteri=40", {"/", "30", "40"}},
         CasoLettura{"LfDaSoloNonChiudeLaRiga", "Righe=30\nCaratteri=40\r\n",
                     {"/", "30\nCaratteri=40", "30\nCaratteri=40"}},
-        CasoLettura{"CrLfContaUnaVolta", "Righe=30\r\n\r\nCaratteri=40\r\r\n", {"/", "30", "40"}}),
+        CasoLettura{"CrLfContaUnaVolta", "Righe=30\r\n\r\nCaratteri=40\r\r\n", {"/", "30", "40"}},
+        CasoLettura{"LfDaSoloChiudeLaRigaDoveLaRegolaLoDice", "Righe=30\nCaratteri=40\n",
+                    {"/", "30", "40"}, RegolaRighe::AncheLf},
+        CasoLettura{"LfCrSonoDueFiniRiga", "DefaultPath=/a/\n\rRighe=30\r\n\nCaratteri=40",
+                    {"/a/", "30", "40"}, RegolaRighe::AncheLf}),
     [](const auto& info) { return std::string(info.param.nome); });
 
 TEST(Impostazioni, SeparatoreDatoDalChiamante) {
@@ -187,6 +192,19 @@ TEST(Impostazioni, FileIlleggibile) {
     EXPECT_EQ(valori.Caratteri, "12");
 }
 
+#ifndef _WIN32
+TEST(Impostazioni, UnaPipeNonSiAprePerLeggere) {
+    CartellaProva dir;
+    const std::string file = dir / "Velmarin.ini";
+    ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+    ValoriImpostazioni valori = kAvvio;
+    // With no writer, opening it for reading in the ordinary way would wait for ever.
+    const EsitoImpostazioni esito = LeggiImpostazioni(file, valori, '/');
+    EXPECT_FALSE(esito.ok);
+    EXPECT_NE(esito.errore.find(kMotivoNonOrdinario), std::string::npos) << esito.errore;
+}
+#endif
+
 TEST(Impostazioni, FileNonScrivibile) {
     CartellaProva dir;
     const ValoriImpostazioni valori{"/a/", "27", "29"};
@@ -212,28 +230,67 @@ TEST(Impostazioni, FileNonScrivibile) {
     EXPECT_NE(esito.errore.find("non sono state salvate"), std::string::npos) << esito.errore;
 }
 
-TEST(Impostazioni, CartellaScrivibileTieneIlFileAccantoAlProgramma) {
+TEST(Impostazioni, LettoIlFileDellUtenteSeCeScrittoAccantoAlProgrammaSeSiPuo) {
     CartellaProva dir;
-    EXPECT_EQ(PercorsoImpostazioni(dir.cartella(), dir / "utente"), dir.cartella() + "Velmarin.ini");
-    EXPECT_TRUE(nomiIn(dir.percorso()).empty()) << "the writability probe must leave nothing";
+    fs::create_directory(dir.percorso() / "app");
+    const std::string scrivibile = dir / "app" + CartellaProva::sep();
+    // A "folder" that is a regular file takes no new file, for root too.
+    scriviByte(dir / "bloccata", "x");
+    const std::string bloccata = dir / "bloccata" + CartellaProva::sep();
+    const std::string utente = dir / "config" + CartellaProva::sep() + "Velmarin";
+    const std::string proprio = utente + CartellaProva::sep() + "Velmarin.ini";
+    auto percorsi = [&](const std::string& appDir) {
+        const PercorsiImpostazioni p = PercorsoImpostazioni(appDir, utente);
+        // The user's folder is the same with or without its final separator.
+        const PercorsiImpostazioni conSeparatore =
+            PercorsoImpostazioni(appDir, utente + CartellaProva::sep());
+        EXPECT_EQ(p.lettura, conSeparatore.lettura);
+        EXPECT_EQ(p.scrittura, conSeparatore.scrittura);
+        return std::pair{p.lettura, p.scrittura};
+    };
+
+    // No file of the user's: read beside the program, written there when it can be.
+    EXPECT_EQ(percorsi(scrivibile), std::pair(scrivibile + "Velmarin.ini", scrivibile + "Velmarin.ini"));
+    EXPECT_EQ(percorsi(bloccata), std::pair(bloccata + "Velmarin.ini", proprio));
+    EXPECT_TRUE(nomiIn(dir.percorso() / "app").empty()) << "the writability probe must leave nothing";
+
+    // Once the user has a file of their own, it is read and written, wherever the program is.
+    ASSERT_TRUE(SalvaImpostazioni(proprio, {"/doc/", "30", "31"}).ok);
+    EXPECT_EQ(percorsi(scrivibile), std::pair(proprio, proprio));
+    EXPECT_EQ(percorsi(bloccata), std::pair(proprio, proprio));
+    ValoriImpostazioni letti = kAvvio;
+    ASSERT_TRUE(LeggiImpostazioni(proprio, letti, '/').ok);
+    EXPECT_EQ(letti.Righe, "30");
 }
 
-TEST(Impostazioni, CartellaNonScrivibileUsaQuellaDellUtente) {
+TEST(Impostazioni, LaProvaDiScritturaNonToccaIlSalvataggioDiUnAltro) {
     CartellaProva dir;
-    scriviByte(dir / "programma", "x");
-    // A "folder" that is a regular file takes no new file, for root too.
-    const std::string appDir = dir / "programma" + CartellaProva::sep();
-    const std::string utente = dir / "config" + CartellaProva::sep() + "Velmarin";
-    const std::string atteso = utente + CartellaProva::sep() + "Velmarin.ini";
-    EXPECT_EQ(PercorsoImpostazioni(appDir, utente), atteso);
-    EXPECT_EQ(PercorsoImpostazioni(appDir, utente + CartellaProva::sep()), atteso);
+    // Another user of the same folder is saving: their temporary file must survive the probe.
+    scriviByte(dir / "Velmarin.ini.tmp", "DefaultPath=/altro/\r\n");
+    EXPECT_EQ(PercorsoImpostazioni(dir.cartella(), dir / "utente").scrittura,
+              dir.cartella() + "Velmarin.ini");
+    EXPECT_EQ(leggiByte(dir / "Velmarin.ini.tmp"), "DefaultPath=/altro/\r\n");
+    EXPECT_EQ(nomiIn(dir.percorso()), std::vector<std::string>{"Velmarin.ini.tmp"});
+}
 
-    // The first save creates the user's folder; what it wrote is read there.
-    ASSERT_TRUE(SalvaImpostazioni(atteso, {"/doc/", "30", "31"}).ok);
-    ValoriImpostazioni letti = kAvvio;
-    ASSERT_TRUE(LeggiImpostazioni(atteso, letti, '/').ok);
-    EXPECT_EQ(letti.Righe, "30");
-    EXPECT_EQ(letti.Caratteri, "31");
+TEST(Impostazioni, UnFileEnormeNonELeImpostazioni) {
+    CartellaProva dir;
+    const std::string file = dir / "Velmarin.ini";
+    // Sparse: 4 GiB that cost no disk, and that reading whole would exhaust the memory.
+    scriviByte(file, "Righe=30\r\n");
+    fs::resize_file(fs::path(std::u8string(file.begin(), file.end())), std::uintmax_t{4} << 30);
+    ValoriImpostazioni valori = kAvvio;
+    const EsitoImpostazioni esito = LeggiImpostazioni(file, valori, '/');
+    EXPECT_FALSE(esito.ok);
+    EXPECT_NE(esito.errore.find("16 MiB"), std::string::npos) << esito.errore;
+    EXPECT_NE(esito.errore.find("impostazioni predefinite"), std::string::npos) << esito.errore;
+    EXPECT_EQ(valori.Righe, "27");
+
+    // Nor is one written that the next start would refuse.
+    const EsitoImpostazioni scritto =
+        SalvaImpostazioni(dir / "altro.ini", {"/", std::string(std::size_t{17} << 20, '1'), ""});
+    EXPECT_FALSE(scritto.ok);
+    EXPECT_NE(scritto.errore.find("16 MiB"), std::string::npos) << scritto.errore;
 }
 
 #ifndef _WIN32
@@ -257,8 +314,10 @@ TEST(Impostazioni, CartellaInSolaLetturaPerUnUtenteComune) {
         // Root writes everywhere: drop to nobody, whose rights permission bits do limit.
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
         if (access(dir.cartella().c_str(), X_OK) != 0) _exit(11);
-        const std::string percorso = PercorsoImpostazioni(appDir, utente);
-        if (percorso != utente + "/Velmarin.ini") _exit(1);
+        const PercorsiImpostazioni percorsi = PercorsoImpostazioni(appDir, utente);
+        const std::string percorso = percorsi.scrittura;
+        if (percorsi.lettura != appDir + "Velmarin.ini" || percorso != utente + "/Velmarin.ini")
+            _exit(1);
         if (!SalvaImpostazioni(percorso, {"/doc/", "30", "31"}).ok) _exit(2);
         ValoriImpostazioni letti = kAvvio;
         if (!LeggiImpostazioni(percorso, letti, '/').ok || letti.Righe != "30") _exit(3);

@@ -1,7 +1,9 @@
 // Recording doubles of the seams, for tests that must not open a real box or printer.
 #pragma once
 
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -56,6 +58,11 @@ public:
 
     // Faults: the n-th write (from 1) of every job fails; 0 for none.
     int scritturaCheFallisce = 0;
+    // Called at every write with its number in the job (it may throw, as a broken backend would).
+    std::function<void(int)> allaScrittura;
+    // False for huge jobs: only their size is kept.
+    bool conservaDati = true;
+    std::uintmax_t byteRicevuti = 0;
     EsitoSpooler esitoInizio = EsitoSpooler::riuscito();
     EsitoSpooler esitoFine = EsitoSpooler::riuscito();
 
@@ -78,10 +85,13 @@ public:
         return esitoInizio;
     }
     EsitoSpooler scrivi(Handle, std::string_view dati) override {
-        chiamate.push_back("scrivi");
-        if (scritturaCheFallisce != 0 && ++scrittureLavoro_ >= scritturaCheFallisce)
+        ++scrittureLavoro_;
+        if (allaScrittura) allaScrittura(scrittureLavoro_);
+        if (conservaDati) chiamate.push_back("scrivi");
+        if (scritturaCheFallisce != 0 && scrittureLavoro_ >= scritturaCheFallisce)
             return EsitoSpooler::errore("scrittura rifiutata");
-        if (!lavori.empty()) lavori.back().scritture.emplace_back(dati);
+        byteRicevuti += dati.size();
+        if (conservaDati && !lavori.empty()) lavori.back().scritture.emplace_back(dati);
         return EsitoSpooler::riuscito();
     }
     EsitoSpooler terminaDocumento(Handle) override {

@@ -166,4 +166,25 @@ TEST(ImpaginaTabella, LineEndingsInBothFormsForEachKindOfLinesPerPage) {
     }
 }
 
+TEST(NomeFileCopia, ThePrinterNameWithWhatNoFileNameCanHoldReplaced) {
+    struct Caso {
+        std::string box, nome;
+    } casi[] = {
+        {"Embosser", "Embosser.txt"},
+        {"", ".txt"},
+        {"Index Everest-D V5 à", "Index Everest-D V5 à.txt"},
+        {"\\\\server\\queue", "__server_queue.txt"},
+        {"a/b:c*d?e\"f<g>h|i", "a_b_c_d_e_f_g_h_i.txt"},
+        {std::string("a\tb\rc\x01\x1f\x7f", 8), std::string("a_b_c__\x7f.txt", 12)},
+        {"CON", "_CON.txt"},
+        {"lpt1", "_lpt1.txt"},
+        {"Com9.stampante", "_Com9.stampante.txt"},
+        {"NUL ", "_NUL .txt"},
+        {"COM0", "COM0.txt"},
+        {"CONSOLE", "CONSOLE.txt"},
+        {"nul-braille", "nul-braille.txt"},
+    };
+    for (const auto& c : casi) EXPECT_EQ(NomeFileCopia(c.box), c.nome) << c.box;
+}
+
 }  // namespace

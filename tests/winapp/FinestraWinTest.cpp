@@ -16,6 +16,7 @@
 #include "FinestraDoppia.h"
 #include "FormStampa.h"
 #include "Versione.h"
+#include "WinAvanzamento.h"
 #include "WinFormStampa.h"
 #include "WinMessaggi.h"
 
@@ -524,6 +525,72 @@ TEST_F(FinestraWin, TheRealBoxIsHeardWholeByScreenReaders) {
               f.end());
     EXPECT_NE(std::find(f.begin(), f.end(), "OK"), f.end());
     EXPECT_EQ(f.size(), 4u) << "icon, text, OK and Cancel";
+}
+
+// The progress box, looked at and answered with Esc from another thread, as a user would.
+struct VistaAvanzamento {
+    std::atomic<bool> trovata{false};
+    bool proprietarioDisabilitato = false;
+    std::string testo, pulsante;
+    bool focusSulPulsante = false;
+};
+
+void guardaEAnnulla(DWORD filo, VistaAvanzamento& v) {
+    for (int i = 0; i < 500; ++i) {
+        HWND box = FindWindowW(L"#32770", L"Invio in corso");
+        if (box && IsWindowVisible(box)) {
+            HWND proprietario = GetWindow(box, GW_OWNER);
+            v.proprietarioDisabilitato = proprietario && !IsWindowEnabled(proprietario);
+            v.testo = testoDi(GetDlgItem(box, WinAvanzamento::IdTesto));
+            HWND annulla = GetDlgItem(box, WinAvanzamento::IdAnnulla);
+            v.pulsante = testoDi(annulla);
+            GUITHREADINFO info{};
+            info.cbSize = sizeof info;
+            v.focusSulPulsante = GetGUIThreadInfo(filo, &info) && info.hwndFocus == annulla;
+            v.trovata = true;
+            // The close box of the window while the command runs: it must wait.
+            PostMessageW(proprietario, WM_CLOSE, 0, 0);
+            const UINT scan = MapVirtualKeyW(VK_ESCAPE, MAPVK_VK_TO_VSC);
+            PostMessageW(annulla, WM_KEYDOWN, VK_ESCAPE, 1 | (scan << 16));
+            return;
+        }
+        Sleep(10);
+    }
+}
+
+TEST_F(FinestraWin, TheProgressBoxDisablesTheWindowAndEscInItStopsTheSend) {
+    const fs::path file = utente / "testo.txt";
+    // An ESC at once: classified without reading on, so the box first shows a copy.
+    std::ofstream(file, std::ios::binary) << "\x1b@riga\r\n";
+    selettore.scelte = {Utf16InUtf8(file.native())};
+    finestra->impostaTesto(Controllo::txtCopie, "30000");
+    form->ritardoAvanzamento = std::chrono::milliseconds(0);
+
+    VistaAvanzamento v;
+    std::thread utente(guardaEAnnulla, GetCurrentThreadId(), std::ref(v));
+    SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(Id::IdcmdCaricaFile, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(c(Id::IdcmdCaricaFile)));
+    utente.join();
+    pompa();
+    ASSERT_TRUE(v.trovata);
+    EXPECT_TRUE(v.proprietarioDisabilitato) << "no other command may start while it is open";
+    EXPECT_EQ(v.testo.rfind("Invio della copia ", 0), 0u) << v.testo;
+    EXPECT_EQ(v.pulsante, "Annulla");
+    EXPECT_TRUE(v.focusSulPulsante);
+
+    EXPECT_EQ(FindWindowW(L"#32770", L"Invio in corso"), nullptr) << "the box is gone";
+    EXPECT_TRUE(IsWindowEnabled(hwnd));
+    EXPECT_TRUE(IsWindow(hwnd)) << "the close box must wait for the running command";
+    EXPECT_FALSE(finestra->scaricata());
+    ASSERT_EQ(box.mostrati.size(), 2u);
+    EXPECT_EQ(box.mostrati[1].testo.rfind("Invio annullato.\r\nCopie inviate per intero: ", 0), 0u)
+        << box.mostrati[1].testo;
+    EXPECT_LT(spooler.lavori.size(), 30000u);
+
+    // The window answers: Esc closes it.
+    focusSu(Id::IdTxtCaratteri);
+    tasto(VK_ESCAPE);
+    EXPECT_TRUE(finestra->scaricata());
 }
 
 TEST(AmbienteWin, TheAppFolderHoldsTheExecutableAndSettingsGoUnderAppData) {

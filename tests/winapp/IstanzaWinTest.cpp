@@ -7,6 +7,7 @@
 
 #include "IstanzaWin.h"
 
+using velmarin::EsitoIstanza;
 using velmarin::IstanzaWin;
 
 namespace {
@@ -36,18 +37,26 @@ std::wstring nomeDiProva() {
 
 TEST(IstanzaWin, ASecondClaimInTheSameProcessFailsUntilTheFirstIsReleased) {
     IstanzaWin prima(nomeDiProva()), seconda(nomeDiProva());
-    ASSERT_TRUE(prima.acquisisci());
-    EXPECT_TRUE(prima.acquisisci()) << "claiming again keeps the right";
-    EXPECT_FALSE(seconda.acquisisci());
+    ASSERT_EQ(prima.acquisisci(), EsitoIstanza::Unica);
+    EXPECT_EQ(prima.acquisisci(), EsitoIstanza::Unica) << "claiming again keeps the right";
+    EXPECT_EQ(seconda.acquisisci(), EsitoIstanza::GiaInEsecuzione);
     prima.rilascia();
-    EXPECT_TRUE(seconda.acquisisci());
+    EXPECT_EQ(seconda.acquisisci(), EsitoIstanza::Unica);
+}
+
+TEST(IstanzaWin, AMutexThatCannotBeMadeIsAnErrorNotAnotherInstance) {
+    // No such namespace: the system refuses the name itself.
+    IstanzaWin istanza(L"Nessuno\\Velmarin-prova");
+    EXPECT_EQ(istanza.acquisisci(), EsitoIstanza::Errore);
+    EXPECT_EQ(istanza.motivo().rfind("Impossibile creare il blocco Nessuno\\Velmarin-prova (", 0), 0u)
+        << istanza.motivo();
 }
 
 TEST(IstanzaWin, AnotherProcessOfTheSameUserIsRefusedWhileOneRuns) {
     // Both sides take the default name: the same user gets the same one in every process.
     {
         IstanzaWin corrente;
-        ASSERT_TRUE(corrente.acquisisci());
+        ASSERT_EQ(corrente.acquisisci(), EsitoIstanza::Unica);
         EXPECT_EQ(figlio(L"--acquisisci"), 1) << "refused while this process holds it";
     }
     EXPECT_EQ(figlio(L"--acquisisci"), 0) << "free once this process let it go";
@@ -56,7 +65,7 @@ TEST(IstanzaWin, AnotherProcessOfTheSameUserIsRefusedWhileOneRuns) {
 TEST(IstanzaWin, AHolderThatCrashedBlocksNoLaterStart) {
     ASSERT_EQ(figlio(L"--acquisisci-e-muori"), 3);
     IstanzaWin dopo;
-    EXPECT_TRUE(dopo.acquisisci());
+    EXPECT_EQ(dopo.acquisisci(), EsitoIstanza::Unica);
 }
 
 }  // namespace
@@ -65,11 +74,11 @@ int main(int argc, char** argv) {
     // The child side of the cross-process cases.
     if (argc == 2 && std::strcmp(argv[1], "--acquisisci") == 0) {
         IstanzaWin istanza;
-        return istanza.acquisisci() ? 0 : 1;
+        return istanza.acquisisci() == EsitoIstanza::Unica ? 0 : 1;
     }
     if (argc == 2 && std::strcmp(argv[1], "--acquisisci-e-muori") == 0) {
         IstanzaWin istanza;
-        if (!istanza.acquisisci()) return 1;
+        if (istanza.acquisisci() != EsitoIstanza::Unica) return 1;
         TerminateProcess(GetCurrentProcess(), 3);  // no destructor, no orderly release
         return 4;
     }

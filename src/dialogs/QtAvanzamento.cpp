@@ -1,0 +1,120 @@
+#include "QtAvanzamento.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace velmarin {
+
+namespace {
+// Often enough for keys and repaints to feel immediate, seldom enough to cost the work nothing.
+constexpr qint64 kIntervalloEventiMs = 20;
+}  // namespace
+
+// Found by tests and read by screen readers by these object and accessible names.
+class BoxAvanzamento : public QDialog {
+public:
+    explicit BoxAvanzamento(QWidget* finestra) : QDialog(finestra) {
+        setObjectName("Avanzamento");
+        // Not closed by its own buttons: the work closes it once it has stopped.
+        setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                       Qt::WindowCloseButtonHint);
+        setWindowModality(Qt::ApplicationModal);
+        testo_ = new QLabel(this);
+        testo_->setObjectName("TestoAvanzamento");
+        testo_->setTextFormat(Qt::PlainText);
+        testo_->setWordWrap(true);
+        barra_ = new QProgressBar(this);
+        barra_->setObjectName("BarraAvanzamento");
+        barra_->setAccessibleName("Avanzamento");
+        annulla_ = new QPushButton(QStringLiteral("Annulla"), this);
+        annulla_->setObjectName("Annulla");
+        annulla_->setAutoDefault(true);
+        annulla_->setDefault(true);
+        connect(annulla_, &QPushButton::clicked, this, &BoxAvanzamento::reject);
+        auto* colonna = new QVBoxLayout(this);
+        colonna->addWidget(testo_);
+        colonna->addWidget(barra_);
+        colonna->addWidget(annulla_, 0, Qt::AlignRight);
+        setMinimumWidth(360);
+    }
+
+    void imposta(const QString& testo, int percento) {
+        testo_->setText(testo);
+        // The box's own description is what a screen reader reads with its title.
+        setAccessibleDescription(testo);
+        if (percento < 0) {
+            barra_->setRange(0, 0);
+        } else {
+            barra_->setRange(0, 100);
+            barra_->setValue(percento > 100 ? 100 : percento);
+        }
+    }
+    void mostra() {
+        show();
+        raise();
+        activateWindow();
+        annulla_->setFocus(Qt::OtherFocusReason);
+    }
+    bool annullato() const { return annullato_; }
+
+    // Esc, the button and the close box all ask to stop; the box stays until the work has.
+    void reject() override {
+        if (annullato_) return;
+        annullato_ = true;
+        annulla_->setEnabled(false);
+        imposta(QStringLiteral("Annullamento in corso..."),
+                barra_->maximum() == 0 ? -1 : barra_->value());
+    }
+
+protected:
+    void closeEvent(QCloseEvent* evento) override {
+        evento->ignore();
+        reject();
+    }
+
+private:
+    QLabel* testo_;
+    QProgressBar* barra_;
+    QPushButton* annulla_;
+    bool annullato_ = false;
+};
+
+QtAvanzamento::QtAvanzamento(QWidget* finestra) : finestra_(finestra) {}
+
+QtAvanzamento::~QtAvanzamento() = default;
+
+void QtAvanzamento::apri(const std::string& titolo, const std::string& testo, int percento) {
+    box_ = std::make_unique<BoxAvanzamento>(finestra_);
+    box_->setWindowTitle(QString::fromStdString(titolo));
+    box_->setAccessibleName(QString::fromStdString(titolo));
+    box_->imposta(QString::fromStdString(testo), percento);
+    box_->mostra();
+    QCoreApplication::processEvents();
+    ultimiEventi_.start();
+}
+
+void QtAvanzamento::aggiorna(const std::string& testo, int percento) {
+    if (box_ && !box_->annullato()) box_->imposta(QString::fromStdString(testo), percento);
+}
+
+bool QtAvanzamento::annullato() {
+    if (!box_) return false;
+    if (!ultimiEventi_.isValid() || ultimiEventi_.elapsed() >= kIntervalloEventiMs) {
+        QCoreApplication::processEvents();
+        ultimiEventi_.start();
+    }
+    return box_->annullato();
+}
+
+void QtAvanzamento::chiudi() {
+    if (!box_) return;
+    box_->hide();
+    box_.reset();
+}
+
+}  // namespace velmarin
