@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that Velmarin needs:
 #   programma  to build it, render its icons and run it (scripts/avvia.sh)
-#   test       the above, and everything the test suite uses (scripts/test.sh)
-#   pacchetti  the above, and what builds, checks and tries the Debian package and the Windows
-#              installer (scripts/pacchetti.sh)
+#   test       the above, and everything the whole check of a change uses (.ci/run): the test
+#              suite (scripts/test.sh) and the package checks (scripts/pacchetti.sh), which build,
+#              check and try the Debian package and the Windows installer
 # Does nothing when all are there; uses sudo when not root.
 set -euo pipefail
 
@@ -39,6 +39,7 @@ test=(
   speech-dispatcher-espeak-ng      # its espeak-ng module
   speech-dispatcher-audio-plugins  # its libao output
   libao4                  # libao, whose null driver keeps the speech silent
+  espeak-ng               # the voice itself (its data and the espeak-ng command)
   at-spi2-core            # the AT-SPI bus launcher and registry
   dbus-daemon             # the private session bus
   openbox                 # a window manager: the focus comes back after a message box
@@ -59,8 +60,7 @@ pacchetti=(
 
 case "${1:-programma}" in
   programma) pacchetti_scelti=("${programma[@]}") ;;
-  test) pacchetti_scelti=("${programma[@]}" "${test[@]}") ;;
-  pacchetti) pacchetti_scelti=("${programma[@]}" "${test[@]}" "${pacchetti[@]}") ;;
+  test|pacchetti) pacchetti_scelti=("${programma[@]}" "${test[@]}" "${pacchetti[@]}") ;;
   *) echo "uso: $0 [programma|test|pacchetti]" >&2; exit 2 ;;
 esac
 
@@ -80,6 +80,6 @@ else
 fi
 echo "Installo: ${mancanti[*]}"
 # Another apt may be running (an update, another build): wait for its lock.
-"${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
-"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
+"${sudo[@]}" apt-get update -qq -oDPkg::Lock::Timeout=600
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -oDPkg::Lock::Timeout=600 \
   "${mancanti[@]}"
