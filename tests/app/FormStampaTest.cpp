@@ -51,6 +51,8 @@ struct CartellaTemporanea {
     }
     ~CartellaTemporanea() {
         std::error_code ec;
+        // A test may leave it read-only: only its owner's right to write lets it go.
+        fs::permissions(percorso, fs::perms::owner_all, fs::perm_options::add, ec);
         fs::remove_all(percorso, ec);
     }
 };
