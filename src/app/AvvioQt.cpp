@@ -104,7 +104,6 @@ int avviaVelmarin(int argc, char** argv) {
     QApplication::setApplicationName("Velmarin");
     // The installed desktop entry and icon name the window for the desktop's task list.
     QGuiApplication::setDesktopFileName("org.velmarin.Velmarin");
-    QApplication::setWindowIcon(QIcon::fromTheme("org.velmarin.Velmarin"));
     installaTraduzioniQt(app);
 
     // Start-up and the commands tell their own failures; this is for what fails around them
@@ -113,9 +112,11 @@ int avviaVelmarin(int argc, char** argv) {
         auto spooler = creaSpoolerCups();
         IstanzaQt istanza;
         // The lock (written and synced to disk) and the print server's answer (~1 ms with two
-        // queues, ~4 ms with 200) while the window is built. The lock file names the application,
-        // so this comes after its name is set.
+        // queues, ~5 ms with 200) while the icon is looked up and the window built. The lock file
+        // names the application, so this comes after its name is set.
         AvvioAnticipato anticipato(istanza, *spooler);
+        // The icon theme's index is parsed on the way (~3 ms).
+        QApplication::setWindowIcon(QIcon::fromTheme("org.velmarin.Velmarin"));
         fontconfig.join();
         QtFormStampa finestra;
         if (bus.joinable()) bus.join();
