@@ -101,6 +101,7 @@ TEST_F(Anticipato, WhatTheSpoolerThrewIsToldAtTheListsStepAndTheWindowOpensOnThe
 TEST_F(Anticipato, ALaterClaimGoesToTheRealRule) {
     AvvioAnticipato anticipato(istanza, spooler);
     EXPECT_EQ(anticipato.acquisisci(), EsitoIstanza::Unica);
+    anticipato.elenco();  // the thread is done with the rule and the log
     istanza.esito = EsitoIstanza::GiaInEsecuzione;
     EXPECT_EQ(anticipato.acquisisci(), EsitoIstanza::GiaInEsecuzione);
     EXPECT_EQ(filo.size(), 3u) << "the thread's claim, its list, and the later claim";
