@@ -82,7 +82,7 @@ int avviaVelmarin(int argc, char** argv) {
 
     // Work that start-up will certainly wait for, begun on threads of its own so that it runs
     // while the UI thread starts Qt and builds the window; each thread is joined before what
-    // depends on it. None touches a widget or runs a command.
+    // depends on it (or on the way out). None touches a widget or runs a command.
     //
     // The window's first text loads the font configuration (some 90 files parsed, here ~3 ms):
     // loaded now, it is ready when Qt asks (FcInit is thread-safe, and a second call only finds
@@ -102,7 +102,7 @@ int avviaVelmarin(int argc, char** argv) {
     // The application name places the user's settings folder. No display name: Qt would append
     // it to the caption.
     QApplication::setApplicationName("Velmarin");
-    // The installed desktop entry and icon name the window for the desktop's task list.
+    // The installed desktop entry names the window for the desktop's task list.
     QGuiApplication::setDesktopFileName("org.velmarin.Velmarin");
     installaTraduzioniQt(app);
 
@@ -115,7 +115,8 @@ int avviaVelmarin(int argc, char** argv) {
         // queues, ~5 ms with 200) while the icon is looked up and the window built. The lock file
         // names the application, so this comes after its name is set.
         AvvioAnticipato anticipato(istanza, *spooler);
-        // The icon theme's index is parsed on the way (~3 ms).
+        // The installed icon, for the task list too; the lookup parses the icon theme's index
+        // (~3 ms) while the questions above are asked.
         QApplication::setWindowIcon(QIcon::fromTheme("org.velmarin.Velmarin"));
         fontconfig.join();
         QtFormStampa finestra;
