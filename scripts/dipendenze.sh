@@ -15,6 +15,7 @@ programma=(
   g++                     # the compiler
   qt6-base-dev            # Qt 6 Widgets, the window
   libcups2-dev            # the CUPS client library, the print jobs
+  libfontconfig-dev       # fontconfig's header: start-up loads the font configuration early
   qt6-translations-l10n   # Qt's own Italian texts ("Annulla" and the like)
   librsvg2-bin            # rsvg-convert: the icon's PNG sizes, rendered from its SVG at build
   cups                    # the backends a real embosser needs (usb, socket) and the print server

@@ -1,6 +1,9 @@
 #include "AvvioQt.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <QApplication>
+#include <QDBusConnection>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QMessageBox>
@@ -9,7 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <thread>
 
+#include "AvvioAnticipato.h"
 #include "CupsSpooler.h"
 #include "FormStampa.h"
 #include "IstanzaQt.h"
@@ -75,15 +80,30 @@ int avviaVelmarin(int argc, char** argv) {
         break;
     }
 
+    // Work that start-up will certainly wait for, begun on threads of its own so that it runs
+    // while the UI thread starts Qt and builds the window; each thread is joined before what
+    // depends on it (or on the way out). None touches a widget or runs a command.
+    //
+    // The window's first text loads the font configuration (some 90 files parsed, here ~3 ms):
+    // loaded now, it is ready when Qt asks (FcInit is thread-safe, and a second call only finds
+    // it loaded).
+    std::jthread fontconfig([] { FcInit(); });
+
     gestoreQt = qInstallMessageHandler(senzaSchermo);
     QApplication app(argc, argv);
     qInstallMessageHandler(gestoreQt);
+    // The screen readers' bridge connects to the session bus on the first widget that it is told
+    // of, and the UI thread waits for the whole connection (on a session without a bus, for the
+    // start of one: ~5 ms here). Connected now, the wait overlaps the window's construction. The
+    // bridge is on the desktop platforms only.
+    std::jthread bus;
+    if (const QString p = QGuiApplication::platformName(); p == "xcb" || p.startsWith("wayland"))
+        bus = std::jthread([] { QDBusConnection::sessionBus(); });
     // The application name places the user's settings folder. No display name: Qt would append
     // it to the caption.
     QApplication::setApplicationName("Velmarin");
-    // The installed desktop entry and icon name the window for the desktop's task list.
+    // The installed desktop entry names the window for the desktop's task list.
     QGuiApplication::setDesktopFileName("org.velmarin.Velmarin");
-    QApplication::setWindowIcon(QIcon::fromTheme("org.velmarin.Velmarin"));
     installaTraduzioniQt(app);
 
     // Start-up and the commands tell their own failures; this is for what fails around them
@@ -91,11 +111,21 @@ int avviaVelmarin(int argc, char** argv) {
     try {
         auto spooler = creaSpoolerCups();
         IstanzaQt istanza;
+        // The lock (written and synced to disk) and the print server's answer (~1 ms with two
+        // queues, ~5 ms with 200) while the icon is looked up and the window built. The lock file
+        // names the application, so this comes after its name is set.
+        AvvioAnticipato anticipato(istanza, *spooler);
+        // The installed icon, for the task list too; the lookup parses the icon theme's index
+        // (~3 ms) while the questions above are asked.
+        QApplication::setWindowIcon(QIcon::fromTheme("org.velmarin.Velmarin"));
+        fontconfig.join();
         QtFormStampa finestra;
+        if (bus.joinable()) bus.join();
         FormStampa form(
-            finestra, *spooler, istanza,
+            finestra, *spooler, anticipato,
             {QCoreApplication::applicationDirPath().toStdString(),
              QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toStdString()});
+        form.elencoAvvio = [&anticipato] { return anticipato.elenco(); };
         finestra.collega(form);
         if (!form.Form_Load()) return 0;
 

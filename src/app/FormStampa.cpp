@@ -229,7 +229,8 @@ bool FormStampa::avvio() {
     AppDir = ambiente_.cartellaApplicazione + kSeparatore;
 
     // One question to the spooler for the list and the default.
-    for (const auto& nome : lavoro_.avvio()) finestra_.aggiungiStampante(nome);
+    for (const auto& nome : elencoAvvio ? lavoro_.avvio(elencoAvvio()) : lavoro_.avvio())
+        finestra_.aggiungiStampante(nome);
     finestra_.impostaTesto(Controllo::ComboStampanti, lavoro_.StampantePredefinita());
 
     leggiImpostazioni();

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -40,6 +41,9 @@ public:
     // change (a screen reader reads it out).
     std::chrono::milliseconds ritardoAvanzamento{1000};
     std::chrono::milliseconds intervalloAvanzamento{250};
+    // Where start-up takes the printer list and the default from when set (an answer asked
+    // ahead, AvvioAnticipato); otherwise the spooler is asked at that step.
+    std::function<ElencoStampanti()> elencoAvvio;
 
     LavoroStampa& Modulo1() { return lavoro_; }
     // Where "Chiudi" writes the settings.

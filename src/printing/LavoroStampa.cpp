@@ -12,8 +12,9 @@ const char* const kNomeDocumento = "Tabella Braille su ";
 LavoroStampa::LavoroStampa(Spooler& spooler, Messaggi& messaggi)
     : spooler_(spooler), messaggi_(messaggi) {}
 
-std::vector<std::string> LavoroStampa::avvio() {
-    ElencoStampanti elenco = spooler_.elencoConPredefinita();
+std::vector<std::string> LavoroStampa::avvio() { return avvio(spooler_.elencoConPredefinita()); }
+
+std::vector<std::string> LavoroStampa::avvio(ElencoStampanti elenco) {
     stampantePredefinita_ = elenco.predefinita;
     corrente_ = stampantePredefinita_;
     return std::move(elenco.nomi);

@@ -19,6 +19,8 @@ public:
     // Start-up: StampantePredefinita (and the current printer) from the system's default, asked
     // together with the printer list, which it gives back for the printer box.
     std::vector<std::string> avvio();
+    // The same with the spooler's answer already at hand (asked while the window was built).
+    std::vector<std::string> avvio(ElencoStampanti elenco);
 
     // Opens a job on the installed printer whose device name equals testoBox exactly, or on the
     // current printer when none does; the spooler is asked for that one printer, not for the
