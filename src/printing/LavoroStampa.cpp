@@ -187,7 +187,7 @@ EsitoConsegna LavoroStampa::SeguiLavori(AttesaConsegna* attesa) {
         esito.arrivati = false;
         return esito;
     }
-    if (const Conteggio c = conta(stati, Fase::InCoda, "la stampante non l'ha ancora ricevuto");
+    if (const Conteggio c = conta(stati, Fase::InCoda, "il server di stampa non dice perché");
         c.quanti > 0) {
         const Soggetto s = soggetto(c.quanti, n, "");
         esito.inAttesa = s.testo + (s.plurale ? " sono" : " è") +
