@@ -182,27 +182,30 @@ EsitoConsegna LavoroStampa::SeguiLavori(AttesaConsegna* attesa) {
                              : "Resta nella coda e sarà stampato") +
                   " quando la coda ripartirà.";
     }
-    if (!avviso.empty()) {
-        avvisa(avviso);
-        esito.arrivati = false;
-        return esito;
-    }
+    std::string inAttesa;
     if (const Conteggio c = conta(stati, Fase::InCoda, "il server di stampa non dice perché");
         c.quanti > 0) {
         const Soggetto s = soggetto(c.quanti, n, "");
-        esito.inAttesa = s.testo + (s.plurale ? " sono" : " è") +
-                         " in attesa nella coda della stampante " + stampante + ", che non " +
-                         (s.plurale ? "li ha ancora ricevuti: " : "l'ha ancora ricevuto: ") +
-                         c.motivo + ".";
+        inAttesa = s.testo + (s.plurale ? " sono" : " è") + " in attesa nella coda della stampante " +
+                   stampante + ", che non " +
+                   (s.plurale ? "li ha ancora ricevuti: " : "l'ha ancora ricevuto: ") + c.motivo + ".";
     }
     if (const Conteggio c = conta(stati, Fase::Ignoto, "il server di stampa non risponde");
         c.quanti > 0) {
         Soggetto s = soggetto(c.quanti, n, "");
         s.testo[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(s.testo[0])));
-        if (!esito.inAttesa.empty()) esito.inAttesa += "\r\n";
-        esito.inAttesa += "Non si sa se " + s.testo + (s.plurale ? " siano arrivati" : " sia arrivato") +
-                          " alla stampante " + stampante + ": " + c.motivo + ".";
+        if (!inAttesa.empty()) inAttesa += "\r\n";
+        inAttesa += "Non si sa se " + s.testo + (s.plurale ? " siano arrivati" : " sia arrivato") +
+                    " alla stampante " + stampante + ": " + c.motivo + ".";
     }
+    if (avviso.empty()) {
+        esito.inAttesa = std::move(inAttesa);
+        return esito;
+    }
+    // No summary follows the box: the jobs that still wait are told in it too.
+    if (!inAttesa.empty()) avviso += "\r\n" + inAttesa;
+    avvisa(avviso);
+    esito.arrivati = false;
     return esito;
 }
 

@@ -69,8 +69,9 @@ public:
     // Follows the jobs handed over since the last call (or DimenticaLavori) until each has reached
     // its device or stopped for good, for attesaConsegna at most (each is looked at once at
     // least), then forgets them. A job that did not reach its printer, or stands stopped in its
-    // queue, is told in one warning box and `arrivati` is false; a job still waiting gives the
-    // line `inAttesa`. No job is ever withdrawn here: one that waits may still print.
+    // queue, is told in one warning box (with those that still wait) and `arrivati` is false;
+    // otherwise a job still waiting gives the line `inAttesa`. No job is ever withdrawn here: one
+    // that waits may still print.
     EsitoConsegna SeguiLavori(AttesaConsegna* attesa = nullptr);
     // Forgets the jobs handed over so far without following them.
     void DimenticaLavori() { consegnati_.clear(); }

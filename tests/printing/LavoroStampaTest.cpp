@@ -360,7 +360,8 @@ TEST_F(Seguito, WhatBecameOfTheJobsIsToldInOneBoxOrOneLineNamingPrinterCountAndR
          "Un lavoro di stampa su 3 non è arrivato alla stampante Embosser: la stampante ha "
          "rifiutato il documento.\r\nUn lavoro di stampa su 3 è fermo nella coda della stampante "
          "Embosser: la coda della stampante è in pausa.\r\nResta nella coda e sarà stampato "
-         "quando la coda ripartirà.", ""},
+         "quando la coda ripartirà.\r\nUn lavoro su 3 è in attesa nella coda della stampante "
+         "Embosser, che non l'ha ancora ricevuto: la stampante non risponde.", ""},
         {"waiting", {attende}, "",
          "Il lavoro è in attesa nella coda della stampante Embosser, che non l'ha ancora "
          "ricevuto: la stampante non risponde."},
