@@ -14,9 +14,11 @@ const char* const kNomeDocumento = "Tabella Braille su ";
 
 using Orologio = std::chrono::steady_clock;
 using Fase = StatoConsegna::Fase;
-// Most jobs reach their device within a fraction of a second: the first looks come soon, the
-// later ones less often. Between looks the window's events go through every few hundredths.
-constexpr std::chrono::milliseconds kPrimoSguardo{50};
+// Most jobs reach their device within a few milliseconds: the looks come soon after each other
+// at first, then each a quarter later than the last (so the summary comes at most a quarter of
+// the wait after the job got there), and never more than a quarter of a second apart. Between
+// looks the window's events go through every few hundredths.
+constexpr std::chrono::milliseconds kPrimoSguardo{2};
 constexpr std::chrono::milliseconds kSguardoPiuRado{250};
 constexpr std::chrono::milliseconds kPassoAttesa{20};
 
@@ -162,7 +164,7 @@ EsitoConsegna LavoroStampa::SeguiLavori(AttesaConsegna* attesa) {
                     kPassoAttesa, prossimo - Orologio::now()));
         }
         if (!aspetta) break;
-        intervallo = std::min<Orologio::duration>(intervallo * 2, kSguardoPiuRado);
+        intervallo = std::min<Orologio::duration>(intervallo * 5 / 4, kSguardoPiuRado);
     }
 
     const std::size_t n = lavori.size();
