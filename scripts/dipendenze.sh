@@ -22,7 +22,8 @@ programma=(
   cups-client             # lpadmin, lpstat: that server's queue, and the test for a printer
 )
 test=(
-  cups-ipp-utils          # ipptool: the Windows tests read job names off the server
+  cups-ipp-utils          # ipptool: the Windows tests read job names off the server;
+                          # ippeveprinter: the IPP embossers of the tests
   googletest              # GoogleTest's sources, built for the Windows tests
   libgtest-dev            # GoogleTest for the Linux tests
   libgmock-dev            # GoogleMock for the Linux tests
@@ -40,7 +41,7 @@ test=(
   speech-dispatcher-audio-plugins  # its libao output
   libao4                  # libao, whose null driver keeps the speech silent
   at-spi2-core            # the AT-SPI bus launcher and registry
-  dbus-daemon             # the private session bus
+  dbus-daemon             # the private session bus (and the bus ippeveprinter needs)
   openbox                 # a window manager: the focus comes back after a message box
   xdotool                 # sends the keys (also used by the package checks)
   python3                 # runs the Orca test
