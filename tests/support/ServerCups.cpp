@@ -326,7 +326,8 @@ pid_t avviaInDisparte(const std::vector<std::string>& a, const std::string& regi
     return pid;
 }
 
-void ferma(pid_t& pid) {
+// SIGTERM, then SIGKILL after 5 s; the process is waited for either way.
+void fermaProcesso(pid_t& pid) {
     if (pid <= 0) return;
     ::kill(pid, SIGTERM);
     int st = 0;
@@ -410,8 +411,8 @@ StampanteIpp::StampanteIpp(const std::string& formati) {
 }
 
 StampanteIpp::~StampanteIpp() {
-    ferma(stampante_);
-    ferma(bus_);
+    fermaProcesso(stampante_);
+    fermaProcesso(bus_);
     if (!cartella_.empty()) {
         std::string uscita;
         esegui({cerca("rm"), "-rf", cartella_}, &uscita);
@@ -615,21 +616,7 @@ bool ServerCups::avviaDemone(std::string& motivo) {
     return false;
 }
 
-void ServerCups::ferma() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    const auto limite = Orologio::now() + std::chrono::seconds(5);
-    int st = 0;
-    while (::waitpid(pid_, &st, WNOHANG) == 0) {
-        if (Orologio::now() > limite) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, &st, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    pid_ = -1;
-}
+void ServerCups::ferma() { fermaProcesso(pid_); }
 
 void ServerCups::uccidi() {
     if (pid_ <= 0) return;
