@@ -277,6 +277,7 @@ TEST_F(FinestraCups, TheTableReachesTheChosenEmbosserByteForByte) {
     EXPECT_EQ(form->Modulo1().stampanteCorrente(), "Embosser");
     // The system's default is the user's, never ours to change.
     EXPECT_EQ(cups->predefinita(), "Embosser");
+    rispondeAncora();
 }
 
 TEST_F(FinestraCups, CancelAndRefusedValuesLeaveNoJobAndNoFile) {
