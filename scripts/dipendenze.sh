@@ -23,7 +23,8 @@ programma=(
   cups-client             # lpadmin, lpstat: that server's queue, and the test for a printer
 )
 test=(
-  cups-ipp-utils          # ipptool: the Windows tests read job names off the server
+  cups-ipp-utils          # ipptool: the Windows tests read job names off the server;
+                          # ippeveprinter: the IPP embossers of the tests
   googletest              # GoogleTest's sources, built for the Windows tests
   libgtest-dev            # GoogleTest for the Linux tests
   libgmock-dev            # GoogleMock for the Linux tests
@@ -42,7 +43,7 @@ test=(
   libao4                  # libao, whose null driver keeps the speech silent
   espeak-ng               # the voice itself (its data and the espeak-ng command)
   at-spi2-core            # the AT-SPI bus launcher and registry
-  dbus-daemon             # the private session bus
+  dbus-daemon             # the private session bus (and the bus ippeveprinter needs)
   openbox                 # a window manager: the focus comes back after a message box
   xdotool                 # sends the keys (also used by the package checks)
   python3                 # runs the Orca test

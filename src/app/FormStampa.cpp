@@ -6,6 +6,7 @@
 #include <fstream>
 #include <new>
 #include <system_error>
+#include <utility>
 
 #include "CommonDialog.h"
 #include "FilePiattaforma.h"
@@ -52,11 +53,11 @@ private:
     Finestra& finestra_;
 };
 
-// The progress of the command's work: the file's classification, then the copies. The box shows
-// only once the work has run for `ritardo`; after that its text changes at most once every
-// `intervallo` (a screen reader reads it), and every step asks the box whether to go on, which
-// lets the events through.
-class FormStampa::AvanzamentoCopie : public Progresso {
+// The progress of the command's work: the file's classification, then the copies, then the wait
+// for the printer to take the jobs. The box shows only once the work has run for `ritardo`; after
+// that its text changes at most once every `intervallo` (a screen reader reads it), and every
+// step asks the box whether to go on, which lets the events through.
+class FormStampa::AvanzamentoCopie : public Progresso, public AttesaConsegna {
 public:
     AvanzamentoCopie(Avanzamento& box, MessaggiComando& messaggi, std::chrono::milliseconds ritardo,
                      std::chrono::milliseconds intervallo, int copie)
@@ -86,6 +87,12 @@ public:
         totale_ = totale;
         return passo();
     }
+    // Every job has been handed over; the printer is asked whether it has them. "Annulla" now
+    // only stops the waiting.
+    bool attendi(const std::string& stampante) override {
+        stampanteAttesa_ = stampante;
+        return passo();
+    }
     // The box goes away for a message, and comes back at the next step if the work goes on.
     void nascondi() {
         if (!aperto_) return;
@@ -103,21 +110,33 @@ private:
         return static_cast<int>((copia_ + frazioneFile()) * 100.0 / (copie_ + 1));
     }
     std::string testo() const {
+        if (!stampanteAttesa_.empty())
+            return "In attesa che la stampante " + stampanteAttesa_ + " confermi di aver ricevuto " +
+                   (copie_ > 1 ? "i lavori" : "il lavoro") + ". Annulla smette di attendere: " +
+                   (copie_ > 1 ? "i lavori restano" : "il lavoro resta") + " in coda.";
         if (copia_ == 0) return "Esame del file: " + std::to_string(percentoFile()) + "%.";
         return "Invio della copia " + std::to_string(copia_) + " di " + std::to_string(copie_) +
                ": " + std::to_string(percentoFile()) + "% del file.";
     }
+
+    // How long the wait lasts is not known: its bar only shows that something goes on.
+    int percento() const { return stampanteAttesa_.empty() ? percentoTotale() : -1; }
 
     bool passo() {
         if (annullato_) return false;
         const auto ora = Orologio::now();
         if (!aperto_) {
             if (ora - inizio_ < ritardo_) return true;
-            box_.apri("Invio in corso", testo(), percentoTotale());
+            mostrato_ = {testo(), percento()};
+            box_.apri("Invio in corso", mostrato_.first, mostrato_.second);
             aperto_ = true;
             ultimoTesto_ = ora;
         } else if (ora - ultimoTesto_ >= intervallo_) {
-            box_.aggiorna(testo(), percentoTotale());
+            // The same text again would only be read out again.
+            if (auto daMostrare = std::make_pair(testo(), percento()); daMostrare != mostrato_) {
+                mostrato_ = std::move(daMostrare);
+                box_.aggiorna(mostrato_.first, mostrato_.second);
+            }
             ultimoTesto_ = ora;
         }
         annullato_ = box_.annullato();
@@ -129,6 +148,8 @@ private:
     std::chrono::milliseconds ritardo_, intervallo_;
     int copie_;
     int copia_ = 0;  // 0 while the file is classified
+    std::string stampanteAttesa_;  // set once the jobs are followed
+    std::pair<std::string, int> mostrato_;  // the text and bar the box shows
     std::uintmax_t fatti_ = 0, totale_ = 0;
     Orologio::time_point inizio_, ultimoTesto_;
     bool aperto_ = false;
@@ -279,6 +300,7 @@ void FormStampa::chiudi() {
 }
 
 void FormStampa::stampaTabella() {
+    lavoro_.DimenticaLavori();
     if (!confermaStampanteAccesa()) return;
 
     const std::string testoCaratteri = finestra_.testo(Controllo::TxtCaratteri);
@@ -329,6 +351,15 @@ void FormStampa::stampaTabella() {
     copia.close();
     if (!copia) return copiaFallita("scrivere");
     if (!lavoro_.ChiudiLavoroStampa()) return;
+    // Printed means at the device: a table that never got there is told instead of a summary,
+    // and one that still waits is named after it.
+    EsitoConsegna consegna;
+    {
+        AvanzamentoCopie attesa(finestra_.avanzamento(), *messaggi_, ritardoAvanzamento,
+                                intervalloAvanzamento, 1);
+        consegna = lavoro_.SeguiLavori(&attesa);
+    }
+    if (!consegna.arrivati) return;
 
     // With a box that names no installed printer the job went to the current printer: name that
     // one, so that the summary says where the table really went.
@@ -337,11 +368,13 @@ void FormStampa::stampaTabella() {
         "Stampa conclusa.\r\nE' stata inviata alla stampante " + stampante +
         " la tabella di caratteri da 32 a 255 in " + std::to_string(tabella.pagine) + " pagine " +
         "con " + std::to_string(tabella.gruppiPerRiga) + " " + tabella.parolaGruppo + ".\r\n" +
-        "E' stata scritta la stessa tabella nel file " + nomeCopia + ".";
+        "E' stata scritta la stessa tabella nel file " + nomeCopia + "." +
+        (consegna.inAttesa.empty() ? "" : "\r\n" + consegna.inAttesa);
     messaggi_->mostra(riepilogo, "Riepilogo:", Pulsanti::Ok, Icona::Nessuna);
 }
 
 void FormStampa::caricaFile() {
+    lavoro_.DimenticaLavori();
     const double copie = leggiCopie(finestra_.testo(Controllo::txtCopie));
     if (!(copie > 0)) {
         avvisa("Il numero di copie deve essere superiore a 0.");
@@ -402,7 +435,7 @@ void FormStampa::caricaFile() {
                 }
                 CopiaCorrente = static_cast<std::int16_t>(copia);
                 const ContestoInvio contesto{lavoro_, *messaggi_, testoBox, CopiaCorrente, copie,
-                                             &avanzamento};
+                                             &avanzamento, &avanzamento};
                 const EsitoInvio esito = *escape ? StampaFileBinario(percorso, contesto)
                                                  : StampaFileTesto(percorso, contesto);
                 if (esito == EsitoInvio::Inviato) ++intere;

@@ -1,10 +1,12 @@
 #include "CupsSpooler.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <strings.h>
@@ -98,6 +100,100 @@ EsitoSpooler esitoDelLavoro(int statoLavoro, int statoStampante) {
     }
 }
 
+// ---- What became of a job handed over
+
+// A state keyword without the severity that a printer may add to it.
+std::string senzaGravita(std::string k) {
+    for (const char* coda : {"-error", "-warning", "-report"}) {
+        const std::size_t n = std::strlen(coda);
+        if (k.size() > n && k.compare(k.size() - n, n, coda) == 0) return k.substr(0, k.size() - n);
+    }
+    return k;
+}
+
+struct Clausola {
+    const char* chiave;
+    const char* motivo;
+};
+
+// Job keywords that say the document did not reach the device, with their reasons.
+const Clausola kMotiviLavoro[] = {
+    {"document-format", "la stampante non accetta i dati in questo formato"},
+    {"document-unprintable", "la stampante non accetta i dati in questo formato"},
+    {"unsupported-document-format", "la stampante non accetta i dati in questo formato"},
+    {"compression", "la stampante non accetta i dati in questo formato"},
+    {"document-access", "il server di stampa non ha potuto leggere i dati del lavoro"},
+    {"job-data-insufficient", "i dati del lavoro sono arrivati incompleti"},
+    {"job-canceled-at-device", "il lavoro è stato annullato sulla stampante"},
+    {"aborted-by-system", "il server di stampa ha interrotto il lavoro"},
+    {"job-completed-with-errors", "la stampante ha segnalato un errore"},
+    {"errors-detected", "la stampante ha segnalato un errore"},
+};
+
+// What keeps a printer from taking a job.
+const Clausola kMotiviStampante[] = {
+    {"connecting-to-device", "la stampante non risponde"},
+    {"timed-out", "la stampante non risponde"},
+    {"offline", "la stampante è spenta o scollegata"},
+    {"shutdown", "la stampante è spenta"},
+    {"media-empty", "nella stampante manca la carta"},
+    {"media-needed", "nella stampante manca la carta"},
+    {"media-jam", "nella stampante si è inceppata la carta"},
+    {"cover-open", "la stampante ha uno sportello aperto"},
+    {"door-open", "la stampante ha uno sportello aperto"},
+    {"interlock-open", "la stampante ha uno sportello aperto"},
+    {"paused", "la coda della stampante è in pausa"},
+    {"printer-stopped", "la coda della stampante è ferma"},
+    {"cups-waiting-for-job-completed",
+     "la stampante non ha ancora confermato di aver ricevuto tutti i dati"},
+};
+
+// The messages of CUPS's own backends, in its English, said in Italian; any other message is
+// quoted as the server wrote it. Only what the user reads comes from here, never a decision.
+const Clausola kMessaggi[] = {
+    {"Unable to add document to print job.", "la stampante ha rifiutato il documento"},
+    {"Printer cannot print supplied content.", "la stampante non accetta i dati in questo formato"},
+    {"The printer may not exist or is unavailable at this time.",
+     "la stampante non è raggiungibile (forse è spenta o scollegata)"},
+    {"The printer is unreachable at this time.",
+     "la stampante non è raggiungibile (forse è spenta o scollegata)"},
+    {"The printer is not responding.", "la stampante non risponde"},
+    {"The printer is in use.", "la stampante è occupata"},
+    {"The printer is busy.", "la stampante è occupata"},
+    {"Waiting for printer to become available.",
+     "la stampante non è disponibile (forse è spenta o scollegata)"},
+    {"Waiting for printer to finish.",
+     "la stampante non ha ancora confermato di aver ricevuto tutti i dati"},
+    {"Unable to locate printer.", "la stampante non si trova"},
+};
+
+const char* cerca(const Clausola* inizio, const Clausola* fine, const std::string& chiave) {
+    for (const Clausola* c = inizio; c != fine; ++c)
+        if (chiave == c->chiave) return c->motivo;
+    return nullptr;
+}
+
+std::string motivoDa(const LavoroIpp& l, const char* altrimenti) {
+    for (const auto& k : l.motivi)
+        if (const char* m = cerca(std::begin(kMotiviLavoro), std::end(kMotiviLavoro), senzaGravita(k)))
+            return m;
+    for (const auto& k : l.motiviStampante)
+        if (const char* m =
+                cerca(std::begin(kMotiviStampante), std::end(kMotiviStampante), senzaGravita(k)))
+            return m;
+    if (!l.messaggio.empty()) {
+        if (const char* m = cerca(std::begin(kMessaggi), std::end(kMessaggi), l.messaggio)) return m;
+        return "il server di stampa riferisce: «" + l.messaggio + "»";
+    }
+    return altrimenti;
+}
+
+bool haMotivoDiGuasto(const LavoroIpp& l) {
+    for (const auto& k : l.motivi)
+        if (cerca(std::begin(kMotiviLavoro), std::end(kMotiviLavoro), senzaGravita(k))) return true;
+    return false;
+}
+
 // The user's own default, as lp honours it: LPDEST, PRINTER (but not the traditional "lp"), the
 // Default line of ~/.cups/lpoptions, then that of the system's lpoptions. An instance
 // ("name/instance") stands for its printer. Empty when the user chose none.
@@ -141,6 +237,22 @@ ipp_t* richiesta(ipp_op_t op, const std::string& stampante) {
     ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
     ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
     return req;
+}
+
+// Every value of a keyword attribute, "none" left out.
+std::vector<std::string> parole(ipp_t* risposta, const char* nome) {
+    std::vector<std::string> v;
+    ipp_attribute_t* at = ippFindAttribute(risposta, nome, IPP_TAG_KEYWORD);
+    for (int i = 0; at && i < ippGetCount(at); ++i)
+        if (const char* p = ippGetString(at, i, nullptr); p && std::strcmp(p, "none") != 0)
+            v.emplace_back(p);
+    return v;
+}
+
+std::string testo(ipp_t* risposta, const char* nome) {
+    ipp_attribute_t* at = ippFindAttribute(risposta, nome, IPP_TAG_ZERO);
+    const char* t = at ? ippGetString(at, 0, nullptr) : nullptr;
+    return t ? t : "";
 }
 
 void chiediAttributi(ipp_t* req, std::initializer_list<const char*> nomi) {
@@ -344,6 +456,52 @@ public:
         if (Aperta* a = trova(h)) annulla(*a);
     }
 
+    std::uint32_t idLavoro(Handle h) override {
+        const Aperta* a = trova(h);
+        return a && a->stato == Stato::Terminato && a->lavoro > 0
+                   ? static_cast<std::uint32_t>(a->lavoro)
+                   : 0;
+    }
+
+    // One question for the job; for one that has not started, one more for its printer.
+    StatoConsegna statoLavoro(const std::string& stampante, std::uint32_t id) override {
+        ipp_t* req = richiesta(IPP_OP_GET_JOB_ATTRIBUTES, stampante);
+        ippAddInteger(req, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", static_cast<int>(id));
+        chiediAttributi(req, {"job-state", "job-state-reasons", "job-impressions-completed",
+                              "job-media-sheets-completed", "job-printer-state-message",
+                              "job-printer-state-reasons"});
+        EsitoSpooler guasto;
+        ipp_t* risposta = chiedi(req, guasto);
+        const ipp_status_t st = cupsLastError();
+        if (!guasto.ok()) {
+            ippDelete(risposta);
+            return {StatoConsegna::Fase::Ignoto, guasto.motivo};
+        }
+        LavoroIpp l;
+        ipp_attribute_t* stato = ippFindAttribute(risposta, "job-state", IPP_TAG_ENUM);
+        l.trovato = st != IPP_STATUS_ERROR_NOT_FOUND && stato != nullptr;
+        if (stato) l.stato = ippGetInteger(stato, 0);
+        l.motivi = parole(risposta, "job-state-reasons");
+        for (const char* conto : {"job-impressions-completed", "job-media-sheets-completed"})
+            if (ipp_attribute_t* at = ippFindAttribute(risposta, conto, IPP_TAG_INTEGER))
+                l.pagine = std::max(l.pagine, ippGetInteger(at, 0));
+        l.motiviStampante = parole(risposta, "job-printer-state-reasons");
+        l.messaggio = testo(risposta, "job-printer-state-message");
+        ippDelete(risposta);
+        if (l.trovato && l.stato == IPP_JSTATE_PENDING) {
+            ipp_t* domanda = richiesta(IPP_OP_GET_PRINTER_ATTRIBUTES, stampante);
+            chiediAttributi(domanda, {"printer-state", "printer-state-reasons", "printer-state-message"});
+            ipp_t* stampanteOra = chiedi(domanda, guasto);
+            if (ipp_attribute_t* at = ippFindAttribute(stampanteOra, "printer-state", IPP_TAG_ENUM)) {
+                l.statoStampante = ippGetInteger(at, 0);
+                l.motiviStampante = parole(stampanteOra, "printer-state-reasons");
+                l.messaggio = testo(stampanteOra, "printer-state-message");
+            }
+            ippDelete(stampanteOra);
+        }
+        return consegnaDa(l);
+    }
+
     void chiudi(Handle h) override {
         riprendiBlocco();
         auto it = aperte_.find(h);
@@ -492,6 +650,40 @@ private:
 };
 
 }  // namespace
+
+StatoConsegna consegnaDa(const LavoroIpp& l) {
+    using Fase = StatoConsegna::Fase;
+    // A job the server no longer lists has been done with and forgotten (no job history).
+    if (!l.trovato) return {};
+    switch (l.stato) {
+        case IPP_JSTATE_COMPLETED:
+            if (haMotivoDiGuasto(l)) return {Fase::NonConsegnato, motivoDa(l, "")};
+            // Completed with no page counted and an error message kept for it: a device that
+            // refused the document, as an IPP printer without the raw format does. A message
+            // alone is no failure (a warning met on the way stays too), nor is a count of 0
+            // alone (some backends count nothing).
+            if (l.pagine == 0 && !l.messaggio.empty())
+                return {Fase::NonConsegnato, motivoDa(l, "")};
+            return {};
+        case IPP_JSTATE_ABORTED:
+            return {Fase::NonConsegnato, motivoDa(l, "il server di stampa ha interrotto il lavoro")};
+        case IPP_JSTATE_CANCELED:
+            return {Fase::NonConsegnato,
+                    motivoDa(l, "il lavoro è stato annullato sul server di stampa")};
+        case IPP_JSTATE_STOPPED:
+            return {Fase::Fermo, motivoDa(l, "la coda della stampante è ferma")};
+        case IPP_JSTATE_PENDING:
+            if (l.statoStampante == IPP_PSTATE_STOPPED)
+                return {Fase::Fermo, motivoDa(l, "la coda della stampante è ferma")};
+            return {Fase::InCoda, motivoDa(l, "altri lavori lo precedono nella coda")};
+        case IPP_JSTATE_HELD:
+            return {Fase::InCoda, "la coda lo trattiene finché qualcuno non lo rilascia"};
+        case IPP_JSTATE_PROCESSING:
+            return {Fase::InCoda, motivoDa(l, "la stampante lo sta ancora ricevendo")};
+        default:
+            return {Fase::Ignoto, "il server di stampa ne dà uno stato sconosciuto"};
+    }
+}
 
 std::unique_ptr<Spooler> creaSpoolerCups() { return std::make_unique<SpoolerCups>(); }
 

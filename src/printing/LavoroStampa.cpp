@@ -1,5 +1,9 @@
 #include "LavoroStampa.h"
 
+#include <algorithm>
+#include <cctype>
+#include <thread>
+
 #include "Versione.h"
 
 namespace velmarin {
@@ -7,6 +11,42 @@ namespace velmarin {
 namespace {
 const char* const kNonRiconosciuta = "The Printer Name you typed wasn't recognized.";
 const char* const kNomeDocumento = "Tabella Braille su ";
+
+using Orologio = std::chrono::steady_clock;
+using Fase = StatoConsegna::Fase;
+// Most jobs reach their device within a few milliseconds: the looks come soon after each other
+// at first, then each a quarter later than the last (so the summary comes at most a quarter of
+// the wait after the job got there), and never more than a quarter of a second apart. Between
+// looks the window's events go through every few hundredths.
+constexpr std::chrono::milliseconds kPrimoSguardo{2};
+constexpr std::chrono::milliseconds kSguardoPiuRado{250};
+constexpr std::chrono::milliseconds kPassoAttesa{20};
+
+// Who the sentence is about: the only job of a command, or k of its n jobs.
+struct Soggetto {
+    std::string testo;  // "Il lavoro", "Un lavoro su 3", "2 lavori su 3"
+    bool plurale = false;
+};
+Soggetto soggetto(std::size_t k, std::size_t n, const char* dopoLavoro) {
+    const std::string su = " su " + std::to_string(n);
+    if (n == 1) return {std::string("Il lavoro") + dopoLavoro, false};
+    if (k == 1) return {std::string("Un lavoro") + dopoLavoro + su, false};
+    return {std::to_string(k) + " lavori" + dopoLavoro + su, true};
+}
+
+// The first of those jobs that is in `fase`, and how many are.
+struct Conteggio {
+    std::size_t quanti = 0;
+    std::string motivo;
+};
+Conteggio conta(const std::vector<StatoConsegna>& stati, Fase fase, const char* senzaMotivo) {
+    Conteggio c;
+    for (const auto& s : stati) {
+        if (s.fase != fase) continue;
+        if (c.quanti++ == 0) c.motivo = s.motivo.empty() ? senzaMotivo : s.motivo;
+    }
+    return c;
+}
 }  // namespace
 
 LavoroStampa::LavoroStampa(Spooler& spooler, Messaggi& messaggi)
@@ -62,6 +102,11 @@ bool LavoroStampa::ApriLavoroStampa(const std::string& testoBox, std::string& no
 
 bool LavoroStampa::ChiudiLavoroStampa() {
     if (esito_.ok()) esito_ = spooler_.terminaDocumento(hPrinter_);
+    // The spooler has the job: it is followed before the summary, unless it is held, which the
+    // user hears of now.
+    if (esito_.ok())
+        if (const std::uint32_t id = spooler_.idLavoro(hPrinter_); id != 0)
+            consegnati_.push_back({stampanteLavoro_, id});
     if (esito_.stato == EsitoSpooler::Stato::InAttesaDiRilascio) {
         // The queue keeps every job until someone releases it: the job is there, whole, and
         // stays; only its printing waits.
@@ -85,6 +130,86 @@ void LavoroStampa::AnnullaLavoroStampa() {
     spooler_.annullaDocumento(hPrinter_);
     spooler_.chiudi(hPrinter_);
     rendiCorrenteLaPredefinita();
+}
+
+EsitoConsegna LavoroStampa::SeguiLavori(AttesaConsegna* attesa) {
+    std::vector<Consegnato> lavori;
+    lavori.swap(consegnati_);
+    EsitoConsegna esito;
+    if (lavori.empty()) return esito;
+    // One command sends all its jobs to one printer.
+    const std::string stampante = lavori.front().stampante;
+
+    std::vector<StatoConsegna> stati(lavori.size(), StatoConsegna{Fase::InCoda, {}});
+    const auto fine = Orologio::now() + attesaConsegna;
+    auto intervallo = std::chrono::duration_cast<Orologio::duration>(kPrimoSguardo);
+    for (bool primoGiro = true;; primoGiro = false) {
+        bool tuttiFiniti = true;
+        for (std::size_t i = 0; i < lavori.size(); ++i) {
+            if (stati[i].finale()) continue;
+            // Every job is looked at once, however long that takes; after that the bound holds.
+            if (!primoGiro && Orologio::now() >= fine) {
+                tuttiFiniti = false;
+                break;
+            }
+            stati[i] = spooler_.statoLavoro(lavori[i].stampante, lavori[i].id);
+            tuttiFiniti = tuttiFiniti && stati[i].finale();
+        }
+        if (tuttiFiniti || Orologio::now() >= fine) break;
+        const auto prossimo = std::min(Orologio::now() + intervallo, fine);
+        bool aspetta = true;
+        while (aspetta && Orologio::now() < prossimo) {
+            aspetta = attesa == nullptr || attesa->attendi(stampante);
+            if (aspetta)
+                std::this_thread::sleep_for(std::min<Orologio::duration>(
+                    kPassoAttesa, prossimo - Orologio::now()));
+        }
+        if (!aspetta) break;
+        intervallo = std::min<Orologio::duration>(intervallo * 5 / 4, kSguardoPiuRado);
+    }
+
+    const std::size_t n = lavori.size();
+    std::string avviso;
+    if (const Conteggio c = conta(stati, Fase::NonConsegnato, "il server di stampa non dice perché");
+        c.quanti > 0) {
+        const Soggetto s = soggetto(c.quanti, n, " di stampa");
+        avviso = s.testo + (s.plurale ? " non sono arrivati" : " non è arrivato") +
+                 " alla stampante " + stampante + ": " + c.motivo + ".";
+    }
+    if (const Conteggio c = conta(stati, Fase::Fermo, "la coda è ferma"); c.quanti > 0) {
+        const Soggetto s = soggetto(c.quanti, n, " di stampa");
+        if (!avviso.empty()) avviso += "\r\n";
+        avviso += s.testo + (s.plurale ? " sono fermi" : " è fermo") +
+                  " nella coda della stampante " + stampante + ": " + c.motivo + ".\r\n" +
+                  (s.plurale ? "Restano nella coda e saranno stampati"
+                             : "Resta nella coda e sarà stampato") +
+                  " quando la coda ripartirà.";
+    }
+    std::string inAttesa;
+    if (const Conteggio c = conta(stati, Fase::InCoda, "il server di stampa non dice perché");
+        c.quanti > 0) {
+        const Soggetto s = soggetto(c.quanti, n, "");
+        inAttesa = s.testo + (s.plurale ? " sono" : " è") + " in attesa nella coda della stampante " +
+                   stampante + ", che non " +
+                   (s.plurale ? "li ha ancora ricevuti: " : "l'ha ancora ricevuto: ") + c.motivo + ".";
+    }
+    if (const Conteggio c = conta(stati, Fase::Ignoto, "il server di stampa non risponde");
+        c.quanti > 0) {
+        Soggetto s = soggetto(c.quanti, n, "");
+        s.testo[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(s.testo[0])));
+        if (!inAttesa.empty()) inAttesa += "\r\n";
+        inAttesa += "Non si sa se " + s.testo + (s.plurale ? " siano arrivati" : " sia arrivato") +
+                    " alla stampante " + stampante + ": " + c.motivo + ".";
+    }
+    if (avviso.empty()) {
+        esito.inAttesa = std::move(inAttesa);
+        return esito;
+    }
+    // No summary follows the box: the jobs that still wait are told in it too.
+    if (!inAttesa.empty()) avviso += "\r\n" + inAttesa;
+    avvisa(avviso);
+    esito.arrivati = false;
+    return esito;
 }
 
 void LavoroStampa::rendiCorrenteLaPredefinita() {

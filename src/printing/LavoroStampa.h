@@ -3,6 +3,8 @@
 // state; the system's default printer is never changed.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +13,24 @@
 #include "Spooler.h"
 
 namespace velmarin {
+
+// Told while the jobs of a command are followed, and asked whether to go on waiting.
+class AttesaConsegna {
+public:
+    virtual ~AttesaConsegna() = default;
+    // Between two looks at the jobs sent to `stampante`: lets the window's events through. False
+    // once the user has asked to stop waiting (the jobs stay where they are).
+    virtual bool attendi(const std::string& stampante) = 0;
+};
+
+// How long, at most, the jobs of a command are followed once the last one has been handed over.
+inline constexpr std::chrono::milliseconds kAttesaConsegna{5000};
+
+// What following the jobs of a command found.
+struct EsitoConsegna {
+    bool arrivati = true;  // false: some job did not reach the device, or stands stopped (told)
+    std::string inAttesa;  // a line for the summary when some job still waits, and why; or ""
+};
 
 class LavoroStampa {
 public:
@@ -48,6 +68,17 @@ public:
     // user nothing, and makes the start-up printer current again.
     void AnnullaLavoroStampa();
 
+    // Follows the jobs handed over since the last call (or DimenticaLavori) until each has reached
+    // its device or stopped for good, for attesaConsegna at most (each is looked at once at
+    // least), then forgets them. A job that did not reach its printer, or stands stopped in its
+    // queue, is told in one warning box (with those that still wait) and `arrivati` is false;
+    // otherwise a job still waiting gives the line `inAttesa`. No job is ever withdrawn here: one
+    // that waits may still print.
+    EsitoConsegna SeguiLavori(AttesaConsegna* attesa = nullptr);
+    // Forgets the jobs handed over so far without following them.
+    void DimenticaLavori() { consegnati_.clear(); }
+    std::chrono::milliseconds attesaConsegna = kAttesaConsegna;
+
     const std::string& StampantePredefinita() const { return stampantePredefinita_; }
     const std::string& stampanteCorrente() const { return corrente_; }
     // The printer that the last opened job went to (also when the box named none).
@@ -67,6 +98,12 @@ private:
     // State of the open job: the printer it went to, and the first failure met.
     std::string stampanteLavoro_;
     EsitoSpooler esito_;
+    // The jobs handed over and not yet followed.
+    struct Consegnato {
+        std::string stampante;
+        std::uint32_t id = 0;
+    };
+    std::vector<Consegnato> consegnati_;
 };
 
 }  // namespace velmarin

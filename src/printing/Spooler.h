@@ -39,6 +39,22 @@ struct Ricerca {
     EsitoSpooler esito;  // not ok when the spooler could not be asked
 };
 
+// What has become of a job once it was handed over, as far as the spooler can tell now. Backends
+// decide on the spooler's state values, never on message strings.
+struct StatoConsegna {
+    enum class Fase {
+        Consegnato,     // the device has it, or the spooler has done with it and kept no error
+        InCoda,         // pending or processing: not (wholly) at the device yet
+        Fermo,          // stopped in the queue (the job or its queue): it stays there, waiting
+        NonConsegnato,  // aborted, cancelled, or ended without the document reaching the device
+        Ignoto,         // the spooler could not be asked
+    };
+    Fase fase = Fase::Consegnato;
+    std::string motivo;  // UTF-8, Italian, a clause: why it waits or failed; empty when delivered
+
+    bool finale() const { return fase != Fase::InCoda; }
+};
+
 // The most bytes that the backends gather before they hand them to the platform: a failed write
 // shows at most this many bytes after the byte that met it.
 inline constexpr std::size_t kBloccoScrittura = 64 * 1024;
@@ -80,6 +96,17 @@ public:
     virtual void annullaDocumento(Handle h) = 0;
     // ClosePrinter.
     virtual void chiudi(Handle h) = 0;
+
+    // The id of the job that the spooler made of h's document once terminaDocumento accepted
+    // it (before chiudi); 0 when it made none (an empty document) or cannot tell.
+    virtual std::uint32_t idLavoro(Handle) { return 0; }
+    // What has become of that job on that printer. A backend that cannot follow its jobs counts
+    // them delivered once handed over.
+    virtual StatoConsegna statoLavoro(const std::string& stampante, std::uint32_t id) {
+        (void)stampante;
+        (void)id;
+        return {};
+    }
 
     // The bytes for h straight into the backend's block while they fit there, as a stream
     // buffer's put area takes characters; false when they do not (no block offered for h, or

@@ -40,15 +40,17 @@ HANDLE comeHandle(Spooler::Handle h) { return reinterpret_cast<HANDLE>(h); }
 
 EsitoSpooler errore() { return EsitoSpooler::errore(motivoSpooler(GetLastError())); }
 
-bool inPausa(HANDLE h) {
+// The printer's status bits; 0 when they cannot be read.
+DWORD statoStampante(HANDLE h) {
     DWORD serve = 0;
     GetPrinterA(h, 2, nullptr, 0, &serve);
-    if (serve == 0) return false;
+    if (serve == 0) return 0;
     std::vector<BYTE> buf(serve);
-    if (!GetPrinterA(h, 2, buf.data(), serve, &serve)) return false;
-    const auto* info = reinterpret_cast<const PRINTER_INFO_2A*>(buf.data());
-    return (info->Status & PRINTER_STATUS_PAUSED) != 0;
+    if (!GetPrinterA(h, 2, buf.data(), serve, &serve)) return 0;
+    return reinterpret_cast<const PRINTER_INFO_2A*>(buf.data())->Status;
 }
+
+bool inPausa(HANDLE h) { return (statoStampante(h) & PRINTER_STATUS_PAUSED) != 0; }
 
 }  // namespace
 
@@ -74,6 +76,44 @@ std::string motivoSpooler(unsigned long codice) {
     case ERROR_SUCCESS: return "errore sconosciuto dello spooler";
     default: return "errore di sistema " + std::to_string(codice);
     }
+}
+
+StatoConsegna consegnaDaStato(bool trovato, unsigned long lavoro, unsigned long stampante,
+                              const std::string& testoStato) {
+    using Fase = StatoConsegna::Fase;
+    // A printed job leaves the queue, unless the printer keeps printed documents.
+    if (!trovato) return {};
+    if (lavoro & (JOB_STATUS_DELETING | JOB_STATUS_DELETED))
+        return {Fase::NonConsegnato, "il lavoro è stato tolto dalla coda di stampa"};
+    if (lavoro & JOB_STATUS_BLOCKED_DEVQ)
+        return {Fase::NonConsegnato, "il driver della stampante non può stampare il lavoro"};
+    if ((lavoro & (JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE)) && !(lavoro & JOB_STATUS_ERROR))
+        return {};
+    if (lavoro & JOB_STATUS_PAUSED) return {Fase::Fermo, "il lavoro è stato messo in pausa"};
+    if (stampante & PRINTER_STATUS_PAUSED) return {Fase::Fermo, "la coda della stampante è in pausa"};
+    // Anything else waits in the queue, which goes on trying: say what keeps it there.
+    struct Bit {
+        unsigned long lavoro, stampante;
+        const char* motivo;
+    };
+    static const Bit kBit[] = {
+        {JOB_STATUS_OFFLINE, PRINTER_STATUS_OFFLINE, "la stampante è spenta o scollegata"},
+        {JOB_STATUS_PAPEROUT, PRINTER_STATUS_PAPER_OUT, "nella stampante manca la carta"},
+        {0, PRINTER_STATUS_PAPER_JAM, "nella stampante si è inceppata la carta"},
+        {0, PRINTER_STATUS_DOOR_OPEN, "la stampante ha uno sportello aperto"},
+        {0, PRINTER_STATUS_NOT_AVAILABLE, "la stampante non è disponibile"},
+        {JOB_STATUS_USER_INTERVENTION, PRINTER_STATUS_USER_INTERVENTION,
+         "la stampante chiede l'intervento di qualcuno"},
+        {JOB_STATUS_ERROR, PRINTER_STATUS_ERROR, "la stampante ha segnalato un errore"},
+        {JOB_STATUS_RESTART, 0, "il lavoro sta per essere inviato di nuovo"},
+    };
+    for (const Bit& b : kBit)
+        if ((lavoro & b.lavoro) || (stampante & b.stampante)) return {Fase::InCoda, b.motivo};
+    if (!testoStato.empty())
+        return {Fase::InCoda, "la coda di stampa riferisce: «" + testoStato + "»"};
+    if (lavoro & JOB_STATUS_PRINTING) return {Fase::InCoda, "la stampante lo sta ancora ricevendo"};
+    if (lavoro & JOB_STATUS_SPOOLING) return {Fase::InCoda, "il lavoro sta ancora entrando nella coda"};
+    return {Fase::InCoda, "altri lavori lo precedono nella coda"};
 }
 
 WinSpooler::~WinSpooler() {
@@ -251,6 +291,43 @@ void WinSpooler::chiudi(Handle h) {
     if (trovato == documenti_.end()) return;
     documenti_.erase(trovato);
     ClosePrinter(comeHandle(h));
+}
+
+std::uint32_t WinSpooler::idLavoro(Handle h) {
+    const auto trovato = documenti_.find(h);
+    if (trovato == documenti_.end() || trovato->second.aperto) return 0;
+    return trovato->second.idLavoro;
+}
+
+// Asked on a handle of its own: the job's handle has been closed by now.
+StatoConsegna WinSpooler::statoLavoro(const std::string& stampante, std::uint32_t id) {
+    std::string ansi;
+    HANDLE h = nullptr;
+    if (!versoAnsi(stampante, ansi) || !OpenPrinterA(ansi.data(), &h, nullptr) || h == nullptr)
+        return {StatoConsegna::Fase::Ignoto, motivoSpooler(GetLastError())};
+    bool trovato = false;
+    DWORD stato = 0, codice = ERROR_SUCCESS;
+    std::string testo;
+    DWORD serve = 0;
+    GetJobA(h, id, 1, nullptr, 0, &serve);
+    std::vector<BYTE> buf(serve > 0 ? serve : 1);
+    if (serve > 0 && GetJobA(h, id, 1, buf.data(), serve, &serve)) {
+        const auto* info = reinterpret_cast<const JOB_INFO_1A*>(buf.data());
+        trovato = true;
+        stato = info->Status;
+        testo = daAnsi(info->pStatus);
+    } else {
+        codice = GetLastError();
+    }
+    const DWORD statoDellaCoda = statoStampante(h);
+    ClosePrinter(h);
+    // A job id that the queue does not know is a job it has done with. Windows says so with
+    // ERROR_INVALID_PARAMETER; Wine, which hands every job to its print server at EndDocPrinter
+    // and forgets it, asks for no room for it at all.
+    const bool sconosciuto =
+        codice == ERROR_INVALID_PARAMETER || (codice == ERROR_INSUFFICIENT_BUFFER && serve == 0);
+    if (!trovato && !sconosciuto) return {StatoConsegna::Fase::Ignoto, motivoSpooler(codice)};
+    return consegnaDaStato(trovato, stato, statoDellaCoda, testo);
 }
 
 }  // namespace velmarin

@@ -14,6 +14,13 @@ namespace velmarin {
 // The short Italian reason for a Win32 error code of the spooler calls.
 std::string motivoSpooler(unsigned long codice);
 
+// What the spooler's status bits say became of a job (JOB_STATUS_*, of JOB_INFO_1) on its
+// printer (PRINTER_STATUS_*, of PRINTER_INFO_2), with the job's own status text (pStatus, UTF-8)
+// for the cases that no bit names: the one place where they become a reason. `trovato` is false
+// when the queue no longer holds the job, as once it has been printed.
+StatoConsegna consegnaDaStato(bool trovato, unsigned long statoLavoro, unsigned long statoStampante,
+                              const std::string& testoStato);
+
 class WinSpooler : public Spooler {
 public:
     WinSpooler() = default;
@@ -30,6 +37,8 @@ public:
     EsitoSpooler terminaDocumento(Handle h) override;
     void annullaDocumento(Handle h) override;
     void chiudi(Handle h) override;
+    std::uint32_t idLavoro(Handle h) override;
+    StatoConsegna statoLavoro(const std::string& stampante, std::uint32_t id) override;
 
 private:
     // What this handle's document has reached: the job is deleted by id even after it was handed

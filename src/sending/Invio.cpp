@@ -37,17 +37,22 @@ std::string testoRiepilogo(const std::string& percorso, const std::string& stamp
            ".\r\nStampate " + std::to_string(copia) + " copie.";
 }
 
-// Ends the job and, after the last copy, shows the summary.
+// Ends the job and, after the last copy, follows the command's jobs and shows the summary.
 EsitoInvio concludi(const std::string& percorso, const ContestoInvio& contesto,
                     const std::string& nomeScelto, const char* nota) {
     if (!contesto.lavoro.ChiudiLavoroStampa()) return EsitoInvio::Fallito;
     if (contesto.copie == contesto.CopiaCorrente) {
+        // Printed means at the device: a copy that never got there is told instead of a summary,
+        // and one that still waits is named after it.
+        const EsitoConsegna consegna = contesto.lavoro.SeguiLavori(contesto.attesa);
+        if (!consegna.arrivati) return EsitoInvio::NonArrivato;
         // A box that names no installed printer sent the job to the current one: name that one,
         // as the table summary does, so the summary says where the file really went.
         const std::string& stampante =
             nomeScelto.empty() ? contesto.lavoro.stampanteLavoro() : nomeScelto;
-        contesto.messaggi.mostra(testoRiepilogo(percorso, stampante, contesto.CopiaCorrente) + nota,
-                                 kRiepilogo, Pulsanti::Ok, Icona::Nessuna);
+        std::string testo = testoRiepilogo(percorso, stampante, contesto.CopiaCorrente) + nota;
+        if (!consegna.inAttesa.empty()) testo += "\r\n" + consegna.inAttesa;
+        contesto.messaggi.mostra(testo, kRiepilogo, Pulsanti::Ok, Icona::Nessuna);
     }
     return EsitoInvio::Inviato;
 }

@@ -75,10 +75,13 @@ struct ContestoInvio {
     std::int16_t CopiaCorrente = 0;
     double copie = 0;              // the copies value, already floored
     Progresso* progresso = nullptr;
+    AttesaConsegna* attesa = nullptr;  // while the jobs are followed before the summary
 };
 
 enum class EsitoInvio {
-    Inviato,     // the spooler accepted the whole job
+    Inviato,     // the spooler accepted the whole job (and, for the last copy, the jobs were
+                 // followed: they reached the device or wait there, as the summary says)
+    NonArrivato, // the last copy's jobs were followed and some never reached the device (told)
     NonAperto,   // the printer could not be opened (the user has been told)
     Fallito,     // the file or the spooler failed; the job was cancelled and the user told
     Annullato,   // the user stopped it; the job was withdrawn, nothing told yet

@@ -7,8 +7,10 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -25,6 +27,7 @@
 #include "FormStampa.h"
 #include "QtFormStampa.h"
 #include "ServerCups.h"
+#include "Tabella.h"
 
 using namespace velmarin;
 using namespace velmarin::test;
@@ -76,6 +79,10 @@ public:
     EsitoSpooler terminaDocumento(Handle h) override { return vero_.terminaDocumento(h); }
     void annullaDocumento(Handle h) override { vero_.annullaDocumento(h); }
     void chiudi(Handle h) override { vero_.chiudi(h); }
+    std::uint32_t idLavoro(Handle h) override { return vero_.idLavoro(h); }
+    StatoConsegna statoLavoro(const std::string& stampante, std::uint32_t id) override {
+        return vero_.statoLavoro(stampante, id);
+    }
 
 private:
     Spooler& vero_;
@@ -172,6 +179,26 @@ protected:
     void TearDown() override { fs::current_path(cartellaIniziale); }
 
     QPushButton* pulsante(const char* nome) { return finestra->findChild<QPushButton*>(nome); }
+    // The summary of the table with the default layout, sent to `stampante`.
+    static std::string riepilogoTabella(const std::string& stampante) {
+        return "Stampa conclusa.\nE' stata inviata alla stampante " + stampante +
+               " la tabella di caratteri da 32 a 255 in 3 pagine con 3 gruppi.\nE' stata scritta "
+               "la stessa tabella nel file " + stampante + ".txt.";
+    }
+    // After a command, however it ended, the window takes keys again: Esc closes it at once.
+    void rispondeAncora() {
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        QSignalSpy scaricata(finestra.get(), &QtFormStampa::scaricata);
+        QTest::keyClick(finestra->findChild<QComboBox*>("ComboStampanti"), Qt::Key_Escape);
+        EXPECT_EQ(scaricata.count(), 1);
+    }
+    // Sends `file` through "Carica File" with the copies given, the chooser answering at once.
+    void caricaFile(const fs::path& file, const char* copie, SelettoreDoppio& selettore) {
+        selettore.scelte = {file.string()};
+        finestra->impostaSelettore(&selettore);
+        scriviIn("txtCopie", copie);
+        pulsante("cmdCaricaFile")->click();
+    }
     void scriviIn(const char* nome, const QString& testo) {
         if (auto* c = finestra->findChild<QComboBox*>(nome))
             c->setEditText(testo);
@@ -223,6 +250,9 @@ TEST_F(FinestraCups, TheTableReachesTheChosenEmbosserByteForByte) {
               "da 32 a 255 in 3 pagine con 3 gruppi.\nE' stata scritta la stessa tabella nel file "
               "Tattile.txt.");
 
+    // The summary came once the device had the table.
+    ASSERT_EQ(server->tuttiILavori().size(), 1u);
+    EXPECT_EQ(server->tuttiILavori()[0].stato, "completed");
     EXPECT_EQ(spooler->scritture, 75);
     // The job asked for its own printer and for the start-up one, never for the whole list.
     EXPECT_EQ(spooler->domande, (std::vector<std::string>{"cerca:Tattile", "cerca:Embosser"}));
@@ -247,6 +277,7 @@ TEST_F(FinestraCups, TheTableReachesTheChosenEmbosserByteForByte) {
     EXPECT_EQ(form->Modulo1().stampanteCorrente(), "Embosser");
     // The system's default is the user's, never ours to change.
     EXPECT_EQ(cups->predefinita(), "Embosser");
+    rispondeAncora();
 }
 
 TEST_F(FinestraCups, CancelAndRefusedValuesLeaveNoJobAndNoFile) {
@@ -495,6 +526,163 @@ TEST_F(FinestraCups, AnnullaInTheProgressBoxLeavesWholeCopiesAndNothingHalfSent)
     for (const auto& job : tattile->lavori()) EXPECT_EQ(job, atteso);
     EXPECT_THAT(server->lavoriNonCompletati(), IsEmpty());
     EXPECT_EQ(form->Modulo1().stampanteCorrente(), "Embosser");
+}
+
+// A network embosser switched off, and one that takes the connection and never reads: the
+// summary, then why the job waits; the job stays queued, and prints once the embosser is on.
+TEST_F(FinestraCups, AJobTheDeviceDoesNotTakeWaitsInItsQueueAndTheSummarySaysWhy) {
+    DispositivoSordo sordo;
+    const int spenta = portaSenzaAscolto();
+    struct Caso {
+        std::string nome;
+        int porta;
+        std::string perche;
+    } casi[] = {
+        {"Spenta", spenta, "la stampante non è raggiungibile (forse è spenta o scollegata)"},
+        {"Sorda", sordo.porta(), "la stampante non ha ancora confermato di aver ricevuto tutti i dati"},
+    };
+    // The outcome is known well before the real bound, which is tried once, below.
+    form->Modulo1().attesaConsegna = std::chrono::milliseconds(1500);
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        server->aggiungiCoda(c.nome, "socket://127.0.0.1:" + std::to_string(c.porta));
+        scriviIn("ComboStampanti", QString::fromStdString(c.nome));
+        Risponditore risposte;
+        pulsante("CmdStampa")->click();
+        ASSERT_FALSE(risposte.scaduto);
+        ASSERT_EQ(risposte.visti.size(), 2u);
+        EXPECT_EQ(risposte.visti[1].titolo, "Riepilogo:");
+        EXPECT_EQ(risposte.visti[1].testo,
+                  riepilogoTabella(c.nome) + "\nIl lavoro è in attesa nella coda della stampante " +
+                      c.nome + ", che non l'ha ancora ricevuto: " + c.perche + ".");
+        bool inCoda = false;
+        for (const auto& l : server->lavoriNonCompletati()) inCoda = inCoda || l.stampante == c.nome;
+        EXPECT_TRUE(inCoda) << "a job that waits is never withdrawn";
+    }
+    // Switched on, the embosser gets the table that waited for it (CUPS tries again every few
+    // seconds).
+    Ricevitore acceso(spenta);
+    ASSERT_TRUE(acceso.attendiLavori(1, std::chrono::seconds(60))) << server->registro();
+    EXPECT_EQ(acceso.lavori()[0].size(), 1938u);
+    rispondeAncora();
+}
+
+// An IPP embosser that does not list the raw format refuses the document, and CUPS counts the
+// job completed all the same: the user hears that nothing arrived, not that it was printed. (The
+// device keeps the job it refused the document of, busy, so the file goes to another one.)
+TEST_F(FinestraCups, ADocumentTheIppDeviceRefusesIsToldInsteadOfTheSummary) {
+    VELMARIN_STAMPANTE_IPP(perTabella, "application/pdf,image/pwg-raster");
+    VELMARIN_STAMPANTE_IPP(perFile, "application/pdf,image/pwg-raster");
+    server->aggiungiCoda("SenzaRaw", perTabella.uri());
+    server->aggiungiCoda("AncheSenzaRaw", perFile.uri());
+    scriviIn("ComboStampanti", "SenzaRaw");
+    {
+        Risponditore risposte;
+        pulsante("CmdStampa")->click();
+        ASSERT_FALSE(risposte.scaduto);
+        ASSERT_EQ(risposte.visti.size(), 2u);
+        EXPECT_EQ(risposte.visti[1].titolo, "Avviso");
+        EXPECT_EQ(risposte.visti[1].testo, "Il lavoro di stampa non è arrivato alla stampante "
+                                           "SenzaRaw: la stampante ha rifiutato il documento.");
+    }
+    const fs::path file = inLavoro("indice.brl");
+    std::ofstream(file, std::ios::binary) << "\x1b@riga\x0c";
+    scriviIn("ComboStampanti", "AncheSenzaRaw");
+    SelettoreDoppio selettore;
+    Risponditore risposte;
+    caricaFile(file, "1", selettore);
+    ASSERT_FALSE(risposte.scaduto);
+    ASSERT_EQ(risposte.visti.size(), 2u);
+    EXPECT_EQ(risposte.visti[1].titolo, "Avviso");
+    EXPECT_EQ(risposte.visti[1].testo, "Il lavoro di stampa non è arrivato alla stampante "
+                                       "AncheSenzaRaw: la stampante ha rifiutato il documento.");
+    EXPECT_TRUE(perTabella.documenti(0).empty());
+    EXPECT_TRUE(perFile.documenti(0).empty());
+    rispondeAncora();
+}
+
+// An IPP embosser that lists the raw format, as a raw queue and as a driverless one: the table
+// and both kinds of file arrive byte for byte, and the summaries are those of any printer.
+TEST_F(FinestraCups, IppQueuesRawAndDriverlessCarryTheTableAndFilesByteForByte) {
+    VELMARIN_STAMPANTE_IPP(ipp, "application/vnd.cups-raw,application/octet-stream");
+    server->aggiungiCoda("IppRaw", ipp.uri());
+    server->aggiungiCoda("IppEverywhere", ipp.uri(), "everywhere");
+    const fs::path grezzo = inLavoro("indice.brl");
+    const std::string byte("\x1b@\x00riga \r\n\xff\x0c", 11);
+    std::ofstream(grezzo, std::ios::binary) << byte;
+    const fs::path testo = inLavoro("testo.txt");
+    std::ofstream(testo, std::ios::binary) << "A  \r\n\r\nB";
+    const std::string tabella = ImpaginaTabella(29, 27).flussoStampante();
+    SelettoreDoppio selettore;
+    for (const std::string coda : {"IppRaw", "IppEverywhere"}) {
+        SCOPED_TRACE(coda);
+        scriviIn("ComboStampanti", QString::fromStdString(coda));
+        const std::string caricato = "\ne inviato alla stampante " + coda + ".\nStampate 1 copie.";
+        Risponditore risposte;
+        pulsante("CmdStampa")->click();
+        caricaFile(grezzo, "1", selettore);
+        caricaFile(testo, "1", selettore);
+        ASSERT_FALSE(risposte.scaduto);
+        ASSERT_EQ(risposte.visti.size(), 6u);
+        EXPECT_EQ(risposte.visti[1].testo, riepilogoTabella(coda));
+        EXPECT_EQ(risposte.visti[3].testo, "Caricato il file " + grezzo.string() + caricato +
+                                               "\nNote:\nQuesto è un file proprietario Index, "
+                                               "comprensivo di caratteri di Escape.");
+        EXPECT_EQ(risposte.visti[5].testo, "Caricato il file " + testo.string() + caricato);
+    }
+    const auto documenti = ipp.documenti(6);
+    ASSERT_EQ(documenti.size(), 6u);
+    for (std::size_t coda = 0; coda < 2; ++coda) {
+        EXPECT_TRUE(documenti[3 * coda] == tabella) << "the device received another table";
+        EXPECT_EQ(documenti[3 * coda + 1], byte);
+        EXPECT_EQ(documenti[3 * coda + 2], "A\r\n \r\nB\r\n\f");
+    }
+    rispondeAncora();
+}
+
+// The real bound, once: the wait lasts it, in the progress box, which says that Annulla stops only
+// the waiting; and Annulla does so at once, leaving the job in its queue.
+TEST_F(FinestraCups, TheWaitLastsItsBoundInTheBoxAndAnnullaEndsItWithoutWithdrawingTheJob) {
+    using Orologio = std::chrono::steady_clock;
+    ASSERT_EQ(form->Modulo1().attesaConsegna, kAttesaConsegna);
+    DispositivoSordo sordo;
+    server->aggiungiCoda("Sorda", "socket://127.0.0.1:" + std::to_string(sordo.porta()));
+    scriviIn("ComboStampanti", "Sorda");
+    const std::string inAttesa =
+        "\nIl lavoro è in attesa nella coda della stampante Sorda, che non l'ha ancora ricevuto: "
+        "la stampante non ha ancora confermato di aver ricevuto tutti i dati.";
+    {
+        Risponditore risposte;
+        std::string detto;
+        bool barraSenzaFine = false;
+        risposte.azioni = {Risponditore::premi(QMessageBox::Ok), [&](QWidget* w) {
+                               detto = w->findChild<QLabel*>("TestoAvanzamento")->text().toStdString();
+                               barraSenzaFine = w->findChild<QProgressBar*>()->maximum() == 0;
+                           }};
+        const auto inizio = Orologio::now();
+        pulsante("CmdStampa")->click();
+        const auto durata = Orologio::now() - inizio;
+        EXPECT_GE(durata, kAttesaConsegna);
+        EXPECT_LT(durata, kAttesaConsegna + std::chrono::seconds(3));
+        EXPECT_EQ(detto, "In attesa che la stampante Sorda confermi di aver ricevuto il lavoro. "
+                         "Annulla smette di attendere: il lavoro resta in coda.");
+        EXPECT_TRUE(barraSenzaFine);
+        ASSERT_EQ(risposte.visti.size(), 2u);
+        EXPECT_EQ(risposte.visti[1].testo, riepilogoTabella("Sorda") + inAttesa);
+    }
+    {
+        Risponditore risposte;
+        risposte.azioni = {Risponditore::premi(QMessageBox::Ok), [](QWidget* w) {
+                               w->findChild<QPushButton*>("Annulla")->click();
+                           }};
+        const auto inizio = Orologio::now();
+        pulsante("CmdStampa")->click();
+        EXPECT_LT(Orologio::now() - inizio, kAttesaConsegna - std::chrono::seconds(1));
+        ASSERT_EQ(risposte.visti.size(), 2u);
+        EXPECT_EQ(risposte.visti[1].testo, riepilogoTabella("Sorda") + inAttesa);
+    }
+    EXPECT_EQ(server->lavoriNonCompletati().size(), 2u) << "stopping the wait withdrew a job";
+    rispondeAncora();
 }
 
 TEST_F(FinestraCups, CancelInTheChooserSendsNothing) {

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <new>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -789,6 +790,126 @@ TEST_F(Avanzamento, AMessageDuringTheSendNeverStandsBehindTheBox) {
     }
     EXPECT_EQ(avvisi, 4) << "the confirmation and one failure per copy";
     EXPECT_FALSE(box.aperto);
+}
+
+// After the last job the command follows its jobs: through the window double and a spooler that
+// says, at each look, what became of them.
+struct Consegna : Form {
+    using Fase = StatoConsegna::Fase;
+    fs::path file;
+    void SetUp() override {
+        Form::SetUp();
+        ASSERT_TRUE(form->Form_Load());
+        spooler.conId = true;
+        form->Modulo1().attesaConsegna = std::chrono::milliseconds(80);
+        finestra.testi[Controllo::ComboStampanti] = "Zeta";
+        file = lavoro.percorso / "testo.txt";
+        scrivi(file, "riga\r\n");
+    }
+    void nessunoRitirato() {
+        for (const auto& j : spooler.lavori) EXPECT_FALSE(j.annullato) << "a job followed was withdrawn";
+    }
+};
+
+TEST_F(Consegna, TheSummaryNamesWhatStillWaitsAndAJobThatNeverArrivedIsToldInstead) {
+    const std::string tabella =
+        "Stampa conclusa.\r\nE' stata inviata alla stampante Zeta la tabella di caratteri da 32 "
+        "a 255 in 3 pagine con 3 gruppi.\r\nE' stata scritta la stessa tabella nel file Zeta.txt.";
+    const std::string caricato =
+        "Caricato il file " + file.string() + "\r\ne inviato alla stampante Zeta.\r\nStampate 2 copie.";
+    const StatoConsegna attende{Fase::InCoda, "la stampante non risponde"};
+    const StatoConsegna rifiutato{Fase::NonConsegnato, "la stampante ha rifiutato il documento"};
+    struct Caso {
+        const char* nome;
+        bool tabella;  // else the file, in two copies
+        std::uint32_t quale;  // the job that does not arrive
+        StatoConsegna stato;
+        std::string titolo, testo;
+    } casi[] = {
+        {"table waits", true, 1, attende, "Riepilogo:",
+         tabella + "\r\nIl lavoro è in attesa nella coda della stampante Zeta, che non l'ha ancora "
+                   "ricevuto: la stampante non risponde."},
+        {"table refused", true, 1, rifiutato, "Avviso",
+         "Il lavoro di stampa non è arrivato alla stampante Zeta: la stampante ha rifiutato il "
+         "documento."},
+        {"second copy waits", false, 2, attende, "Riepilogo:",
+         caricato + "\r\nUn lavoro su 2 è in attesa nella coda della stampante Zeta, che non l'ha "
+                    "ancora ricevuto: la stampante non risponde."},
+        {"first copy refused", false, 1, rifiutato, "Avviso",
+         "Un lavoro di stampa su 2 non è arrivato alla stampante Zeta: la stampante ha rifiutato il "
+         "documento."},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        finestra.box.mostrati.clear();
+        spooler.lavori.clear();
+        spooler.sguardi.clear();
+        spooler.statoDi = [&](std::uint32_t id, int) { return id == c.quale ? c.stato : StatoConsegna{}; };
+        if (c.tabella) {
+            form->CmdStampa_Click();
+        } else {
+            finestra.testi[Controllo::txtCopie] = "2";
+            finestra.selettore.scelte = {file.string()};
+            form->cmdCaricaFile_Click();
+        }
+        ASSERT_EQ(finestra.box.mostrati.size(), 2u) << "the confirmation, then one box";
+        EXPECT_EQ(finestra.box.mostrati[1].titolo, c.titolo);
+        EXPECT_EQ(finestra.box.mostrati[1].testo, c.testo);
+        EXPECT_EQ(finestra.box.mostrati[1].icona, c.titolo == "Avviso" ? Icona::Avviso : Icona::Nessuna);
+        // Every job of this command was looked at, and none of an earlier one.
+        const std::set<std::uint32_t> guardati(spooler.sguardi.begin(), spooler.sguardi.end());
+        EXPECT_EQ(guardati.size(), spooler.lavori.size());
+        nessunoRitirato();
+    }
+}
+
+// The wait shows in the progress box once it has lasted the box's delay, with a bar of unknown
+// length and words that say what Annulla does now; Annulla ends the wait and withdraws nothing.
+TEST_F(Consegna, TheWaitShowsInTheProgressBoxAndAnnullaOnlyStopsIt) {
+    using Orologio = std::chrono::steady_clock;
+    AvanzamentoRegistrato& box = finestra.avanzamentoDoppio;
+    form->ritardoAvanzamento = std::chrono::milliseconds(0);
+    form->Modulo1().attesaConsegna = std::chrono::seconds(30);
+    spooler.statoDi = [](std::uint32_t, int) { return StatoConsegna{Fase::InCoda, "lenta"}; };
+    box.annullaAllaDomanda = 3;
+    const auto inizio = Orologio::now();
+    form->CmdStampa_Click();
+    EXPECT_LT(Orologio::now() - inizio, std::chrono::seconds(10));
+    ASSERT_FALSE(box.passi.empty());
+    EXPECT_EQ(box.passi.front().tipo, "apri");
+    EXPECT_EQ(box.passi.front().testo,
+              "Invio in corso|In attesa che la stampante Zeta confermi di aver ricevuto il lavoro. "
+              "Annulla smette di attendere: il lavoro resta in coda.");
+    EXPECT_EQ(box.passi.front().percento, -1);
+    EXPECT_EQ(box.passi.back().tipo, "chiudi");
+    ASSERT_EQ(finestra.box.mostrati.size(), 2u);
+    EXPECT_NE(finestra.box.mostrati[1].testo.find("\r\nIl lavoro è in attesa nella coda della "
+                                                  "stampante Zeta, che non l'ha ancora ricevuto: lenta."),
+              std::string::npos)
+        << finestra.box.mostrati[1].testo;
+    nessunoRitirato();
+}
+
+// A command that ends without its summary (here "Annulla" in the second copy) leaves its jobs to
+// themselves: the next command follows its own only.
+TEST_F(Consegna, TheNextCommandFollowsItsOwnJobsOnly) {
+    AvanzamentoRegistrato& box = finestra.avanzamentoDoppio;
+    form->ritardoAvanzamento = std::chrono::milliseconds(0);
+    scrivi(file, std::string(3 * LettoreRighe::kBuffer, 'x'));
+    box.aOgniDomanda = [&] {
+        if (spooler.lavori.size() == 2 && !spooler.lavori[1].scritture.empty() && box.annullaAllaDomanda == 0)
+            box.annullaAllaDomanda = box.domande;
+    };
+    finestra.testi[Controllo::txtCopie] = "3";
+    finestra.selettore.scelte = {file.string()};
+    form->cmdCaricaFile_Click();
+    ASSERT_EQ(spooler.lavori.size(), 2u);
+    ASSERT_TRUE(spooler.lavori[0].terminato);
+    EXPECT_TRUE(spooler.sguardi.empty());
+    box.aOgniDomanda = nullptr;
+    box.annullaAllaDomanda = 0;
+    form->CmdStampa_Click();
+    EXPECT_EQ(spooler.sguardi, std::vector<std::uint32_t>{3});
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <cups/ipp.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -387,6 +389,105 @@ TEST_F(CupsSpoolerTest, StampanteRimossaDopoLApertura) {
     EXPECT_EQ(e.motivo, "la stampante non esiste più sul server di stampa");
     spooler->chiudi(h);
     nienteInSospeso();
+}
+
+// What became of a job, from the IPP values the server gives: the decision rests on the states,
+// the reasons and the page count; the message only words the reason.
+LavoroIpp ipp(int stato, std::vector<std::string> motivi = {}, int pagine = 0, int statoStampante = 0,
+              std::vector<std::string> motiviStampante = {}, std::string messaggio = "") {
+    LavoroIpp l;
+    l.stato = stato;
+    l.motivi = std::move(motivi);
+    l.pagine = pagine;
+    l.statoStampante = statoStampante;
+    l.motiviStampante = std::move(motiviStampante);
+    l.messaggio = std::move(messaggio);
+    return l;
+}
+
+TEST(ConsegnaDa, LoStatoIMotiviEIlContoDellePagineDiconoComeEAndata) {
+    using Fase = StatoConsegna::Fase;
+    LavoroIpp dimenticato;
+    dimenticato.trovato = false;
+    const std::string rifiutato = "Unable to add document to print job.";
+    const std::string irraggiungibile = "The printer may not exist or is unavailable at this time.";
+    struct Caso {
+        const char* nome;
+        LavoroIpp lavoro;
+        Fase fase;
+        std::string motivo;
+    } casi[] = {
+        {"forgotten by the server", dimenticato, Fase::Consegnato, ""},
+        {"completed", ipp(IPP_JSTATE_COMPLETED, {}, 1), Fase::Consegnato, ""},
+        {"completed after a warning", ipp(IPP_JSTATE_COMPLETED, {}, 1, 0, {}, irraggiungibile),
+         Fase::Consegnato, ""},
+        {"completed by a backend that counts no pages", ipp(IPP_JSTATE_COMPLETED, {}, 0),
+         Fase::Consegnato, ""},
+        {"completed with no page and an error kept", ipp(IPP_JSTATE_COMPLETED, {}, 0, 0, {}, rifiutato),
+         Fase::NonConsegnato, "la stampante ha rifiutato il documento"},
+        {"completed with errors", ipp(IPP_JSTATE_COMPLETED, {"job-completed-with-errors"}, 1),
+         Fase::NonConsegnato, "la stampante ha segnalato un errore"},
+        {"aborted, format", ipp(IPP_JSTATE_ABORTED, {"document-format-error"}), Fase::NonConsegnato,
+         "la stampante non accetta i dati in questo formato"},
+        {"aborted", ipp(IPP_JSTATE_ABORTED), Fase::NonConsegnato,
+         "il server di stampa ha interrotto il lavoro"},
+        {"cancelled at the device", ipp(IPP_JSTATE_CANCELED, {"job-canceled-at-device"}),
+         Fase::NonConsegnato, "il lavoro è stato annullato sulla stampante"},
+        {"stopped", ipp(IPP_JSTATE_STOPPED), Fase::Fermo, "la coda della stampante è ferma"},
+        {"pending on a paused queue", ipp(IPP_JSTATE_PENDING, {}, 0, IPP_PSTATE_STOPPED, {"paused"}),
+         Fase::Fermo, "la coda della stampante è in pausa"},
+        {"pending", ipp(IPP_JSTATE_PENDING, {}, 0, IPP_PSTATE_PROCESSING), Fase::InCoda,
+         "altri lavori lo precedono nella coda"},
+        {"held", ipp(IPP_JSTATE_HELD), Fase::InCoda,
+         "la coda lo trattiene finché qualcuno non lo rilascia"},
+        {"printer off", ipp(IPP_JSTATE_PROCESSING, {}, 0, 0, {"offline-report"}), Fase::InCoda,
+         "la stampante è spenta o scollegata"},
+        {"keyword before message",
+         ipp(IPP_JSTATE_PROCESSING, {}, 0, 0, {"connecting-to-device"}, irraggiungibile),
+         Fase::InCoda, "la stampante non risponde"},
+        {"not confirmed", ipp(IPP_JSTATE_PROCESSING, {}, 0, 0, {"cups-waiting-for-job-completed"}),
+         Fase::InCoda, "la stampante non ha ancora confermato di aver ricevuto tutti i dati"},
+        {"unreachable", ipp(IPP_JSTATE_PROCESSING, {}, 0, 0, {}, irraggiungibile), Fase::InCoda,
+         "la stampante non è raggiungibile (forse è spenta o scollegata)"},
+        {"a message of its own",
+         ipp(IPP_JSTATE_PROCESSING, {}, 0, 0, {"other"}, "Stampante fuori linea."), Fase::InCoda,
+         "il server di stampa riferisce: «Stampante fuori linea.»"},
+        {"processing", ipp(IPP_JSTATE_PROCESSING), Fase::InCoda,
+         "la stampante lo sta ancora ricevendo"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        const StatoConsegna s = consegnaDa(c.lavoro);
+        EXPECT_EQ(s.fase, c.fase);
+        EXPECT_EQ(s.motivo, c.motivo);
+    }
+}
+
+// A job handed over has the id the server gave it, and is followed by it to the device; a job the
+// server does not know has been done with; a server that cannot be asked is said to be so.
+TEST_F(CupsSpoolerTest, UnLavoroSiSeguePerIlSuoIdFinoAlDispositivo) {
+    Ricevitore& dispositivo = server->aggiungiStampante("Braille");
+    const Spooler::Handle h = spooler->apri("Braille");
+    ASSERT_TRUE(spooler->iniziaDocumento(h, "x").ok());
+    ASSERT_TRUE(spooler->scrivi(h, "seguito").ok());
+    EXPECT_EQ(spooler->idLavoro(h), 0u);
+    ASSERT_TRUE(spooler->terminaDocumento(h).ok());
+    const std::uint32_t id = spooler->idLavoro(h);
+    spooler->chiudi(h);
+    ASSERT_EQ(static_cast<int>(id), server->tuttiILavori().at(0).id);
+    ASSERT_TRUE(dispositivo.attendiLavori(1));
+    StatoConsegna stato{StatoConsegna::Fase::InCoda, {}};
+    for (int i = 0; i < 100 && !stato.finale(); ++i) {
+        stato = spooler->statoLavoro("Braille", id);
+        if (!stato.finale()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(stato.fase, StatoConsegna::Fase::Consegnato) << stato.motivo;
+    EXPECT_EQ(spooler->statoLavoro("Braille", id + 1000).fase, StatoConsegna::Fase::Consegnato);
+    server->uccidi();
+    const StatoConsegna senzaServer = spooler->statoLavoro("Braille", id);
+    EXPECT_EQ(senzaServer.fase, StatoConsegna::Fase::Ignoto);
+    EXPECT_THAT(senzaServer.motivo, HasSubstr("server di stampa"));
+    ASSERT_TRUE(server->riavvia());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "Doppi.h"
 #include "LavoroStampa.h"
@@ -292,6 +293,156 @@ TEST_F(Lavoro, CancelByTheCallerWithdrawsSilently) {
     EXPECT_TRUE(spooler.lavori[0].annullato);
     EXPECT_TRUE(box.mostrati.empty());
     EXPECT_EQ(lavoro.stampanteCorrente(), "Alfa");
+}
+
+// Jobs handed over and then followed: the spooler gives each an id, and says at each look what
+// became of it.
+struct Seguito : Fixture {
+    using Fase = StatoConsegna::Fase;
+    void SetUp() override {
+        Fixture::SetUp();
+        spooler.conId = true;
+        lavoro.attesaConsegna = std::chrono::milliseconds(60);
+    }
+    // n jobs handed over to Embosser.
+    void consegna(int n) {
+        for (int i = 0; i < n; ++i) {
+            std::string scelto;
+            ASSERT_TRUE(lavoro.ApriLavoroStampa("Embosser", scelto));
+            lavoro.ScriviStampante("x");
+            ASSERT_TRUE(lavoro.ChiudiLavoroStampa());
+        }
+    }
+    void maiAnnullati() {
+        EXPECT_EQ(std::count(spooler.chiamate.begin(), spooler.chiamate.end(), "annulla"), 0)
+            << "a job that was followed must never be withdrawn";
+    }
+};
+
+TEST_F(Seguito, JobsThatReachTheirDeviceGiveNoBoxNoLineAndAreLookedAtUntilTheyDo) {
+    consegna(3);
+    spooler.statoDi = [](std::uint32_t id, int volta) {
+        return id == 2 && volta < 3 ? StatoConsegna{Fase::InCoda, "in arrivo"} : StatoConsegna{};
+    };
+    lavoro.attesaConsegna = std::chrono::seconds(5);
+    const EsitoConsegna esito = lavoro.SeguiLavori();
+    EXPECT_TRUE(esito.arrivati);
+    EXPECT_EQ(esito.inAttesa, "");
+    EXPECT_TRUE(box.mostrati.empty());
+    EXPECT_EQ(spooler.sguardi, (std::vector<std::uint32_t>{1, 2, 3, 2, 2}));
+    // Followed once: the next command starts with none.
+    spooler.sguardi.clear();
+    EXPECT_TRUE(lavoro.SeguiLavori().arrivati);
+    EXPECT_TRUE(spooler.sguardi.empty());
+    maiAnnullati();
+}
+
+TEST_F(Seguito, WhatBecameOfTheJobsIsToldInOneBoxOrOneLineNamingPrinterCountAndReason) {
+    const StatoConsegna rifiutato{Fase::NonConsegnato, "la stampante ha rifiutato il documento"};
+    const StatoConsegna fermo{Fase::Fermo, "la coda della stampante è in pausa"};
+    const StatoConsegna attende{Fase::InCoda, "la stampante non risponde"};
+    const StatoConsegna ignoto{Fase::Ignoto, "il server di stampa non risponde"};
+    struct Caso {
+        const char* nome;
+        std::vector<StatoConsegna> stati;  // one per job, the same at every look
+        std::string avviso;                // "" when no box
+        std::string riga;
+    } casi[] = {
+        {"refused", {rifiutato}, "Il lavoro di stampa non è arrivato alla stampante Embosser: "
+                                 "la stampante ha rifiutato il documento.", ""},
+        {"two of three refused", {rifiutato, {}, rifiutato},
+         "2 lavori di stampa su 3 non sono arrivati alla stampante Embosser: la stampante ha "
+         "rifiutato il documento.", ""},
+        {"stopped", {fermo},
+         "Il lavoro di stampa è fermo nella coda della stampante Embosser: la coda della "
+         "stampante è in pausa.\r\nResta nella coda e sarà stampato quando la coda ripartirà.", ""},
+        {"refused and stopped, and waiting", {rifiutato, fermo, attende},
+         "Un lavoro di stampa su 3 non è arrivato alla stampante Embosser: la stampante ha "
+         "rifiutato il documento.\r\nUn lavoro di stampa su 3 è fermo nella coda della stampante "
+         "Embosser: la coda della stampante è in pausa.\r\nResta nella coda e sarà stampato "
+         "quando la coda ripartirà.\r\nUn lavoro su 3 è in attesa nella coda della stampante "
+         "Embosser, che non l'ha ancora ricevuto: la stampante non risponde.", ""},
+        {"waiting", {attende}, "",
+         "Il lavoro è in attesa nella coda della stampante Embosser, che non l'ha ancora "
+         "ricevuto: la stampante non risponde."},
+        {"two of three waiting, one unknown", {attende, attende, ignoto}, "",
+         "2 lavori su 3 sono in attesa nella coda della stampante Embosser, che non li ha ancora "
+         "ricevuti: la stampante non risponde.\r\nNon si sa se un lavoro su 3 sia arrivato alla "
+         "stampante Embosser: il server di stampa non risponde."},
+        {"waiting with no reason given", {StatoConsegna{Fase::InCoda, ""}}, "",
+         "Il lavoro è in attesa nella coda della stampante Embosser, che non l'ha ancora "
+         "ricevuto: il server di stampa non dice perché."},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        box.mostrati.clear();
+        spooler.lavori.clear();
+        consegna(static_cast<int>(c.stati.size()));
+        spooler.statoDi = [&](std::uint32_t id, int) { return c.stati[id - 1]; };
+        const EsitoConsegna esito = lavoro.SeguiLavori();
+        EXPECT_EQ(esito.arrivati, c.avviso.empty());
+        EXPECT_EQ(esito.inAttesa, c.riga);
+        if (c.avviso.empty()) {
+            EXPECT_TRUE(box.mostrati.empty());
+        } else {
+            ASSERT_EQ(box.mostrati.size(), 1u);
+            EXPECT_EQ(box.mostrati[0].testo, c.avviso);
+            EXPECT_EQ(box.mostrati[0].titolo, "Avviso");
+            EXPECT_EQ(box.mostrati[0].icona, Icona::Avviso);
+        }
+    }
+    maiAnnullati();
+}
+
+// A job that keeps waiting is followed for the set time and no longer; whoever waits may stop
+// sooner, and hears the same line.
+TEST_F(Seguito, TheWaitIsBoundedAndMayBeStoppedSooner) {
+    using Orologio = std::chrono::steady_clock;
+    consegna(1);
+    spooler.statoDi = [](std::uint32_t, int) { return StatoConsegna{Fase::InCoda, "lenta"}; };
+    lavoro.attesaConsegna = std::chrono::milliseconds(400);
+    auto inizio = Orologio::now();
+    EsitoConsegna esito = lavoro.SeguiLavori();
+    auto durata = Orologio::now() - inizio;
+    EXPECT_GE(durata, std::chrono::milliseconds(400));
+    EXPECT_LT(durata, std::chrono::milliseconds(400 + 2000));
+    EXPECT_GT(spooler.sguardi.size(), 2u);
+    EXPECT_NE(esito.inAttesa.find(": lenta."), std::string::npos) << esito.inAttesa;
+
+    struct Attesa : AttesaConsegna {
+        std::vector<std::string> stampanti;
+        bool attendi(const std::string& stampante) override {
+            stampanti.push_back(stampante);
+            return stampanti.size() < 3;
+        }
+    } attesa;
+    consegna(1);
+    lavoro.attesaConsegna = std::chrono::seconds(30);
+    inizio = Orologio::now();
+    esito = lavoro.SeguiLavori(&attesa);
+    durata = Orologio::now() - inizio;
+    EXPECT_LT(durata, std::chrono::seconds(10));
+    EXPECT_EQ(attesa.stampanti, (std::vector<std::string>(3, "Embosser")));
+    EXPECT_NE(esito.inAttesa.find(": lenta."), std::string::npos) << esito.inAttesa;
+    EXPECT_TRUE(box.mostrati.empty());
+    maiAnnullati();
+}
+
+// A job held for release has been told of at its end, and a spooler that gives no id cannot be
+// asked: neither is followed, and neither is a job forgotten on purpose.
+TEST_F(Seguito, HeldJobsJobsWithoutIdAndForgottenOnesAreNotFollowed) {
+    spooler.esitoFine = {EsitoSpooler::Stato::InAttesaDiRilascio, "trattiene"};
+    consegna(1);
+    spooler.esitoFine = EsitoSpooler::riuscito();
+    spooler.conId = false;
+    consegna(1);
+    spooler.conId = true;
+    consegna(1);
+    lavoro.DimenticaLavori();
+    box.mostrati.clear();
+    EXPECT_TRUE(lavoro.SeguiLavori().arrivati);
+    EXPECT_TRUE(spooler.sguardi.empty());
+    EXPECT_TRUE(box.mostrati.empty());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Recording doubles of the seams, for tests that must not open a real box or printer.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -65,6 +66,11 @@ public:
     std::uintmax_t byteRicevuti = 0;
     EsitoSpooler esitoInizio = EsitoSpooler::riuscito();
     EsitoSpooler esitoFine = EsitoSpooler::riuscito();
+    // Following jobs: with ids on, a job handed over gets its number in `lavori` (from 1) as its
+    // id, and each look at it asks `statoDi` (id, look from 1); without `statoDi` it is delivered.
+    bool conId = false;
+    std::function<StatoConsegna(std::uint32_t, int)> statoDi;
+    std::vector<std::uint32_t> sguardi;  // the ids looked at, in order
 
     std::vector<std::string> stampanti() override { return elenco; }
     std::string predefinita() override { return predefinitaDiSistema; }
@@ -104,6 +110,16 @@ public:
         if (!lavori.empty()) lavori.back().annullato = true;
     }
     void chiudi(Handle) override { chiamate.push_back("chiudi"); }
+    std::uint32_t idLavoro(Handle) override {
+        return conId && !lavori.empty() && lavori.back().terminato
+                   ? static_cast<std::uint32_t>(lavori.size())
+                   : 0;
+    }
+    StatoConsegna statoLavoro(const std::string&, std::uint32_t id) override {
+        sguardi.push_back(id);
+        const auto volte = static_cast<int>(std::count(sguardi.begin(), sguardi.end(), id));
+        return statoDi ? statoDi(id, volte) : StatoConsegna{};
+    }
 
 private:
     Handle ultimo_ = 0;

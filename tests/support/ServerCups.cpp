@@ -5,7 +5,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <fstream>
 #include <grp.h>
 #include <netinet/in.h>
@@ -159,13 +161,16 @@ bool& mancante() {
 
 // ---------------------------------------------------------------------------------- Ricevitore
 
-Ricevitore::Ricevitore() {
+int portaSenzaAscolto() { return portaLibera(); }
+
+Ricevitore::Ricevitore(int porta) {
     ascolto_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int uno = 1;
     ::setsockopt(ascolto_, SOL_SOCKET, SO_REUSEADDR, &uno, sizeof uno);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<std::uint16_t>(porta));
     socklen_t l = sizeof a;
     if (::bind(ascolto_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
         ::listen(ascolto_, 16) != 0 ||
@@ -244,6 +249,200 @@ std::string Ricevitore::inCorso() const {
 void Ricevitore::svuota() {
     std::lock_guard g(m_);
     lavori_.clear();
+}
+
+// ---------------------------------------------------------------------------- DispositivoSordo
+
+DispositivoSordo::DispositivoSordo() {
+    ascolto_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t l = sizeof a;
+    if (::bind(ascolto_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::listen(ascolto_, 16) != 0 ||
+        ::getsockname(ascolto_, reinterpret_cast<sockaddr*>(&a), &l) != 0 ||
+        ::pipe2(sveglia_, O_CLOEXEC) != 0)
+        throw std::runtime_error(std::string("deaf device: ") + std::strerror(errno));
+    porta_ = ntohs(a.sin_port);
+    filo_ = std::thread([this] {
+        for (;;) {
+            pollfd fds[2] = {{sveglia_[0], POLLIN, 0}, {ascolto_, POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0 && errno != EINTR) return;
+            if (fds[0].revents) return;
+            if (fds[1].revents & POLLIN) {
+                const int c = ::accept4(ascolto_, nullptr, nullptr, SOCK_CLOEXEC);
+                if (c >= 0) prese_.push_back(c);  // kept open, never read
+            }
+        }
+    });
+}
+
+DispositivoSordo::~DispositivoSordo() {
+    char c = 0;
+    (void)!::write(sveglia_[1], &c, 1);
+    if (filo_.joinable()) filo_.join();
+    for (int fd : prese_) ::close(fd);
+    ::close(ascolto_);
+    ::close(sveglia_[0]);
+    ::close(sveglia_[1]);
+}
+
+// -------------------------------------------------------------------------------- StampanteIpp
+
+namespace {
+
+// Starts a program in the background, its output to `registro`, ended with the test process.
+// `ambiente` holds NAME=value entries that replace those of this process.
+pid_t avviaInDisparte(const std::vector<std::string>& a, const std::string& registro,
+                      const std::vector<std::string>& ambiente) {
+    // Everything the child needs is made before the fork: the test process has threads.
+    std::vector<std::string> voci = ambiente;
+    for (char** e = environ; *e; ++e) {
+        const std::string voce = *e;
+        const std::string nome = voce.substr(0, voce.find('=') + 1);
+        bool sostituita = false;
+        for (const auto& nuova : ambiente) sostituita = sostituita || nuova.rfind(nome, 0) == 0;
+        if (!sostituita) voci.push_back(voce);
+    }
+    auto v = argv(a);
+    auto envp = argv(voci);
+    const int out = ::open(registro.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    const int nul = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        ::setsid();
+        if (nul >= 0) ::dup2(nul, 0);
+        if (out >= 0) {
+            ::dup2(out, 1);
+            ::dup2(out, 2);
+        }
+        ::execve(v[0], v.data(), envp.data());
+        ::_exit(127);
+    }
+    if (out >= 0) ::close(out);
+    if (nul >= 0) ::close(nul);
+    return pid;
+}
+
+// SIGTERM, then SIGKILL after 5 s; the process is waited for either way.
+void fermaProcesso(pid_t& pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    int st = 0;
+    const auto limite = Orologio::now() + std::chrono::seconds(5);
+    while (::waitpid(pid, &st, WNOHANG) == 0) {
+        if (Orologio::now() > limite) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &st, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    pid = -1;
+}
+
+bool accettaTcp(int porta) {
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<std::uint16_t>(porta));
+    const bool ok = s >= 0 && ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    if (s >= 0) ::close(s);
+    return ok;
+}
+
+// Waits until `pronto` holds or the process has ended, for 10 s at most.
+bool attendiAvvio(pid_t pid, const std::function<bool()>& pronto) {
+    const auto limite = Orologio::now() + std::chrono::seconds(10);
+    while (Orologio::now() < limite) {
+        if (pronto()) return true;
+        int st = 0;
+        if (::waitpid(pid, &st, WNOHANG) == pid) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+}  // namespace
+
+StampanteIpp::StampanteIpp(const std::string& formati) {
+    const std::string programma = cerca("ippeveprinter");
+    const std::string bus = cerca("dbus-daemon");
+    const std::string vero = cerca("true");
+    if (programma.empty() || bus.empty() || vero.empty()) {
+        manca_ = true;
+        motivo_ = "ippeveprinter (cups-ipp-utils) or dbus-daemon is not installed: no IPP printer "
+                  "for this test";
+        return;
+    }
+    std::string modello = "/tmp/velmarin-ipp-XXXXXX";
+    if (!::mkdtemp(modello.data())) {
+        motivo_ = std::string("cannot create the IPP printer's folder: ") + std::strerror(errno);
+        return;
+    }
+    cartella_ = modello;
+    ::chmod(cartella_.c_str(), 0755);
+    ::mkdir((cartella_ + "/spool").c_str(), 0755);
+    const std::string indirizzoBus = "unix:path=" + cartella_ + "/bus";
+    bus_ = avviaInDisparte({bus, "--session", "--nofork", "--address=" + indirizzoBus},
+                           cartella_ + "/bus.log", {});
+    if (!attendiAvvio(bus_, [&] { return puoConnettersi(cartella_ + "/bus"); })) {
+        motivo_ = "the IPP printer's private D-Bus did not start: " + leggiFile(cartella_ + "/bus.log");
+        return;
+    }
+    porta_ = portaLibera();
+    // Each job is "printed" by a command that does nothing, so that it completes at once; -k
+    // keeps the document as it came.
+    stampante_ = avviaInDisparte(
+        {programma, "-r", "off", "-n", "localhost", "-p", std::to_string(porta_), "-d",
+         cartella_ + "/spool", "-k", "-c", vero, "-f", formati, "Velmarin IPP " + std::to_string(porta_)},
+        cartella_ + "/stampante.log",
+        {"DBUS_SYSTEM_BUS_ADDRESS=" + indirizzoBus, "HOME=" + cartella_});
+    if (!attendiAvvio(stampante_, [&] { return accettaTcp(porta_); })) {
+        const std::string registro = leggiFile(cartella_ + "/stampante.log");
+        // It listens on ::1 too, and will not start without it.
+        manca_ = registro.find("IPv6") != std::string::npos;
+        motivo_ = (manca_ ? "no IPv6 loopback here, which ippeveprinter needs: " : "ippeveprinter: ") +
+                  registro;
+    }
+}
+
+StampanteIpp::~StampanteIpp() {
+    fermaProcesso(stampante_);
+    fermaProcesso(bus_);
+    if (!cartella_.empty()) {
+        std::string uscita;
+        esegui({cerca("rm"), "-rf", cartella_}, &uscita);
+    }
+}
+
+std::string StampanteIpp::uri() const {
+    return "ipp://127.0.0.1:" + std::to_string(porta_) + "/ipp/print";
+}
+
+std::vector<std::string> StampanteIpp::documenti(std::size_t n, std::chrono::milliseconds entro) {
+    // Kept as "<job>-<name>.dat".
+    std::map<long, std::string> perLavoro;
+    const auto limite = Orologio::now() + entro;
+    for (;;) {
+        perLavoro.clear();
+        if (DIR* d = ::opendir((cartella_ + "/spool").c_str())) {
+            while (const dirent* voce = ::readdir(d)) {
+                const std::string nome = voce->d_name;
+                if (nome.size() > 4 && nome.compare(nome.size() - 4, 4, ".dat") == 0)
+                    perLavoro[std::strtol(nome.c_str(), nullptr, 10)] = nome;
+            }
+            ::closedir(d);
+        }
+        if (perLavoro.size() >= n || Orologio::now() > limite) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::vector<std::string> r;
+    for (const auto& [_, nome] : perLavoro) r.push_back(leggiFile(cartella_ + "/spool/" + nome));
+    return r;
 }
 
 // ---------------------------------------------------------------------------------- ServerCups
@@ -417,21 +616,7 @@ bool ServerCups::avviaDemone(std::string& motivo) {
     return false;
 }
 
-void ServerCups::ferma() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    const auto limite = Orologio::now() + std::chrono::seconds(5);
-    int st = 0;
-    while (::waitpid(pid_, &st, WNOHANG) == 0) {
-        if (Orologio::now() > limite) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, &st, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    pid_ = -1;
-}
+void ServerCups::ferma() { fermaProcesso(pid_); }
 
 void ServerCups::uccidi() {
     if (pid_ <= 0) return;
@@ -474,6 +659,14 @@ Ricevitore& ServerCups::aggiungiStampante(const std::string& nome) {
     auto& rif = *r;
     stampanti_[nome] = std::move(r);
     return rif;
+}
+
+void ServerCups::aggiungiCoda(const std::string& nome, const std::string& uri,
+                              const std::string& modello) {
+    std::vector<std::string> a{"lpadmin", "-p", nome, "-E", "-v", uri};
+    if (!modello.empty()) a.insert(a.end(), {"-m", modello});
+    comando(a);
+    stampanti_[nome] = nullptr;
 }
 
 void ServerCups::rimuoviStampante(const std::string& nome) {

@@ -18,11 +18,15 @@
 
 namespace velmarin::test {
 
-// A virtual embosser: listens on 127.0.0.1 and keeps the bytes of every connection. The CUPS
-// socket backend opens one connection per job and closes it when the job has been sent.
+// A TCP port of 127.0.0.1 with nothing listening: a network embosser that is switched off.
+int portaSenzaAscolto();
+
+// A virtual embosser: listens on 127.0.0.1 (on `porta`, or any free port) and keeps the bytes
+// of every connection. The CUPS socket backend opens one connection per job and closes it when
+// the job has been sent.
 class Ricevitore {
 public:
-    Ricevitore();
+    explicit Ricevitore(int porta = 0);
     ~Ricevitore();
     Ricevitore(const Ricevitore&) = delete;
     Ricevitore& operator=(const Ricevitore&) = delete;
@@ -47,6 +51,50 @@ private:
     std::condition_variable cambiato_;
     std::vector<std::string> lavori_;
     std::map<int, std::string> aperte_;
+};
+
+// An embosser that hangs: it takes every connection on 127.0.0.1 and never reads a byte.
+class DispositivoSordo {
+public:
+    DispositivoSordo();
+    ~DispositivoSordo();
+    DispositivoSordo(const DispositivoSordo&) = delete;
+    DispositivoSordo& operator=(const DispositivoSordo&) = delete;
+    int porta() const { return porta_; }
+
+private:
+    int ascolto_ = -1;
+    int sveglia_[2] = {-1, -1};
+    int porta_ = 0;
+    std::thread filo_;
+    std::vector<int> prese_;
+};
+
+// An IPP printer on loopback (ippeveprinter, of cups-ipp-utils) that accepts the document formats
+// given and keeps every document it accepts. It needs a D-Bus system bus even with DNS-SD off: it
+// gets a private one. Stopped with this object.
+class StampanteIpp {
+public:
+    explicit StampanteIpp(const std::string& formati);
+    ~StampanteIpp();
+    StampanteIpp(const StampanteIpp&) = delete;
+    StampanteIpp& operator=(const StampanteIpp&) = delete;
+
+    bool attiva() const { return motivo_.empty(); }
+    // Why it is not running; `mancaQualcosa` when a program or the IPv6 loopback is missing here.
+    const std::string& motivo() const { return motivo_; }
+    bool mancaQualcosa() const { return manca_; }
+    std::string uri() const;
+    // The documents received, in the order of their jobs, once there are at least n (at most
+    // after `entro`).
+    std::vector<std::string> documenti(std::size_t n,
+                                       std::chrono::milliseconds entro = std::chrono::seconds(20));
+
+private:
+    std::string cartella_, motivo_;
+    bool manca_ = false;
+    int porta_ = 0;
+    pid_t bus_ = -1, stampante_ = -1;
 };
 
 // A job as the server lists it.
@@ -77,6 +125,8 @@ public:
 
     // A raw queue (no driver) named nome on a new virtual embosser; accepting and enabled.
     Ricevitore& aggiungiStampante(const std::string& nome);
+    // A queue on any device, raw or with the model given to lpadmin -m ("everywhere").
+    void aggiungiCoda(const std::string& nome, const std::string& uri, const std::string& modello = "");
     void rimuoviStampante(const std::string& nome);
     void impostaPredefinita(const std::string& nome);
     void sospendi(const std::string& nome);  // cupsdisable: jobs are accepted and held
@@ -140,6 +190,15 @@ protected:
 
 // In a test body: `VELMARIN_SERVER_CUPS(s);` gives the server, skips the test when CUPS is not
 // installed, and fails it when the server would not start.
+// In a test body: `VELMARIN_STAMPANTE_IPP(s, "formats");` gives a running IPP printer, skips the
+// test when something it needs is missing here, and fails it otherwise.
+#define VELMARIN_STAMPANTE_IPP(var, formati)                                          \
+    ::velmarin::test::StampanteIpp var{formati};                                      \
+    if (!var.attiva() && var.mancaQualcosa())                                         \
+        GTEST_SKIP() << var.motivo();                                                 \
+    else if (!var.attiva())                                                           \
+        GTEST_FAIL() << "the IPP printer did not start: " << var.motivo()
+
 #define VELMARIN_SERVER_CUPS(var)                                                    \
     ::velmarin::test::ServerCups* var = ::velmarin::test::ServerCups::condiviso();  \
     if (!var && ::velmarin::test::ServerCups::nonInstallato())                       \

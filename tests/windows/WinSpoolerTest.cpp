@@ -14,11 +14,13 @@
 #include <vector>
 
 #include <windows.h>
+#include <winspool.h>
 
 #include "WinSpooler.h"
 
 namespace fs = std::filesystem;
 using velmarin::EsitoSpooler;
+using velmarin::StatoConsegna;
 using velmarin::WinSpooler;
 
 namespace {
@@ -60,8 +62,10 @@ protected:
 
     std::set<std::string> catturate() const {
         std::set<std::string> nomi;
+        // A job being stored is a hidden file until it is whole.
         for (const auto& voce : fs::directory_iterator(cattura_))
-            if (voce.path().extension() == ".bin") nomi.insert(voce.path().filename().string());
+            if (voce.path().extension() == ".bin" && voce.path().filename().string()[0] != '.')
+                nomi.insert(voce.path().filename().string());
         return nomi;
     }
 
@@ -235,6 +239,99 @@ TEST_F(ServerDiStampa, UnaCodaInPausaNonDaEsitoRiuscitoENonTrattieneIlLavoro) {
     EXPECT_EQ(esito.stato, EsitoSpooler::Stato::CodaInPausa) << esito.motivo;
     spooler_.annullaDocumento(h);
     spooler_.chiudi(h);
+}
+
+// The spooler's bits of a job and of its printer: delivered, refused, stopped, or waiting with
+// the reason the bits give, the job's own status text where no bit names one.
+TEST(ConsegnaDaStato, IBitDelLavoroEDellaStampanteDiconoComeEAndataEPerche) {
+    using Fase = StatoConsegna::Fase;
+    struct Caso {
+        bool trovato;
+        unsigned long lavoro, stampante;
+        const char* testo;
+        Fase fase;
+        const char* motivo;
+    } casi[] = {
+        {false, 0, 0, "", Fase::Consegnato, ""},
+        {true, JOB_STATUS_PRINTED, 0, "", Fase::Consegnato, ""},
+        {true, JOB_STATUS_COMPLETE, PRINTER_STATUS_OFFLINE, "", Fase::Consegnato, ""},
+        {true, JOB_STATUS_DELETING | JOB_STATUS_ERROR, 0, "", Fase::NonConsegnato,
+         "il lavoro è stato tolto dalla coda di stampa"},
+        {true, JOB_STATUS_BLOCKED_DEVQ, 0, "", Fase::NonConsegnato,
+         "il driver della stampante non può stampare il lavoro"},
+        {true, JOB_STATUS_PAUSED, 0, "", Fase::Fermo, "il lavoro è stato messo in pausa"},
+        {true, 0, PRINTER_STATUS_PAUSED, "", Fase::Fermo, "la coda della stampante è in pausa"},
+        {true, JOB_STATUS_ERROR | JOB_STATUS_OFFLINE, 0, "", Fase::InCoda,
+         "la stampante è spenta o scollegata"},
+        {true, JOB_STATUS_PRINTING, PRINTER_STATUS_OFFLINE, "", Fase::InCoda,
+         "la stampante è spenta o scollegata"},
+        {true, JOB_STATUS_PAPEROUT, 0, "", Fase::InCoda, "nella stampante manca la carta"},
+        {true, JOB_STATUS_PRINTING, PRINTER_STATUS_PAPER_JAM, "", Fase::InCoda,
+         "nella stampante si è inceppata la carta"},
+        {true, JOB_STATUS_ERROR, 0, "Errore - Stampa", Fase::InCoda,
+         "la stampante ha segnalato un errore"},
+        {true, JOB_STATUS_PRINTING, 0, "In attesa della porta", Fase::InCoda,
+         "la coda di stampa riferisce: «In attesa della porta»"},
+        {true, JOB_STATUS_PRINTING, 0, "", Fase::InCoda, "la stampante lo sta ancora ricevendo"},
+        {true, 0, 0, "", Fase::InCoda, "altri lavori lo precedono nella coda"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(std::to_string(c.lavoro) + "/" + std::to_string(c.stampante) + " " + c.testo);
+        const StatoConsegna s = velmarin::consegnaDaStato(c.trovato, c.lavoro, c.stampante, c.testo);
+        EXPECT_EQ(s.fase, c.fase);
+        EXPECT_EQ(s.motivo, c.motivo);
+    }
+}
+
+// The job is known by the id that StartDocPrinter gave, once the document is handed over, and is
+// followed on a handle of its own after the job's is closed. Windows keeps a job in the queue
+// until it is printed; Wine hands it to its print server at EndDocPrinter and knows it no more:
+// either way it reads as delivered once the queue has done with it.
+TEST_F(ServerDiStampa, UnLavoroConsegnatoSiSeguePerIlSuoIdFinoAlDispositivo) {
+    const std::string titolo = "Tabella Braille su seguito";
+    annotaTitolo(titolo);
+    const auto h = spooler_.apri(stampante_);
+    ASSERT_NE(h, 0u);
+    ASSERT_TRUE(spooler_.iniziaDocumento(h, titolo).ok());
+    ASSERT_TRUE(spooler_.scrivi(h, "seguito\x0c").ok());
+    EXPECT_EQ(spooler_.idLavoro(h), 0u) << "no id before the document is handed over";
+    ASSERT_TRUE(spooler_.terminaDocumento(h).ok());
+    const std::uint32_t id = spooler_.idLavoro(h);
+    EXPECT_NE(id, 0u);
+    spooler_.chiudi(h);
+    StatoConsegna stato{StatoConsegna::Fase::InCoda, {}};
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!stato.finale() && std::chrono::steady_clock::now() < limite) {
+        stato = spooler_.statoLavoro(stampante_, id);
+        if (!stato.finale()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(stato.fase, StatoConsegna::Fase::Consegnato) << stato.motivo;
+    EXPECT_EQ(prossimaCattura(), "seguito\x0c");
+    // A printer that is not there cannot be asked: that is told, not taken for delivery.
+    const StatoConsegna altrove = spooler_.statoLavoro("Nessuna stampante", id);
+    EXPECT_EQ(altrove.fase, StatoConsegna::Fase::Ignoto);
+    EXPECT_FALSE(altrove.motivo.empty());
+}
+
+TEST_F(ServerDiStampa, UnLavoroCheIlDispositivoNonPrendeRestaInCodaConLaSuaRagione) {
+    if (sottoWine())
+        GTEST_SKIP() << "Wine hands each job to its print server at EndDocPrinter and then knows "
+                        "it no more (GetJob finds no job), and gives a CUPS queue no status bits: "
+                        "a job that waits at the device, or that the device refused, reads as "
+                        "delivered there";
+    const auto sorda = ambiente("VELMARIN_TEST_SORDA");
+    if (sorda.empty()) GTEST_SKIP() << "no queue whose device never takes a job given";
+    const auto h = spooler_.apri(sorda);
+    ASSERT_NE(h, 0u);
+    ASSERT_TRUE(spooler_.iniziaDocumento(h, "Tabella Braille su " + sorda).ok());
+    ASSERT_TRUE(spooler_.scrivi(h, "mai ricevuto\x0c").ok());
+    ASSERT_TRUE(spooler_.terminaDocumento(h).ok());
+    const std::uint32_t id = spooler_.idLavoro(h);
+    spooler_.chiudi(h);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const StatoConsegna stato = spooler_.statoLavoro(sorda, id);
+    EXPECT_EQ(stato.fase, StatoConsegna::Fase::InCoda);
+    EXPECT_FALSE(stato.motivo.empty());
 }
 
 }  // namespace
