@@ -2,7 +2,7 @@
 # Cross-compiles the Windows build with mingw-w64 and runs its tests under Wine, against the suite's
 # private CUPS server, whose virtual embossers keep every byte. Leaves nothing running.
 #
-#   scripts/test-windows.sh [ctest arguments]    configure, build, test (e.g. -R ServerDiStampa)
+#   scripts/test-windows.sh [ctest arguments]    configure, build, test (e.g. -R PrintServer)
 #
 # Exit status: non-zero when the build or any test fails.
 set -euo pipefail

@@ -25,7 +25,7 @@ struct Caso {
     const char* nelErrore;
 };
 
-TEST(RigaDiComando, OgniFormaChiedeLaSuaAzione) {
+TEST(RigaDiComando, EachFormAsksForItsAction) {
     const Caso casi[] = {
         {{}, Azione::Finestra, ""},
         {{"-h"}, Azione::Aiuto, ""},
@@ -84,7 +84,7 @@ Esito esegui(const std::string& ambiente, const std::string& argomenti) {
     return e;
 }
 
-TEST(ProgrammaSenzaSchermo, AiutoEVersioneNonApronoFinestre) {
+TEST(ProgramWithoutADisplay, HelpAndVersionOpenNoWindow) {
     const Esito aiuto = esegui("QT_QPA_PLATFORM=xcb", "--help");
     EXPECT_EQ(aiuto.stato, 0) << aiuto.errori;
     EXPECT_NE(aiuto.uscita.find("--version"), std::string::npos) << aiuto.uscita;
@@ -96,7 +96,7 @@ TEST(ProgrammaSenzaSchermo, AiutoEVersioneNonApronoFinestre) {
     EXPECT_EQ(versione.uscita, "Velmarin " VELMARIN_VERSIONE "\n");
 }
 
-TEST(ProgrammaSenzaSchermo, UnaFinestraImpossibileFinisceConUnMessaggioChiaro) {
+TEST(ProgramWithoutADisplay, AWindowThatCannotOpenEndsWithAPlainMessage) {
     for (const std::string ambiente : {"QT_QPA_PLATFORM=xcb", "DISPLAY=:59999"}) {
         SCOPED_TRACE(ambiente);
         const Esito e = esegui(ambiente, "");
@@ -108,7 +108,7 @@ TEST(ProgrammaSenzaSchermo, UnaFinestraImpossibileFinisceConUnMessaggioChiaro) {
     EXPECT_NE(esegui("DISPLAY=:59999", "").errori.find("(DISPLAY=:59999)"), std::string::npos);
 }
 
-TEST(ProgrammaSenzaSchermo, UnaRigaSbagliataDiceComeChiedereAiuto) {
+TEST(ProgramWithoutADisplay, AWrongLineSaysHowToAskForHelp) {
     const Esito e = esegui("", "--pippo");
     EXPECT_EQ(e.stato, 2);
     EXPECT_EQ(e.uscita, "");

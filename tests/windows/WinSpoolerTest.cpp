@@ -46,7 +46,7 @@ bool sottoWine() {
     return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
-class ServerDiStampa : public ::testing::Test {
+class PrintServer : public ::testing::Test {
 protected:
     void SetUp() override {
         cattura_ = ambiente("VELMARIN_TEST_CATTURA");
@@ -107,7 +107,7 @@ protected:
     std::set<std::string> prima_;
 };
 
-TEST_F(ServerDiStampa, ElencaLeCodeDelServerEQuellaPredefinita) {
+TEST_F(PrintServer, ListsTheServersQueuesAndTheDefault) {
     const auto attese = dividi(ambiente("VELMARIN_TEST_STAMPANTI"), '|');
     EXPECT_EQ(spooler_.stampanti(), attese);
     EXPECT_EQ(spooler_.predefinita(), ambiente("VELMARIN_TEST_PREDEFINITA"));
@@ -118,7 +118,7 @@ TEST_F(ServerDiStampa, ElencaLeCodeDelServerEQuellaPredefinita) {
     }
 }
 
-TEST_F(ServerDiStampa, IByteArrivanoTaliEQualiEInOrdine) {
+TEST_F(PrintServer, TheBytesArriveUnchangedAndInOrder) {
     std::string tutti;
     for (int c = 0; c < 256; ++c) tutti += static_cast<char>(c);
     const std::string gzip("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10);
@@ -139,7 +139,7 @@ TEST_F(ServerDiStampa, IByteArrivanoTaliEQualiEInOrdine) {
 // One write per byte, as a device-ready file is sent, through the put area and through scrivi,
 // and one write larger than a block: the device gets them in order, whatever the backend
 // gathers into one WritePrinter call.
-TEST_F(ServerDiStampa, ScrittureDiOgniMisuraArrivanoIntatte) {
+TEST_F(PrintServer, WritesOfEverySizeArriveWhole) {
     const std::string titolo = "Tabella Braille su blocchi";
     annotaTitolo(titolo);
     const auto h = spooler_.apri(stampante_);
@@ -169,7 +169,7 @@ TEST_F(ServerDiStampa, ScrittureDiOgniMisuraArrivanoIntatte) {
     EXPECT_TRUE(arrivati == attesi) << "the device received other bytes than those written";
 }
 
-TEST_F(ServerDiStampa, IlTitoloInLatin1PassaPerLaCodePageDiSistema) {
+TEST_F(PrintServer, ALatin1TitlePassesThroughTheSystemCodePage) {
     const std::string titolo = "Tabella Braille su prova \xc3\xa0\xc3\xa8\xc3\xb9";  // àèù
     annotaTitolo(titolo);
     lavoro(stampante_, titolo, {"titolo\r\n"});
@@ -177,7 +177,7 @@ TEST_F(ServerDiStampa, IlTitoloInLatin1PassaPerLaCodePageDiSistema) {
 }
 
 // A job without writes must not reach the device: the next capture is the job after it.
-TEST_F(ServerDiStampa, UnLavoroSenzaScrittureNonArrivaAlDispositivo) {
+TEST_F(PrintServer, AJobWithoutWritesDoesNotReachTheDevice) {
     const auto h = spooler_.apri(stampante_);
     ASSERT_NE(h, 0u);
     ASSERT_TRUE(spooler_.iniziaDocumento(h, "Tabella Braille su ").ok());
@@ -190,7 +190,7 @@ TEST_F(ServerDiStampa, UnLavoroSenzaScrittureNonArrivaAlDispositivo) {
     EXPECT_EQ(prossimaCattura(), "dopo\x0c");
 }
 
-TEST_F(ServerDiStampa, UnLavoroAnnullatoAMetaNonArrivaAlDispositivo) {
+TEST_F(PrintServer, AJobCancelledHalfwayDoesNotReachTheDevice) {
     if (sottoWine()) GTEST_SKIP() << "Wine's AbortPrinter and SetJob ignore the request: "
                                      "the withdrawn half still prints";
     const auto h = spooler_.apri(stampante_);
@@ -204,13 +204,13 @@ TEST_F(ServerDiStampa, UnLavoroAnnullatoAMetaNonArrivaAlDispositivo) {
     EXPECT_EQ(prossimaCattura(), "dopo\x0c");
 }
 
-TEST_F(ServerDiStampa, UnNomeSconosciutoNonApreNulla) {
+TEST_F(PrintServer, AnUnknownNameOpensNothing) {
     for (const auto& nome : std::vector<std::string>{"Nessuna stampante", "", stampante_ + "-x",
                                    stampante_ + " \xe2\x98\x83"})  // a snowman: not in the code page
         EXPECT_EQ(spooler_.apri(nome), 0u) << '"' << nome << '"';
 }
 
-TEST_F(ServerDiStampa, SenzaDocumentoAvviatoScrivereETerminareFalliscono) {
+TEST_F(PrintServer, WithoutAStartedDocumentWritingAndEndingFail) {
     const auto h = spooler_.apri(stampante_);
     ASSERT_NE(h, 0u);
     const auto scritto = spooler_.scrivi(h, "x");
@@ -223,7 +223,7 @@ TEST_F(ServerDiStampa, SenzaDocumentoAvviatoScrivereETerminareFalliscono) {
 }
 
 // The script checks afterwards that the paused queue holds no job.
-TEST_F(ServerDiStampa, UnaCodaInPausaNonDaEsitoRiuscitoENonTrattieneIlLavoro) {
+TEST_F(PrintServer, APausedQueueGivesNoSuccessAndKeepsNoJob) {
     const auto inPausa = ambiente("VELMARIN_TEST_PAUSA");
     if (inPausa.empty()) GTEST_SKIP() << "no paused queue given";
     if (sottoWine()) GTEST_SKIP() << "Wine reports no status for a CUPS queue, paused or not";
