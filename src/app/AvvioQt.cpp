@@ -8,21 +8,55 @@
 #include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "CupsSpooler.h"
 #include "FormStampa.h"
 #include "IstanzaQt.h"
 #include "QtFormStampa.h"
 #include "RigaDiComando.h"
+#include "TerminaleSistema.h"
 
 namespace velmarin {
 
 namespace {
 
+// Qt's own options, which QApplication takes out of argv: accepted with the window, so that
+// "velmarin -platform xcb" still opens it.
+const OpzioniToolkit kOpzioniQt{
+    {"platform", "platformpluginpath", "platformtheme", "plugin", "display", "geometry",
+     "qwindowgeometry", "qwindowicon", "qwindowtitle", "style", "stylesheet", "session"},
+    {"reverse", "nograb", "dograb", "sync"}};
+
 void scrivi(std::FILE* f, const QString& testo) {
     std::fputs(testo.toLocal8Bit().constData(), f);
     std::fflush(f);
+}
+
+AmbienteApplicazione ambienteQt() {
+    return {QCoreApplication::applicationDirPath().toStdString(),
+            QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toStdString()};
+}
+
+// A command run from a terminal: no window, so no display, and no QApplication.
+int daTerminale(int argc, char** argv, const RichiestaRiga& richiesta) {
+    // The program's folder and the user's settings folder, as the window finds them; the
+    // locale's encoding for the settings file.
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("Velmarin");
+    int stato = kUscitaImprevisto;
+    TerminaleSistema terminale;
+    try {
+        auto spooler = creaSpoolerCups();
+        stato = EseguiRigaDiComando(richiesta, *spooler, ambienteQt(), terminale);
+    } catch (const std::exception& e) {
+        terminale.scriviErrore(std::string("velmarin: errore imprevisto (") + e.what() + ").\n");
+    }
+    terminale.terminaSeInterrotto();
+    return stato;
 }
 
 QtMessageHandler gestoreQt = nullptr;
@@ -54,26 +88,11 @@ void installaTraduzioniQt(QCoreApplication& app) {
 }
 
 int avviaVelmarin(int argc, char** argv) {
-    QStringList argomenti;
-    for (int i = 0; i < argc; ++i) argomenti << QString::fromLocal8Bit(argv[i]);
-    RigaDiComando riga;
-    switch (riga.leggi(argomenti)) {
-    case RigaDiComando::Azione::Aiuto: {
-        // An application object only for the help's name of the program and Qt's headings.
-        QCoreApplication app(argc, argv);
-        installaTraduzioniQt(app);
-        scrivi(stdout, riga.aiuto());
-        return 0;
-    }
-    case RigaDiComando::Azione::Versione:
-        scrivi(stdout, RigaDiComando::versione() + "\n");
-        return 0;
-    case RigaDiComando::Azione::Errore:
-        scrivi(stderr, "velmarin: " + riga.errore() + "\nVedere: velmarin --help\n");
-        return 2;
-    case RigaDiComando::Azione::Finestra:
-        break;
-    }
+    // Paths and names as the system gives them: UTF-8 bytes, never recoded.
+    const std::vector<std::string> argomenti(argv + std::min(argc, 1), argv + argc);
+    const RichiestaRiga richiesta = LeggiRigaDiComando(argomenti, kOpzioniQt);
+    if (richiesta.azione != RichiestaRiga::Azione::Finestra)
+        return daTerminale(argc, argv, richiesta);
 
     gestoreQt = qInstallMessageHandler(senzaSchermo);
     QApplication app(argc, argv);
@@ -92,10 +111,7 @@ int avviaVelmarin(int argc, char** argv) {
         auto spooler = creaSpoolerCups();
         IstanzaQt istanza;
         QtFormStampa finestra;
-        FormStampa form(
-            finestra, *spooler, istanza,
-            {QCoreApplication::applicationDirPath().toStdString(),
-             QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toStdString()});
+        FormStampa form(finestra, *spooler, istanza, ambienteQt());
         finestra.collega(form);
         if (!form.Form_Load()) return 0;
 

@@ -14,6 +14,16 @@
 
 namespace velmarin {
 
+// How a command ended, for a window that must tell it on (the command line's exit status); the
+// user has been told everything already.
+enum class EsitoComando {
+    Riuscito,      // the table printed, or every copy of the file sent
+    Rifiutato,     // a value refused, or the user said no (the confirmation, Annulla)
+    ErroreStampa,  // the printer could not be opened, or did not take a job
+    ErroreFile,    // a file could not be read (the file to send) or written (the table's copy)
+    Imprevisto,    // an unexpected error stopped the command
+};
+
 struct AmbienteApplicazione {
     std::string cartellaApplicazione;  // the folder of the executable, as the platform reports it
     std::string cartellaUtente;        // the user's own configuration folder for Velmarin
@@ -28,8 +38,12 @@ public:
     // commands, it lets no exception out: whatever goes wrong is told in a box.
     bool Form_Load();
     void CmdChiudi_Click();
-    void CmdStampa_Click();
-    void cmdCaricaFile_Click();
+    EsitoComando CmdStampa_Click();
+    EsitoComando cmdCaricaFile_Click();
+    // "Carica File" for a file chosen outside the window (given at start by a file manager, or
+    // on the command line): everything as after the chooser, which lets only a file that can be
+    // opened be chosen. A relative path is taken from the current directory.
+    EsitoComando CaricaFileScelto(const std::string& percorso);
 
     // Run-time state of the window.
     std::string DefaultPath;
@@ -52,10 +66,10 @@ private:
     bool avvio();
     void leggiImpostazioni();
     void chiudi();
-    void stampaTabella();
-    void caricaFile();
+    EsitoComando stampaTabella();
+    EsitoComando caricaFile(const std::string* scelto);
     template <class Comando>
-    void protetto(Comando comando);
+    EsitoComando protetto(Comando comando);
     void erroreImprevisto(const char* motivo);
 
     bool avvisa(const std::string& testo);

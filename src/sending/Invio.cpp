@@ -12,7 +12,6 @@ constexpr char FF = 12;
 constexpr char ESC = 27;
 
 const char* const kAvviso = "Avviso";
-const char* const kRiepilogo = "Riepilogo:";
 const char* const kAccorciato = "il file si è accorciato durante l'invio";
 
 // The job was begun: withdraw it, then say which file could not be read.
@@ -21,7 +20,7 @@ EsitoInvio fileIlleggibile(const std::string& percorso, const std::string& motiv
     contesto.lavoro.AnnullaLavoroStampa();
     contesto.messaggi.mostra(MessaggioFileIlleggibile(percorso, motivo), kAvviso, Pulsanti::Ok,
                              Icona::Avviso);
-    return EsitoInvio::Fallito;
+    return EsitoInvio::FileIlleggibile;
 }
 
 // False when the user has asked to stop: the job being built is withdrawn.
@@ -47,7 +46,7 @@ EsitoInvio concludi(const std::string& percorso, const ContestoInvio& contesto,
         const std::string& stampante =
             nomeScelto.empty() ? contesto.lavoro.stampanteLavoro() : nomeScelto;
         contesto.messaggi.mostra(testoRiepilogo(percorso, stampante, contesto.CopiaCorrente) + nota,
-                                 kRiepilogo, Pulsanti::Ok, Icona::Nessuna);
+                                 kTitoloRiepilogo, Pulsanti::Ok, Icona::Nessuna);
     }
     return EsitoInvio::Inviato;
 }

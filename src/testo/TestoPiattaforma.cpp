@@ -1,5 +1,7 @@
 #include "TestoPiattaforma.h"
 
+#include <system_error>
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -141,6 +143,12 @@ std::string converti(std::string_view testo, const std::string& da, const std::s
 #endif
 
 }  // namespace
+
+std::string PercorsoAssoluto(const std::string& percorso) {
+    std::error_code ec;
+    const auto assoluto = std::filesystem::absolute(percorsoFile(percorso), ec);
+    return ec ? percorso : testoDelPercorso(assoluto.lexically_normal());
+}
 
 #ifdef _WIN32
 

@@ -28,6 +28,10 @@ inline std::string testoDelPercorso(const std::filesystem::path& p) {
     return std::string(u8.begin(), u8.end());
 }
 
+// A path made whole against the current directory, in its plain form with the platform's
+// separators; as it was when the current directory cannot be known.
+std::string PercorsoAssoluto(const std::string& percorso);
+
 // The text up to, not including, its first NUL (all of it when it holds none): what a C buffer
 // of the platform holds.
 inline std::string finoAlPrimoNul(std::string_view s) { return std::string(s.substr(0, s.find('\0'))); }
