@@ -5,6 +5,7 @@
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
@@ -80,6 +81,12 @@ void senzaSchermo(QtMsgType tipo, const QMessageLogContext& contesto, const QStr
 
 }  // namespace
 
+void mostraFinestra(QtFormStampa& finestra, FormStampa& form, const std::vector<std::string>& file) {
+    finestra.show();
+    if (!file.empty())
+        QTimer::singleShot(0, &finestra, [&form, file] { form.CaricaFileDati(file); });
+}
+
 void installaTraduzioniQt(QCoreApplication& app) {
     auto* traduttore = new QTranslator(&app);
     if (traduttore->load(QLocale(QLocale::Italian, QLocale::Italy), "qtbase", "_",
@@ -117,7 +124,7 @@ int avviaVelmarin(int argc, char** argv) {
 
         QObject::connect(&finestra, &QtFormStampa::scaricata, &app, &QCoreApplication::quit,
                          Qt::QueuedConnection);
-        finestra.show();
+        mostraFinestra(finestra, form, richiesta.file);
         return app.exec();
     } catch (const std::exception& e) {
         QMessageBox::warning(nullptr, QStringLiteral("Avviso"),

@@ -165,18 +165,16 @@ int EseguiRigaDiComando(const RichiestaRiga& richiesta, Spooler& spooler,
     if (richiesta.azione == Azione::Tabella) {
         stato = statoDi(form.CmdStampa_Click());
     } else {
-        // Made whole first: each send ends in the program's folder.
-        std::vector<std::string> file;
-        for (const std::string& f : richiesta.file) file.push_back(PercorsoAssoluto(f));
-        const std::size_t n = file.size();
-        for (std::size_t i = 0; i < n && !terminale.interrotto(); ++i) {
-            // Which file the next confirmation is about.
-            if (n > 1 && !richiesta.si)
-                terminale.scriviErrore("File " + std::to_string(i + 1) + " di " + std::to_string(n) +
-                                       ": " + file[i] + "\n");
-            const int questo = statoDi(form.CaricaFileScelto(file[i]));
-            if (stato == kUscitaFatto) stato = questo;
-        }
+        stato = statoDi(form.CaricaFileDati(
+            richiesta.file, [&](std::size_t i, std::size_t n, const std::string& percorso) {
+                // Ctrl+C stops the files still to come too.
+                if (terminale.interrotto()) return false;
+                // Which file the next confirmation is about.
+                if (n > 1 && !richiesta.si)
+                    terminale.scriviErrore("File " + std::to_string(i + 1) + " di " +
+                                           std::to_string(n) + ": " + percorso + "\n");
+                return true;
+            }));
     }
     return terminale.interrotto() ? kUscitaInterrotto : stato;
 }

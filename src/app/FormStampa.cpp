@@ -277,6 +277,19 @@ EsitoComando FormStampa::CaricaFileScelto(const std::string& percorso) {
     return protetto([&] { return caricaFile(&percorso); });
 }
 
+EsitoComando FormStampa::CaricaFileDati(const std::vector<std::string>& file,
+                                        const AvvisoFile& primaDi) {
+    std::vector<std::string> interi;
+    for (const std::string& f : file) interi.push_back(PercorsoAssoluto(f));
+    EsitoComando esito = EsitoComando::Riuscito;
+    for (std::size_t i = 0; i < interi.size(); ++i) {
+        if (primaDi && !primaDi(i, interi.size(), interi[i])) break;
+        const EsitoComando questo = CaricaFileScelto(interi[i]);
+        if (esito == EsitoComando::Riuscito) esito = questo;
+    }
+    return esito;
+}
+
 void FormStampa::chiudi() {
     // Off Windows there is no drive to make current: the folder alone is enough.
     finestra_.impostaCartellaCorrente(ambiente_.cartellaApplicazione);

@@ -4,8 +4,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Finestra.h"
 #include "Istanza.h"
@@ -44,6 +46,13 @@ public:
     // on the command line): everything as after the chooser, which lets only a file that can be
     // opened be chosen. A relative path is taken from the current directory.
     EsitoComando CaricaFileScelto(const std::string& percorso);
+    // The files given at start, each in turn as CaricaFileScelto sends it; the first failure
+    // tells how it ended. Relative paths are all made whole first: each send ends in the
+    // program's folder. `primaDi(i, n, percorso)`, when given, is told of each file first, and
+    // stops the sending by answering false.
+    using AvvisoFile = std::function<bool(std::size_t, std::size_t, const std::string&)>;
+    EsitoComando CaricaFileDati(const std::vector<std::string>& file,
+                                const AvvisoFile& primaDi = nullptr);
 
     // Run-time state of the window.
     std::string DefaultPath;

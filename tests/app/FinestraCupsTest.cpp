@@ -22,6 +22,7 @@
 
 #include "CupsSpooler.h"
 #include "FinestraDoppia.h"
+#include "AvvioQt.h"
 #include "FormStampa.h"
 #include "Processo.h"
 #include "QtFormStampa.h"
@@ -508,6 +509,47 @@ TEST_F(FinestraCups, CancelInTheChooserSendsNothing) {
     EXPECT_THAT(risposte.visti, IsEmpty());
     EXPECT_THAT(server->tuttiILavori(), IsEmpty());
     EXPECT_EQ(fs::current_path(), fs::path(lavoro.path().toStdString()));
+}
+
+// "velmarin FILE...", as a file manager's "Open with" starts it: the window opens and each file
+// goes straight to the confirmation, as if chosen in "Carica File", with the printer shown.
+TEST_F(FinestraCups, FilesGivenAtStartGoStraightToTheConfirmationAsIfChosenInCaricaFile) {
+    std::ofstream(inLavoro("lettera.txt"), std::ios::binary) << "Cara  \nAnna\n";
+    fs::create_directory(inLavoro("altra"));
+    const fs::path secondo = inLavoro("altra") / "indice.brf";
+    std::ofstream(secondo, std::ios::binary) << "\x1b@riga";
+    const auto altra = altraFinestra();
+    ASSERT_TRUE(altra->form.Form_Load());
+
+    Risponditore risposte;
+    QString mostrata, copie;
+    bool visibile = false;
+    risposte.azioni = {[&](QWidget* w) {
+                           mostrata = altra->stampanti()->currentText();
+                           copie = altra->finestra.findChild<QLineEdit*>("txtCopie")->text();
+                           visibile = altra->finestra.isVisible();
+                           Risponditore::premi(QMessageBox::Ok)(w);
+                       },
+                       Risponditore::premi(QMessageBox::Ok),
+                       Risponditore::premi(QMessageBox::Cancel)};
+    // The first one relative, as typed in a terminal: taken from the current folder.
+    mostraFinestra(altra->finestra, altra->form, {"lettera.txt", secondo.string()});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return risposte.visti.size() == 3; }, 20000));
+    ASSERT_FALSE(risposte.scaduto);
+
+    EXPECT_TRUE(visibile) << "the window is on the screen before the confirmation";
+    EXPECT_EQ(mostrata, "Embosser");
+    EXPECT_EQ(copie, "1");
+    EXPECT_EQ(risposte.visti[0].testo, kConferma);
+    EXPECT_EQ(risposte.visti[1].testo, "Caricato il file " + inLavoro("lettera.txt").string() +
+                                           "\ne inviato alla stampante Embosser.\nStampate 1 copie.");
+    EXPECT_EQ(risposte.visti[2].testo, kConferma);  // the second file's, answered Cancel
+    ASSERT_TRUE(embosser->attendiLavori(1));
+    EXPECT_EQ(embosser->lavori()[0], "Cara\r\nAnna\r\n\f");
+    EXPECT_FALSE(embosser->attendiLavori(2, std::chrono::milliseconds(300)));
+    // Only the file that went out was remembered; the window stays for more.
+    EXPECT_EQ(altra->form.DefaultPath, lavoro.path().toStdString() + "/");
+    EXPECT_TRUE(altra->finestra.isVisible());
 }
 
 // The command line against the same server: each command, its bytes compared with what the
