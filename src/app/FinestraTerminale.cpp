@@ -90,7 +90,7 @@ FinestraTerminale::FinestraTerminale(Terminale& terminale, bool si)
       selettore_(std::make_unique<NessunSelettore>()) {
     for (Controllo c : {Controllo::ComboStampanti, Controllo::TxtCaratteri, Controllo::TxtRighe,
                         Controllo::txtCopie})
-        testi_[c] = controlloFinestra(c).testo;
+        testi_.emplace(c, controlloFinestra(c).testo);
 }
 
 FinestraTerminale::~FinestraTerminale() = default;

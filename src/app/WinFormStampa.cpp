@@ -16,6 +16,8 @@ namespace velmarin {
 
 namespace {
 
+// Posted by dopoVisualizzazione: the waiting work runs when the loop takes it.
+constexpr UINT kLavoroInAttesa = WM_APP + 1;
 // Room for the printer box's list when it drops down, in lines of its font.
 constexpr int kRigheElenco = 8;
 
@@ -256,6 +258,9 @@ INT_PTR WinFormStampa::gestisci(UINT messaggio, WPARAM w, LPARAM l) {
             return TRUE;
         }
         return FALSE;
+    case kLavoroInAttesa:
+        if (auto lavoro = std::exchange(inAttesa_, nullptr)) lavoro();
+        return TRUE;
     case WM_CLOSE:
         // While a command waits in a modal box (the window is disabled) it is still running: the
         // window stays until it ends.
@@ -342,6 +347,12 @@ void WinFormStampa::visualizza(int comando) {
         SendMessageW(hwnd_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(controllo(IdComboStampanti)),
                      TRUE);
     }
+}
+
+void WinFormStampa::dopoVisualizzazione(std::function<void()> lavoro) {
+    if (!hwnd_) return;
+    inAttesa_ = std::move(lavoro);
+    PostMessageW(hwnd_, kLavoroInAttesa, 0, 0);
 }
 
 void WinFormStampa::collega(FormStampa& form) { form_ = &form; }
