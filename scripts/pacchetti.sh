@@ -172,10 +172,11 @@ prova_installato() {
     cat "$TMP/programma.log"
   fi
 
-  # The commands, from a shell of the same user, with no display at all.
+  # The commands, from a shell of the same user, with no display at all: the list, or (with no
+  # print server on this machine) the print failure's status, never the window's.
   local elenco
   elenco=$("$@" env -i HOME="$casa" PATH=/usr/bin:/bin "$programma" stampanti 2>&1; echo "stato $?")
-  verifica "'velmarin stampanti' runs without a display" grep -q '^stato 0$' <<<"$elenco"
+  verifica "'velmarin stampanti' runs without a display" grep -qE '^stato (0|4)$' <<<"$elenco"
   verifica "'velmarin --help' names the commands" grep -q 'velmarin invia FILE' \
     <<<"$("$@" env -i HOME="$casa" PATH=/usr/bin:/bin "$programma" --help)"
 }
