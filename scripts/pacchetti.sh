@@ -10,7 +10,8 @@
 #     shell; the package removed again;
 #   - the Windows installer and the portable zip (build-win-pacchetti/pacchetti/): the
 #     executable's header, resources and symbols checked; the installer run silently under Wine
-#     per user and per machine, the installed program started and closed, the uninstaller run.
+#     per user and per machine, the installed program started and closed, a .brf file opened
+#     with it through the file type the installer registered, the uninstaller run.
 # Leaves nothing running and nothing installed. Exit status: non-zero when a check fails.
 set -euo pipefail
 radice=$(cd "$(dirname "$0")/.." && pwd)
@@ -259,12 +260,47 @@ for modo in CurrentUser AllUsers; do
   (cd "$cartella" && exec wine ./velmarin.exe) >"$TMP/wine-programma.log" 2>&1 &
   chiudi_con_esc "Versione $versione" $! || cat "$TMP/wine-programma.log"
   verifica "its settings are written" test -f "$cartella/Velmarin.ini"
+  # "Open with": a braille-ready file opened with the command the installer registered for its
+  # file type starts Velmarin on it, which asks at once to switch the printer on; Esc cancels it,
+  # Esc again closes the window. Through "start" too, which asks the merged classes, but Wine 8
+  # merges only the machine's into them, so that one is tried for /AllUsers alone.
+  if [ "$modo" = CurrentUser ]; then classi='HKCU\Software\Classes'; else classi='HKLM\Software\Classes'; fi
+  registrato=$(wine reg query "$classi\\Velmarin.File\\shell\\open\\command" /ve 2>/dev/null |
+    tr -d '\r' | sed -n 's/.*REG_SZ *//p')
+  verifica "the file type opens files with velmarin.exe" \
+    test "$registrato" = "\"$(winepath -w "$cartella")\\velmarin.exe\" \"%1\""
+  printf 'ABC\r\n' >"$TMP/lettera.brf"
+  # prova_apri HOW COMMAND...
+  prova_apri() {
+    local come=$1
+    shift
+    "$@" >"$TMP/wine-programma.log" 2>&1 &
+    local pid=$! avviso
+    avviso=$(timeout 60 xdotool search --sync --onlyvisible --name '^Avviso$' 2>/dev/null |
+      head -1) || true
+    verifica "opened on a .brf file ($come), it asks at once to switch the printer on" \
+      test -n "$avviso"
+    if [ -n "$avviso" ]; then
+      xdotool windowfocus --sync "$avviso" key Escape
+      chiudi_con_esc "Versione $versione" "$pid" || cat "$TMP/wine-programma.log"
+    else
+      kill "$pid" 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
+      cat "$TMP/wine-programma.log"
+    fi
+  }
+  prova_apri "the registered command" wine "$cartella/velmarin.exe" "$(winepath -w "$TMP/lettera.brf")"
+  if [ "$modo" = AllUsers ]; then prova_apri "start" wine start /wait /unix "$TMP/lettera.brf"; fi
+  offerto_txt() { wine reg query "$classi\\.txt\\OpenWithProgids" /v Velmarin.File >/dev/null 2>&1; }
+  verifica "it is offered for plain text files too" offerto_txt
   # The uninstaller copies itself elsewhere and returns at once: wait for its work.
   verifica "the silent uninstaller starts" timeout 60 wine "$cartella/Disinstalla.exe" /S "/$modo"
   for _ in $(seq 300); do [ -e "$cartella" ] || break; sleep 0.1; done
   verifica "the uninstaller removes the program's folder" test ! -e "$cartella"
   verifica "and the Start-menu entry" test ! -e "$voce"
   verifica "and its entry among the installed programs" non_elencato "$chiave"
+  tipo_tolto() { ! wine reg query "$classi\\Velmarin.File" >/dev/null 2>&1; }
+  verifica "and its file type" tipo_tolto
 done
 
 echo "pacchetti: $passati passed, $falliti failed"
