@@ -801,6 +801,22 @@ TEST_F(RigaDiComandoCups, CtrlCWithdrawsTheJobBeingBuiltAndEndsByTheSignal) {
     EXPECT_FALSE(embosser->attendiLavori(1, std::chrono::milliseconds(500)));
 }
 
+// On a terminal a long send says now and then how far it has come, in whole lines, and Ctrl+C
+// typed there stops it as the signal does.
+TEST_F(RigaDiComandoCups, OnATerminalALongSendTellsItsProgressAndCtrlCStopsIt) {
+    const fs::path grande = inRiga("grande.prn");
+    scrivi(grande, "\x1b@");
+    fs::resize_file(grande, std::uintmax_t{6} << 30);  // sparse, and far from sent when stopped
+    const EsitoProcesso e =
+        eseguiSulTerminale(processo({"invia", "grande.prn", "--si"}), "Invio della copia 1 di 1: ",
+                           {"\x03"}, std::chrono::seconds(60));
+    EXPECT_EQ(e.segnale, SIGINT) << e.uscita;
+    EXPECT_THAT(e.uscita, HasSubstr("% del file.\r\n"));  // a whole line, on the terminal's CR LF
+    EXPECT_THAT(e.uscita, HasSubstr("Invio annullato."));
+    EXPECT_THAT(server->lavoriNonCompletati(), IsEmpty());
+    EXPECT_FALSE(embosser->attendiLavori(1, std::chrono::milliseconds(500)));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "CatturaWine.h"
 #include "FinestraDoppia.h"
 #include "FormStampa.h"
 #include "TestoPiattaforma.h"
@@ -26,11 +27,6 @@ using namespace velmarin::test;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ambiente(const char* nome) {
-    const char* v = std::getenv(nome);
-    return v ? v : "";
-}
 
 std::string leggi(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -116,12 +112,8 @@ std::string comeRighe(std::string testo) {
 class ComandiWin : public ::testing::Test {
 protected:
     void SetUp() override {
-        cattura_ = ambiente("VELMARIN_TEST_CATTURA");
-        stampante_ = ambiente("VELMARIN_TEST_STAMPANTE");
-        if (cattura_.empty() || stampante_.empty())
-            GTEST_SKIP() << "no print server: run scripts/test-windows.sh";
-        if (cattura_.front() == '/') cattura_ = "Z:" + cattura_;
-        prima_ = catturate();
+        if (cattura_.empty()) GTEST_SKIP() << "no print server: run scripts/test-windows.sh";
+        stampante_ = cattura_.stampante();
         for (const fs::path& d : {programma_, bottoni_, app_, utente_}) {
             fs::remove_all(d);
             fs::create_directories(d);
@@ -134,36 +126,7 @@ protected:
         fs::remove_all(base_, ec);
     }
 
-    std::set<std::string> catturate() const {
-        std::set<std::string> nomi;
-        // A job being filed has a hidden name until it is whole.
-        for (const auto& voce : fs::directory_iterator(cattura_)) {
-            const std::string nome = voce.path().filename().string();
-            if (voce.path().extension() == ".bin" && nome.front() != '.') nomi.insert(nome);
-        }
-        return nomi;
-    }
-    // The next n jobs the device received, in the order the server numbered them (a job may
-    // be filed before an earlier one is).
-    std::vector<std::string> prossime(std::size_t n) {
-        std::vector<std::string> nuove;
-        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        for (;;) {
-            nuove.clear();
-            for (const auto& nome : catturate())
-                if (!prima_.count(nome)) nuove.push_back(nome);
-            if (nuove.size() >= n || std::chrono::steady_clock::now() > limite) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        EXPECT_EQ(nuove.size(), n) << "jobs that reached the device within 30 s";
-
-        std::vector<std::string> r;
-        for (std::size_t i = 0; i < nuove.size() && i < n; ++i) {
-            prima_.insert(nuove[i]);
-            r.push_back(leggi(fs::path(cattura_) / nuove[i]));
-        }
-        return r;
-    }
+    std::vector<std::string> prossime(std::size_t n) { return cattura_.prossime(n); }
 
     // The buttons' commands over the real spooler, in their own folder.
     FormStampa& form() {
@@ -182,8 +145,8 @@ protected:
     const fs::path programma_ = base_ / "programma", bottoni_ = base_ / "bottoni",
                    app_ = base_ / "app", utente_ = base_ / "utente";
     const fs::path iniziale_ = fs::current_path();
-    std::string cattura_, stampante_;
-    std::set<std::string> prima_;
+    CatturaWine cattura_;
+    std::string stampante_;
     WinSpooler spooler_;
     IstanzaDoppia istanza_;
     FinestraDoppia finestra_;
@@ -266,7 +229,7 @@ TEST_F(ComandiWin, ExitStatusesTellSuccessRefusalAndFileFailureApart) {
         EXPECT_NE(r.errori.find(c.negliErrori), std::string::npos) << r.errori;
         EXPECT_EQ(r.uscita, "");
     }
-    EXPECT_TRUE(catturate() == prima_) << "a refused or failed command reached the device";
+    EXPECT_TRUE(cattura_.nienteDiNuovo()) << "a refused or failed command reached the device";
 }
 
 }  // namespace

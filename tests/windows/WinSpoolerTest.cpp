@@ -15,6 +15,7 @@
 
 #include <windows.h>
 
+#include "CatturaWine.h"
 #include "WinSpooler.h"
 
 namespace fs = std::filesystem;
@@ -49,43 +50,13 @@ bool sottoWine() {
 class PrintServer : public ::testing::Test {
 protected:
     void SetUp() override {
-        cattura_ = ambiente("VELMARIN_TEST_CATTURA");
-        stampante_ = ambiente("VELMARIN_TEST_STAMPANTE");
-        if (cattura_.empty() || stampante_.empty())
-            GTEST_SKIP() << "no print server: run scripts/test-windows.sh";
-        // Wine sees the Unix root as drive Z:.
-        if (cattura_.front() == '/') cattura_ = "Z:" + cattura_;
-        prima_ = catturate();
+        if (cattura_.empty()) GTEST_SKIP() << "no print server: run scripts/test-windows.sh";
+        stampante_ = cattura_.stampante();
     }
 
-    std::set<std::string> catturate() const {
-        std::set<std::string> nomi;
-        for (const auto& voce : fs::directory_iterator(cattura_))
-            if (voce.path().extension() == ".bin") nomi.insert(voce.path().filename().string());
-        return nomi;
-    }
-
-    // The bytes of the next connection the device received since SetUp (or the last call).
-    std::string prossimaCattura() {
-        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < limite) {
-            for (const auto& nome : catturate()) {
-                if (prima_.count(nome)) continue;
-                prima_.insert(nome);
-                std::ifstream in(fs::path(cattura_) / nome, std::ios::binary);
-                return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        ADD_FAILURE() << "nothing reached the device within 30 s";
-        return {};
-    }
-
-    // Titles the script then looks for among the server's completed jobs.
-    void annotaTitolo(const std::string& titolo) {
-        std::ofstream(fs::path(cattura_) / "titoli-attesi.txt", std::ios::binary | std::ios::app)
-            << titolo << '\n';
-    }
+    // The bytes of the next job the device received since SetUp (or the last call).
+    std::string prossimaCattura() { return cattura_.prossima(); }
+    void annotaTitolo(const std::string& titolo) { cattura_.annotaTitolo(titolo); }
 
     // One whole job, each element of scritture one write.
     void lavoro(const std::string& stampante, const std::string& titolo,
@@ -102,9 +73,9 @@ protected:
         spooler_.chiudi(h);
     }
 
+    velmarin::test::CatturaWine cattura_;
     WinSpooler spooler_;
-    std::string cattura_, stampante_;
-    std::set<std::string> prima_;
+    std::string stampante_;
 };
 
 TEST_F(PrintServer, ListsTheServersQueuesAndTheDefault) {
