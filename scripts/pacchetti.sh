@@ -127,8 +127,13 @@ verifica "the MIME type of braille-ready files is well-formed" \
 update-mime-database "$dati/mime" >/dev/null 2>&1 || true
 update-desktop-database "$dati/applications" >/dev/null 2>&1 || true
 printf 'ABC\r\n' >"$TMP/prova.brf"
-da_file_manager() { env XDG_DATA_DIRS="$dati" XDG_DATA_HOME="$dati" PATH="$TMP/deb/usr/bin:$PATH" "$@"; }
-tipo_brf() { da_file_manager gio info -a standard::content-type "$TMP/prova.brf" | sed -n 's/^ *standard::content-type: //p'; }
+da_file_manager() {
+  env XDG_DATA_DIRS="$dati" XDG_DATA_HOME="$dati" PATH="$TMP/deb/usr/bin:$PATH" "$@"
+}
+tipo_brf() {
+  da_file_manager gio info -a standard::content-type "$TMP/prova.brf" |
+    sed -n 's/^ *standard::content-type: //p'
+}
 verifica "a .brf file is a braille-ready file (text/x-brf, a kind of text)" \
   test "$(tipo_brf)" = text/x-brf
 offerto() { da_file_manager gio mime "$1" | grep -q "^	$id.desktop\$"; }
@@ -264,7 +269,8 @@ for modo in CurrentUser AllUsers; do
   # file type starts Velmarin on it, which asks at once to switch the printer on; Esc cancels it,
   # Esc again closes the window. Through "start" too, which asks the merged classes, but Wine 8
   # merges only the machine's into them, so that one is tried for /AllUsers alone.
-  if [ "$modo" = CurrentUser ]; then classi='HKCU\Software\Classes'; else classi='HKLM\Software\Classes'; fi
+  classi='HKLM\Software\Classes'
+  if [ "$modo" = CurrentUser ]; then classi='HKCU\Software\Classes'; fi
   registrato=$(wine reg query "$classi\\Velmarin.File\\shell\\open\\command" /ve 2>/dev/null |
     tr -d '\r' | sed -n 's/.*REG_SZ *//p')
   verifica "the file type opens files with velmarin.exe" \
@@ -289,9 +295,12 @@ for modo in CurrentUser AllUsers; do
       cat "$TMP/wine-programma.log"
     fi
   }
-  prova_apri "the registered command" wine "$cartella/velmarin.exe" "$(winepath -w "$TMP/lettera.brf")"
+  prova_apri "the registered command" \
+    wine "$cartella/velmarin.exe" "$(winepath -w "$TMP/lettera.brf")"
   if [ "$modo" = AllUsers ]; then prova_apri "start" wine start /wait /unix "$TMP/lettera.brf"; fi
-  offerto_txt() { wine reg query "$classi\\.txt\\OpenWithProgids" /v Velmarin.File >/dev/null 2>&1; }
+  offerto_txt() {
+    wine reg query "$classi\\.txt\\OpenWithProgids" /v Velmarin.File >/dev/null 2>&1
+  }
   verifica "it is offered for plain text files too" offerto_txt
   # The uninstaller copies itself elsewhere and returns at once: wait for its work.
   verifica "the silent uninstaller starts" timeout 60 wine "$cartella/Disinstalla.exe" /S "/$modo"

@@ -7,9 +7,9 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QTranslator>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <exception>
 #include <string>
 #include <vector>
@@ -81,7 +81,8 @@ void senzaSchermo(QtMsgType tipo, const QMessageLogContext& contesto, const QStr
 
 }  // namespace
 
-void mostraFinestra(QtFormStampa& finestra, FormStampa& form, const std::vector<std::string>& file) {
+void mostraFinestra(QtFormStampa& finestra, FormStampa& form,
+                    const std::vector<std::string>& file) {
     finestra.show();
     if (!file.empty())
         QTimer::singleShot(0, &finestra, [&form, file] { form.CaricaFileDati(file); });

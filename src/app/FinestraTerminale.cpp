@@ -148,8 +148,8 @@ int EseguiRigaDiComando(const RichiestaRiga& richiesta, Spooler& spooler,
         if (!finestra.stampanti().empty()) return kUscitaFatto;
         const Ricerca r = spooler.almenoUna();
         if (!r.esito.ok()) {
-            terminale.scriviErrore("velmarin: impossibile elencare le stampanti: " + r.esito.motivo +
-                                   ".\n");
+            terminale.scriviErrore("velmarin: impossibile elencare le stampanti: " +
+                                   r.esito.motivo + ".\n");
             return kUscitaStampa;
         }
         terminale.scriviErrore("velmarin: non è installata nessuna stampante.\n");

@@ -79,8 +79,8 @@ RichiestaRiga LeggiRigaDiComando(const std::vector<std::string>& argomenti,
         }
         const std::size_t trattini = a.compare(0, 2, "--") == 0 ? 2 : 1;
         const std::size_t uguale = a.find('=');
-        const std::string nome = a.substr(trattini, uguale == std::string::npos ? std::string::npos
-                                                                                 : uguale - trattini);
+        const std::size_t fineNome = uguale == std::string::npos ? a.size() : uguale;
+        const std::string nome = a.substr(trattini, fineNome - trattini);
         const std::string scritta = a.substr(0, uguale);  // the option as typed, dashes included
         std::optional<std::string> valore;
         if (uguale != std::string::npos) valore = a.substr(uguale + 1);

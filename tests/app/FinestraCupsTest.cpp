@@ -715,6 +715,8 @@ TEST_F(RigaDiComandoCups, ExitStatusesTellSuccessRefusalPrintAndFileFailureApart
         {{"invia", "buono.txt", "--si", "--copie", "0"}, "", 3, 0, "superiore a 0"},
         {{"tabella", "--si", "--stampante", "Pausa"}, "", 4, 0, "in pausa"},
         {{"invia", "manca.txt", "--si"}, "", 5, 0, "manca.txt"},
+        // Refused before the question, which the end of the input would have cancelled.
+        {{"invia", "manca.txt"}, "", 5, 0, "manca.txt"},
         // The first file that did not go out tells the status; the others still go.
         {{"invia", "manca.txt", "buono.txt", "--si"}, "", 5, 1, "manca.txt"},
         {{"invia", "buono.txt", "manca.txt", "--si"}, "", 5, 1, "manca.txt"},
