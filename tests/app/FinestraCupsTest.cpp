@@ -638,8 +638,8 @@ TEST_F(RigaDiComandoCups, DefaultsComeFromTheWindowsSettingsFileWhichStaysUntouc
 }
 
 TEST_F(RigaDiComandoCups, InviaSendsEachFileAsCaricaFileDoesWithOneSummaryEach) {
-    const std::string testo("uno  \ndue\r\n\r\n  tre \x0c\r\nquattro", 34);
-    const std::string raw("  \x1b@\x00riga\r\n\x0c\xff", 14);
+    const std::string testo = "uno  \ndue\r\n\r\n  tre \x0c\r\nquattro";
+    const std::string raw("  \x1b@\x00riga\r\n\x0c\xff", 13);
     scrivi(inRiga("testo.txt"), testo);
     scrivi(inRiga("lavoro.prn"), raw);
 
