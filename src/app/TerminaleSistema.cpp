@@ -40,9 +40,29 @@ bool console(HANDLE h) {
     return h && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &modo);
 }
 
+bool valida(HANDLE h) { return h && h != INVALID_HANDLE_VALUE; }
+
+// Started with no console and no streams at all (a shortcut, the Run box), the process writes
+// to boxes: what it would have written waits here for the next question, or for the end.
+std::string gPerIBox;
+
+void mostraRaccolto(UINT tipo, const wchar_t* titolo, bool& ok) {
+    std::string testo = gPerIBox;
+    gPerIBox.clear();
+    while (!testo.empty() && testo.back() == '\n') testo.pop_back();
+    if (testo.empty() && tipo == MB_OK) return;
+    ok = MessageBoxW(nullptr, Utf8InUtf16(testo).c_str(), titolo,
+                     tipo | MB_SETFOREGROUND | MB_TASKMODAL) == IDOK;
+}
+
 void scrivi(DWORD quale, const std::string& testo) {
     HANDLE h = GetStdHandle(quale);
-    if (!h || h == INVALID_HANDLE_VALUE || testo.empty()) return;
+    if (testo.empty()) return;
+    if (!valida(h)) {
+        if (!valida(GetStdHandle(STD_OUTPUT_HANDLE)) && !valida(GetStdHandle(STD_ERROR_HANDLE)))
+            gPerIBox += testo;
+        return;
+    }
     if (console(h)) {
         // The console takes the characters themselves, whatever its code page.
         const std::wstring w = Utf8InUtf16(testo);
@@ -133,6 +153,8 @@ TerminaleSistema::TerminaleSistema() {
 
 TerminaleSistema::~TerminaleSistema() {
 #ifdef _WIN32
+    bool ok = false;
+    mostraRaccolto(MB_OK, L"Velmarin", ok);
     SetConsoleCtrlHandler(allInterruzione, FALSE);
 #else
     for (int i = 0; i < 3; ++i) sigaction(kSegnali[i], &gPrima[i], nullptr);
@@ -149,7 +171,13 @@ bool TerminaleSistema::erroreInterattivo() const { return console(GetStdHandle(S
 
 bool TerminaleSistema::conferma() {
     HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
-    if (!in || in == INVALID_HANDLE_VALUE) return false;
+    if (!gPerIBox.empty() || (!valida(in) && !valida(GetStdHandle(STD_ERROR_HANDLE)))) {
+        // No one at a console to answer: the question as a box, OK and Annulla.
+        bool ok = false;
+        mostraRaccolto(MB_OKCANCEL, L"Avviso", ok);
+        return ok;
+    }
+    if (!valida(in)) return false;
     if (!console(in)) {
         return confermaDaRiga([in](unsigned char& c) {
             DWORD letti = 0;

@@ -232,4 +232,40 @@ TEST_F(ComandiWin, ExitStatusesTellSuccessRefusalAndFileFailureApart) {
     EXPECT_TRUE(cattura_.nienteDiNuovo()) << "a refused or failed command reached the device";
 }
 
+// Started with no console and no streams (a shortcut on the desktop, the Run box), the exe asks
+// and tells in boxes: the question with OK and Annulla, what it would have written at the end.
+TEST_F(ComandiWin, WithNoConsoleTheQuestionAndTheMessagesComeInBoxes) {
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;  // all three none
+    const fs::path exe = fs::path("Z:" VELMARIN_PROGRAMMA).make_preferred();
+    std::wstring riga = L"\"" + exe.wstring() + L"\" tabella --caratteri 7 --stampante " +
+                        Utf8InUtf16(stampante_);
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(CreateProcessW(exe.c_str(), riga.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS,
+                               nullptr, programma_.c_str(), &si, &pi));
+    // The box titled so, its text; then OK pressed in it.
+    auto rispondi = [&](const wchar_t* titolo) {
+        HWND box = nullptr;
+        for (int i = 0; i < 600 && !box; ++i) {
+            box = FindWindowW(L"#32770", titolo);
+            if (!box) Sleep(50);
+        }
+        if (!box) return std::string("(no box)");
+        wchar_t testo[2048] = {};
+        GetDlgItemTextW(box, 0xFFFF, testo, 2048);
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        return Utf16InUtf8(testo);
+    };
+    EXPECT_EQ(rispondi(L"Avviso"),
+              "Assicurarsi che la stampante sia accesa.\nPremere Invio per iniziare, Esc per annullare.");
+    EXPECT_NE(rispondi(L"Velmarin").find("meno di 8 caratteri"), std::string::npos);
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
+    DWORD stato = 0;
+    GetExitCodeProcess(pi.hProcess, &stato);
+    EXPECT_EQ(stato, 3u);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+}
+
 }  // namespace
