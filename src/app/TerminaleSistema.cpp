@@ -7,6 +7,8 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include <string>
+
 #include "TestoPiattaforma.h"
 #else
 #include <cerrno>
@@ -35,12 +37,12 @@ BOOL WINAPI allInterruzione(DWORD evento) {
     }
 }
 
+bool valida(HANDLE h) { return h && h != INVALID_HANDLE_VALUE; }
+
 bool console(HANDLE h) {
     DWORD modo = 0;
-    return h && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &modo);
+    return valida(h) && GetConsoleMode(h, &modo);
 }
-
-bool valida(HANDLE h) { return h && h != INVALID_HANDLE_VALUE; }
 
 // Started with no console and no streams at all (a shortcut, the Run box), the process writes
 // to boxes: what it would have written waits here for the next question, or for the end.
