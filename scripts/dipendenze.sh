@@ -55,8 +55,11 @@ pacchetti=(
   dpkg-dev                # dpkg-shlibdeps (the package's dependencies), dpkg-buildflags
   file                    # CPack tells the package's ELF files from the rest with it
   lintian                 # checks the Debian package
-  desktop-file-utils      # desktop-file-validate: checks the desktop entry
+  desktop-file-utils      # desktop-file-validate, update-desktop-database: the desktop entry
   appstream               # appstreamcli: checks the AppStream metainfo
+  libxml2-utils           # xmllint: checks the MIME type of braille-ready files
+  shared-mime-info        # update-mime-database: a private MIME database for the "Open with" check
+  libglib2.0-bin          # gio: asks that database what a file is and who opens it
   nsis                    # makensis: the Windows installer
 )
 

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Builds what a user installs and tries it as a user would:
 #   - the Debian package (build-pacchetti/pacchetti/): checked with lintian, desktop-file-validate
-#     and appstreamcli; then installed (as root; otherwise its files are unpacked into folders
-#     that cannot be written), the installed program started on a private X display, its window
-#     found and closed with Esc, its settings found in the user's configuration folder since the
-#     program's folder is not writable; the package removed again;
+#     and appstreamcli; its desktop entry offered for plain text and braille-ready files in a
+#     private MIME database made from its files; then installed (as root; otherwise its files are
+#     unpacked into folders that cannot be written), the installed program started on a private
+#     X display, its window found and closed with Esc, its settings found in the user's
+#     configuration folder since the program's folder is not writable; started as "Open with"
+#     starts it, on a file, its confirmation found and cancelled; its commands run from the
+#     shell; the package removed again;
 #   - the Windows installer and the portable zip (build-win-pacchetti/pacchetti/): the
 #     executable's header, resources and symbols checked; the installer run silently under Wine
-#     per user and per machine, the installed program started and closed, the uninstaller run.
+#     per user and per machine, the installed program started and closed, a .brf file opened
+#     with it through the file type the installer registered, the uninstaller run.
 # Leaves nothing running and nothing installed. Exit status: non-zero when a check fails.
 set -euo pipefail
 radice=$(cd "$(dirname "$0")/.." && pwd)
@@ -107,9 +111,34 @@ dipendenze() { dpkg-deb -f "$deb" Depends; }
 verifica "the dependencies are read off the binary" grep -q 'libqt6widgets6 (>= ' <<<"$(dipendenze)"
 for f in usr/bin/velmarin usr/share/icons/hicolor/scalable/apps/$id.svg \
          usr/share/icons/hicolor/48x48/apps/$id.png usr/share/man/man1/velmarin.1.gz \
-         usr/share/doc/velmarin/copyright; do
+         usr/share/doc/velmarin/copyright usr/share/mime/packages/$id.xml; do
   verifica "the package holds /$f" test -s "$TMP/deb/$f"
 done
+
+# "Open with": a private MIME and desktop database of the system's types and the package's
+# files, made as the system's triggers make them, asked as a file manager asks.
+dati=$TMP/dati
+mkdir -p "$dati/mime/packages" "$dati/applications"
+cp /usr/share/mime/packages/freedesktop.org.xml "$TMP/deb/usr/share/mime/packages/$id.xml" \
+  "$dati/mime/packages/"
+cp "$TMP/deb/usr/share/applications/$id.desktop" "$dati/applications/"
+verifica "the MIME type of braille-ready files is well-formed" \
+  xmllint --noout "$TMP/deb/usr/share/mime/packages/$id.xml"
+update-mime-database "$dati/mime" >/dev/null 2>&1 || true
+update-desktop-database "$dati/applications" >/dev/null 2>&1 || true
+printf 'ABC\r\n' >"$TMP/prova.brf"
+da_file_manager() {
+  env XDG_DATA_DIRS="$dati" XDG_DATA_HOME="$dati" PATH="$TMP/deb/usr/bin:$PATH" "$@"
+}
+tipo_brf() {
+  da_file_manager gio info -a standard::content-type "$TMP/prova.brf" |
+    sed -n 's/^ *standard::content-type: //p'
+}
+verifica "a .brf file is a braille-ready file (text/x-brf, a kind of text)" \
+  test "$(tipo_brf)" = text/x-brf
+offerto() { da_file_manager gio mime "$1" | grep -q "^	$id.desktop\$"; }
+verifica "Velmarin is offered for braille-ready files" offerto text/x-brf
+verifica "and for plain text" offerto text/plain
 verifica "the package's program is stripped" \
   grep -q ', stripped' <<<"$(file -b "$TMP/deb/usr/bin/velmarin")"
 
@@ -128,6 +157,34 @@ prova_installato() {
   verifica "the settings are in the user's configuration folder" \
     grep -q '^Righe=27' "$casa/.config/Velmarin/Velmarin.ini"
   verifica "none beside the program" test ! -e "$(dirname "$programma")/Velmarin.ini"
+
+  # As "Open with" starts it: the desktop entry's command with the file for %F. The window
+  # opens and asks to switch the printer on; Esc cancels, the window stays, Esc closes it.
+  local comando file=$casa/lettera.brf
+  printf 'ABC\r\n' >"$file"
+  comando=$(sed -n 's/^Exec=//p' "$voce_desktop")
+  verifica "the desktop entry's command takes the files (%F)" test "$comando" = "velmarin %F"
+  "$@" env -i HOME="$casa" XDG_RUNTIME_DIR="$runtime" PATH=/usr/bin:/bin DISPLAY="$DISPLAY" \
+    QT_QPA_PLATFORM=xcb "$programma" "$file" >"$TMP/programma.log" 2>&1 &
+  local pid=$! avviso
+  avviso=$(timeout 60 xdotool search --sync --onlyvisible --name '^Avviso$' 2>/dev/null | head -1) ||
+    true
+  verifica "opened on a file, it asks at once to switch the printer on" test -n "$avviso"
+  if [ -n "$avviso" ]; then
+    xdotool windowfocus --sync "$avviso" key Escape
+    chiudi_con_esc "Versione $versione" "$pid" || cat "$TMP/programma.log"
+  else
+    kill "$pid" 2>/dev/null || true
+    cat "$TMP/programma.log"
+  fi
+
+  # The commands, from a shell of the same user, with no display at all: the list, or (with no
+  # print server on this machine) the print failure's status, never the window's.
+  local elenco
+  elenco=$("$@" env -i HOME="$casa" PATH=/usr/bin:/bin "$programma" stampanti 2>&1; echo "stato $?")
+  verifica "'velmarin stampanti' runs without a display" grep -qE '^stato (0|4)$' <<<"$elenco"
+  verifica "'velmarin --help' names the commands" grep -q 'velmarin invia FILE' \
+    <<<"$("$@" env -i HOME="$casa" PATH=/usr/bin:/bin "$programma" --help)"
 }
 
 if [ "$(id -u)" -eq 0 ]; then
@@ -136,13 +193,17 @@ if [ "$(id -u)" -eq 0 ]; then
   apt-get -o DPkg::Lock::Timeout=600 install -y -qq "./$deb" >/dev/null
   verifica "the package installs /usr/bin/velmarin" test -x /usr/bin/velmarin
   verifica "its desktop entry is installed" test -f "/usr/share/applications/$id.desktop"
+  verifica "the system's MIME database knows braille-ready files" test -f /usr/share/mime/text/x-brf.xml
+  voce_desktop=/usr/share/applications/$id.desktop
   prova_installato /usr/bin/velmarin setpriv --reuid=nobody --regid=nogroup --clear-groups
   apt-get -o DPkg::Lock::Timeout=600 purge -y -qq velmarin >/dev/null
   installato=
   verifica "removing the package takes the program away" test ! -e /usr/bin/velmarin
+  verifica "and its MIME type" test ! -e /usr/share/mime/text/x-brf.xml
 else
   echo "-- not root, so not installed: its files are unpacked into folders that cannot be written"
   chmod -R a-w "$TMP/deb"
+  voce_desktop=$TMP/deb/usr/share/applications/$id.desktop
   prova_installato "$TMP/deb/usr/bin/velmarin"
 fi
 
@@ -204,12 +265,51 @@ for modo in CurrentUser AllUsers; do
   (cd "$cartella" && exec wine ./velmarin.exe) >"$TMP/wine-programma.log" 2>&1 &
   chiudi_con_esc "Versione $versione" $! || cat "$TMP/wine-programma.log"
   verifica "its settings are written" test -f "$cartella/Velmarin.ini"
+  # "Open with": a braille-ready file opened with the command the installer registered for its
+  # file type starts Velmarin on it, which asks at once to switch the printer on; Esc cancels it,
+  # Esc again closes the window. Through "start" too, which asks the merged classes, but Wine 8
+  # merges only the machine's into them, so that one is tried for /AllUsers alone.
+  classi='HKLM\Software\Classes'
+  if [ "$modo" = CurrentUser ]; then classi='HKCU\Software\Classes'; fi
+  registrato=$(wine reg query "$classi\\Velmarin.File\\shell\\open\\command" /ve 2>/dev/null |
+    tr -d '\r' | sed -n 's/.*REG_SZ *//p')
+  verifica "the file type opens files with velmarin.exe" \
+    test "$registrato" = "\"$(winepath -w "$cartella")\\velmarin.exe\" \"%1\""
+  printf 'ABC\r\n' >"$TMP/lettera.brf"
+  # prova_apri HOW COMMAND...
+  prova_apri() {
+    local come=$1
+    shift
+    "$@" >"$TMP/wine-programma.log" 2>&1 &
+    local pid=$! avviso
+    avviso=$(timeout 60 xdotool search --sync --onlyvisible --name '^Avviso$' 2>/dev/null |
+      head -1) || true
+    verifica "opened on a .brf file ($come), it asks at once to switch the printer on" \
+      test -n "$avviso"
+    if [ -n "$avviso" ]; then
+      xdotool windowfocus --sync "$avviso" key Escape
+      chiudi_con_esc "Versione $versione" "$pid" || cat "$TMP/wine-programma.log"
+    else
+      kill "$pid" 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
+      cat "$TMP/wine-programma.log"
+    fi
+  }
+  prova_apri "the registered command" \
+    wine "$cartella/velmarin.exe" "$(winepath -w "$TMP/lettera.brf")"
+  if [ "$modo" = AllUsers ]; then prova_apri "start" wine start /wait /unix "$TMP/lettera.brf"; fi
+  offerto_txt() {
+    wine reg query "$classi\\.txt\\OpenWithProgids" /v Velmarin.File >/dev/null 2>&1
+  }
+  verifica "it is offered for plain text files too" offerto_txt
   # The uninstaller copies itself elsewhere and returns at once: wait for its work.
   verifica "the silent uninstaller starts" timeout 60 wine "$cartella/Disinstalla.exe" /S "/$modo"
   for _ in $(seq 300); do [ -e "$cartella" ] || break; sleep 0.1; done
   verifica "the uninstaller removes the program's folder" test ! -e "$cartella"
   verifica "and the Start-menu entry" test ! -e "$voce"
   verifica "and its entry among the installed programs" non_elencato "$chiave"
+  tipo_tolto() { ! wine reg query "$classi\\Velmarin.File" >/dev/null 2>&1; }
+  verifica "and its file type" tipo_tolto
 done
 
 echo "pacchetti: $passati passed, $falliti failed"

@@ -2,7 +2,7 @@
 # Cross-compiles the Windows build with mingw-w64 and runs its tests under Wine, against the suite's
 # private CUPS server, whose virtual embossers keep every byte. Leaves nothing running.
 #
-#   scripts/test-windows.sh [ctest arguments]    configure, build, test (e.g. -R ServerDiStampa)
+#   scripts/test-windows.sh [ctest arguments]    configure, build, test (e.g. -R PrintServer)
 #
 # Exit status: non-zero when the build or any test fails.
 set -euo pipefail
@@ -80,6 +80,31 @@ awk '/^\[ RUN      \]/ { motivo = ""; dentro = 0; next }
   "$BUILD/Testing/Temporary/LastTest.log" 2>/dev/null || true
 echo "== winspool backend under Wine"
 (cd "$BUILD/tests/windows" && timeout 300 wine ./win_spooler_test.exe) || esito=1
+
+echo "== the exe's commands from a shell"
+# Started by a shell, as a script starts it: the output and the status come back through Wine.
+exe=$BUILD/src/app/velmarin.exe
+comandi() { (cd "$TMP" && timeout 120 wine "$exe" "$@" </dev/null); }
+# controlla DESCRIPTION COMMAND...
+controlla() {
+  local descrizione=$1
+  shift
+  if "$@"; then echo "ok: $descrizione"; else echo "FAILED: $descrizione"; esito=1; fi
+}
+stato=0
+uscita=$(comandi --version 2>&1) || stato=$?
+controlla "--version" test "$stato:$uscita" = "0:Velmarin 1.0.0"
+stato=0
+uscita=$(comandi stampanti 2>&1) || stato=$?
+controlla "stampanti lists the queues, the default marked" test "$stato:$uscita" = "0:Velmarin-A
+Velmarin-B (predefinita)
+Velmarin-Pausa"
+stato=0
+comandi tabella --righe 0 --si >/dev/null 2>&1 || stato=$?
+controlla "a refused value ends with status 3" test "$stato" = 3
+stato=0
+comandi --pippo >/dev/null 2>&1 || stato=$?
+controlla "a wrong command line ends with status 2" test "$stato" = 2
 
 echo "== print server checks"
 # Every title the tests wrote must be the name of a completed job. Asked job by job: Get-Jobs

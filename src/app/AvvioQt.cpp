@@ -8,11 +8,15 @@
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QTranslator>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <thread>
+#include <string>
+#include <vector>
 
 #include "AvvioAnticipato.h"
 #include "CupsSpooler.h"
@@ -20,14 +24,45 @@
 #include "IstanzaQt.h"
 #include "QtFormStampa.h"
 #include "RigaDiComando.h"
+#include "TerminaleSistema.h"
 
 namespace velmarin {
 
 namespace {
 
+// Qt's own options, which QApplication takes out of argv: accepted with the window, so that
+// "velmarin -platform xcb" still opens it.
+const OpzioniToolkit kOpzioniQt{
+    {"platform", "platformpluginpath", "platformtheme", "plugin", "display", "geometry",
+     "qwindowgeometry", "qwindowicon", "qwindowtitle", "style", "stylesheet", "session"},
+    {"reverse", "nograb", "dograb", "sync"}};
+
 void scrivi(std::FILE* f, const QString& testo) {
     std::fputs(testo.toLocal8Bit().constData(), f);
     std::fflush(f);
+}
+
+AmbienteApplicazione ambienteQt() {
+    return {QCoreApplication::applicationDirPath().toStdString(),
+            QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toStdString()};
+}
+
+// A command run from a terminal: no window, so no display, and no QApplication.
+int daTerminale(int argc, char** argv, const RichiestaRiga& richiesta) {
+    // The program's folder and the user's settings folder, as the window finds them; the
+    // locale's encoding for the settings file.
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("Velmarin");
+    int stato = kUscitaImprevisto;
+    TerminaleSistema terminale;
+    try {
+        auto spooler = creaSpoolerCups();
+        stato = EseguiRigaDiComando(richiesta, *spooler, ambienteQt(), terminale);
+    } catch (const std::exception& e) {
+        terminale.scriviErrore(std::string("velmarin: errore imprevisto (") + e.what() + ").\n");
+    }
+    terminale.terminaSeInterrotto();
+    return stato;
 }
 
 QtMessageHandler gestoreQt = nullptr;
@@ -51,6 +86,13 @@ void senzaSchermo(QtMsgType tipo, const QMessageLogContext& contesto, const QStr
 
 }  // namespace
 
+void mostraFinestra(QtFormStampa& finestra, FormStampa& form,
+                    const std::vector<std::string>& file) {
+    finestra.show();
+    if (!file.empty())
+        QTimer::singleShot(0, &finestra, [&form, file] { form.CaricaFileDati(file); });
+}
+
 void installaTraduzioniQt(QCoreApplication& app) {
     auto* traduttore = new QTranslator(&app);
     if (traduttore->load(QLocale(QLocale::Italian, QLocale::Italy), "qtbase", "_",
@@ -59,26 +101,11 @@ void installaTraduzioniQt(QCoreApplication& app) {
 }
 
 int avviaVelmarin(int argc, char** argv) {
-    QStringList argomenti;
-    for (int i = 0; i < argc; ++i) argomenti << QString::fromLocal8Bit(argv[i]);
-    RigaDiComando riga;
-    switch (riga.leggi(argomenti)) {
-    case RigaDiComando::Azione::Aiuto: {
-        // An application object only for the help's name of the program and Qt's headings.
-        QCoreApplication app(argc, argv);
-        installaTraduzioniQt(app);
-        scrivi(stdout, riga.aiuto());
-        return 0;
-    }
-    case RigaDiComando::Azione::Versione:
-        scrivi(stdout, RigaDiComando::versione() + "\n");
-        return 0;
-    case RigaDiComando::Azione::Errore:
-        scrivi(stderr, "velmarin: " + riga.errore() + "\nVedere: velmarin --help\n");
-        return 2;
-    case RigaDiComando::Azione::Finestra:
-        break;
-    }
+    // Paths and names as the system gives them: UTF-8 bytes, never recoded.
+    const std::vector<std::string> argomenti(argv + std::min(argc, 1), argv + argc);
+    const RichiestaRiga richiesta = LeggiRigaDiComando(argomenti, kOpzioniQt);
+    if (richiesta.azione != RichiestaRiga::Azione::Finestra)
+        return daTerminale(argc, argv, richiesta);
 
     // Work that start-up will certainly wait for, begun on threads of its own so that it runs
     // while the UI thread starts Qt and builds the window; each thread is joined before what
@@ -121,17 +148,14 @@ int avviaVelmarin(int argc, char** argv) {
         fontconfig.join();
         QtFormStampa finestra;
         if (bus.joinable()) bus.join();
-        FormStampa form(
-            finestra, *spooler, anticipato,
-            {QCoreApplication::applicationDirPath().toStdString(),
-             QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toStdString()});
+        FormStampa form(finestra, *spooler, anticipato, ambienteQt());
         form.elencoAvvio = [&anticipato] { return anticipato.elenco(); };
         finestra.collega(form);
         if (!form.Form_Load()) return 0;
 
         QObject::connect(&finestra, &QtFormStampa::scaricata, &app, &QCoreApplication::quit,
                          Qt::QueuedConnection);
-        finestra.show();
+        mostraFinestra(finestra, form, richiesta.file);
         return app.exec();
     } catch (const std::exception& e) {
         QMessageBox::warning(nullptr, QStringLiteral("Avviso"),

@@ -2,9 +2,20 @@
 // window and the commands.
 #pragma once
 
+#include <string>
+#include <vector>
+
 class QCoreApplication;
 
 namespace velmarin {
+
+class FormStampa;
+class QtFormStampa;
+
+// Shows the window after Form_Load and, once it is on the screen, sends the files given at start
+// (a file manager's "Open with"), each as if it had been chosen in "Carica File".
+void mostraFinestra(QtFormStampa& finestra, FormStampa& form,
+                    const std::vector<std::string>& file);
 
 // Installs Qt's own Italian translations, so that standard buttons read "Annulla" and the like.
 void installaTraduzioniQt(QCoreApplication& app);

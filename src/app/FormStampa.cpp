@@ -7,6 +7,7 @@
 #include <new>
 #include <system_error>
 #include <utility>
+#include <type_traits>
 
 #include "CommonDialog.h"
 #include "FilePiattaforma.h"
@@ -199,9 +200,14 @@ void FormStampa::erroreImprevisto(const char* motivo) {
 // The boundary of every command: nothing thrown inside may end the program or freeze the window.
 // A job open at that moment has already been withdrawn on the way out (RitiroSeEccezione).
 template <class Comando>
-void FormStampa::protetto(Comando comando) {
+EsitoComando FormStampa::protetto(Comando comando) {
     try {
-        comando();
+        if constexpr (std::is_void_v<decltype(comando())>) {
+            comando();
+            return EsitoComando::Riuscito;
+        } else {
+            return comando();
+        }
     } catch (const std::bad_alloc&) {
         erroreImprevisto("memoria insufficiente");
     } catch (const std::exception& e) {
@@ -209,6 +215,7 @@ void FormStampa::protetto(Comando comando) {
     } catch (...) {
         erroreImprevisto("errore sconosciuto");
     }
+    return EsitoComando::Imprevisto;
 }
 
 bool FormStampa::Form_Load() {
@@ -280,12 +287,29 @@ void FormStampa::CmdChiudi_Click() {
     protetto([this] { chiudi(); });
 }
 
-void FormStampa::CmdStampa_Click() {
-    protetto([this] { stampaTabella(); });
+EsitoComando FormStampa::CmdStampa_Click() {
+    return protetto([this] { return stampaTabella(); });
 }
 
-void FormStampa::cmdCaricaFile_Click() {
-    protetto([this] { caricaFile(); });
+EsitoComando FormStampa::cmdCaricaFile_Click() {
+    return protetto([this] { return caricaFile(nullptr); });
+}
+
+EsitoComando FormStampa::CaricaFileScelto(const std::string& percorso) {
+    return protetto([&] { return caricaFile(&percorso); });
+}
+
+EsitoComando FormStampa::CaricaFileDati(const std::vector<std::string>& file,
+                                        const AvvisoFile& primaDi) {
+    std::vector<std::string> interi;
+    for (const std::string& f : file) interi.push_back(PercorsoAssoluto(f));
+    EsitoComando esito = EsitoComando::Riuscito;
+    for (std::size_t i = 0; i < interi.size(); ++i) {
+        if (primaDi && !primaDi(i, interi.size(), interi[i])) break;
+        const EsitoComando questo = CaricaFileScelto(interi[i]);
+        if (esito == EsitoComando::Riuscito) esito = questo;
+    }
+    return esito;
 }
 
 void FormStampa::chiudi() {
@@ -299,36 +323,37 @@ void FormStampa::chiudi() {
     finestra_.scarica();
 }
 
-void FormStampa::stampaTabella() {
+EsitoComando FormStampa::stampaTabella() {
+    constexpr auto rifiuto = EsitoComando::Rifiutato;
     lavoro_.DimenticaLavori();
-    if (!confermaStampanteAccesa()) return;
+    if (!confermaStampanteAccesa()) return rifiuto;
 
     const std::string testoCaratteri = finestra_.testo(Controllo::TxtCaratteri);
     const std::string testoRighe = finestra_.testo(Controllo::TxtRighe);
     const FormatoNumeri formato = formatoRegionale();
     if (!IsNumeric(testoCaratteri, formato)) {
         avvisa("Nella casella caratteri, devi immettere solo numeri.");
-        return;
+        return rifiuto;
     }
     if (!IsNumeric(testoRighe, formato)) {
         avvisa("Nella casella righe, devi immettere solo numeri.");
-        return;
+        return rifiuto;
     }
     const double caratteri = Val(testoCaratteri);
     const double righe = Val(testoRighe);
     if (caratteri < 8) {
         avvisa("Non si possono inserire meno di 8 caratteri\r\n"
                "perché un gruppo è composto da 8 caratteri e verrebbe spezzato.");
-        return;
+        return rifiuto;
     }
     if (righe == 0) {
         avvisa("Il numero delle righe non può essere 0");
-        return;
+        return rifiuto;
     }
 
     const std::string testoBox = finestra_.testo(Controllo::ComboStampanti);
     std::string nomeScelto;
-    if (!lavoro_.ApriLavoroStampa(testoBox, nomeScelto)) return;
+    if (!lavoro_.ApriLavoroStampa(testoBox, nomeScelto)) return EsitoComando::ErroreStampa;
     const RitiroSeEccezione ritiro(lavoro_);
 
     const Impaginazione tabella = ImpaginaTabella(caratteri, righe);
@@ -341,6 +366,7 @@ void FormStampa::stampaTabella() {
         lavoro_.AnnullaLavoroStampa();
         avvisa(std::string("Impossibile ") + verbo + " il file " + nomeCopia + " nella cartella " +
                finestra_.cartellaCorrente() + ".\r\nLa tabella non è stata stampata.");
+        return EsitoComando::ErroreFile;
     };
     std::ofstream copia(percorsoFile(nomeCopia), std::ios::binary | std::ios::trunc);
     if (!copia) return copiaFallita("creare");
@@ -350,7 +376,7 @@ void FormStampa::stampaTabella() {
     }
     copia.close();
     if (!copia) return copiaFallita("scrivere");
-    if (!lavoro_.ChiudiLavoroStampa()) return;
+    if (!lavoro_.ChiudiLavoroStampa()) return EsitoComando::ErroreStampa;
     // Printed means at the device: a table that never got there is told instead of a summary,
     // and one that still waits is named after it.
     EsitoConsegna consegna;
@@ -359,7 +385,7 @@ void FormStampa::stampaTabella() {
                                 intervalloAvanzamento, 1);
         consegna = lavoro_.SeguiLavori(&attesa);
     }
-    if (!consegna.arrivati) return;
+    if (!consegna.arrivati) return EsitoComando::ErroreStampa;
 
     // With a box that names no installed printer the job went to the current printer: name that
     // one, so that the summary says where the table really went.
@@ -370,32 +396,46 @@ void FormStampa::stampaTabella() {
         "con " + std::to_string(tabella.gruppiPerRiga) + " " + tabella.parolaGruppo + ".\r\n" +
         "E' stata scritta la stessa tabella nel file " + nomeCopia + "." +
         (consegna.inAttesa.empty() ? "" : "\r\n" + consegna.inAttesa);
-    messaggi_->mostra(riepilogo, "Riepilogo:", Pulsanti::Ok, Icona::Nessuna);
+    messaggi_->mostra(riepilogo, kTitoloRiepilogo, Pulsanti::Ok, Icona::Nessuna);
+    return EsitoComando::Riuscito;
 }
 
-void FormStampa::caricaFile() {
+EsitoComando FormStampa::caricaFile(const std::string* scelto) {
+    constexpr auto rifiuto = EsitoComando::Rifiutato;
     lavoro_.DimenticaLavori();
     const double copie = leggiCopie(finestra_.testo(Controllo::txtCopie));
     if (!(copie > 0)) {
         avvisa("Il numero di copie deve essere superiore a 0.");
-        return;
+        return rifiuto;
     }
     if (copie > 32767) {
         avvisa("Il numero di copie non può essere superiore a 32767.");
-        return;
+        return rifiuto;
     }
 
-    cCommonDialog dialogo(finestra_.selettoreFile());
-    ParametriApertura richiesta;
-    richiesta.Filter = "Tutti i Files (*.*)|*.*";
-    richiesta.FilterIndex = 1;
-    richiesta.InitDir = DefaultPath;
-    richiesta.DlgTitle = "Carica File";
-    richiesta.Owner = finestra_.handle();
-    if (!dialogo.VBGetOpenFileName(richiesta)) return;
-    const std::string percorso = richiesta.Filename;
+    std::string percorso;
+    if (scelto) {
+        // Whole, so that its folder can be remembered; and only a file that the chooser would
+        // have let be chosen, before the user is asked to switch the printer on.
+        percorso = PercorsoAssoluto(*scelto);
+        FileLettura prova;
+        if (const std::string perche = prova.apri(percorso); !perche.empty()) {
+            avvisa(MessaggioFileIlleggibile(percorso, perche));
+            return EsitoComando::ErroreFile;
+        }
+    } else {
+        cCommonDialog dialogo(finestra_.selettoreFile());
+        ParametriApertura richiesta;
+        richiesta.Filter = "Tutti i Files (*.*)|*.*";
+        richiesta.FilterIndex = 1;
+        richiesta.InitDir = DefaultPath;
+        richiesta.DlgTitle = "Carica File";
+        richiesta.Owner = finestra_.handle();
+        if (!dialogo.VBGetOpenFileName(richiesta)) return rifiuto;
+        percorso = richiesta.Filename;
+    }
 
-    if (!confermaStampanteAccesa()) return;
+    if (!confermaStampanteAccesa()) return rifiuto;
 
     const auto ultimo = percorso.find_last_of(kSeparatore);
     const std::string cartella =
@@ -412,6 +452,11 @@ void FormStampa::caricaFile() {
 
     const auto numeroCopie = static_cast<std::int16_t>(copie);
     const std::string testoBox = finestra_.testo(Controllo::ComboStampanti);
+    // The first failure met tells how the command ended.
+    EsitoComando esitoComando = EsitoComando::Riuscito;
+    auto fallito = [&](EsitoComando e) {
+        if (esitoComando == EsitoComando::Riuscito) esitoComando = e;
+    };
     int intere = 0;
     bool ritirata = false;  // stopped halfway through a copy's job
     bool annullato = false;
@@ -426,6 +471,7 @@ void FormStampa::caricaFile() {
         } else if (!escape) {
             // Nothing was begun: a pipe, a device or a folder is refused before it is read.
             avvisa(MessaggioFileIlleggibile(percorso, motivo));
+            fallito(EsitoComando::ErroreFile);
         } else {
             // Counted in an int: a 16-bit counter would overflow past 32767 copies.
             for (int copia = 1; copia <= numeroCopie; ++copia) {
@@ -440,9 +486,15 @@ void FormStampa::caricaFile() {
                                                  : StampaFileTesto(percorso, contesto);
                 if (esito == EsitoInvio::Inviato) ++intere;
                 ritirata = annullato = esito == EsitoInvio::Annullato;
+                if (esito == EsitoInvio::NonAperto || esito == EsitoInvio::Fallito ||
+                    esito == EsitoInvio::NonArrivato)
+                    fallito(EsitoComando::ErroreStampa);
+                if (esito == EsitoInvio::FileIlleggibile) fallito(EsitoComando::ErroreFile);
                 // A printer that cannot be opened ends only its copy; a file or spooler failure
                 // has been told once and would only repeat for every later copy.
-                if (esito == EsitoInvio::Fallito || annullato) break;
+                if (esito == EsitoInvio::Fallito || esito == EsitoInvio::FileIlleggibile ||
+                    annullato)
+                    break;
             }
         }
     }
@@ -452,8 +504,10 @@ void FormStampa::caricaFile() {
                (ritirata ? "\r\nLa copia che era in preparazione è stata ritirata dalla coda di "
                            "stampa."
                          : ""));
+    if (annullato) fallito(rifiuto);
 
     finestra_.impostaCartellaCorrente(ambiente_.cartellaApplicazione);
+    return esitoComando;
 }
 
 }  // namespace velmarin

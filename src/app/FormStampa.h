@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Finestra.h"
 #include "Istanza.h"
@@ -14,6 +15,16 @@
 #include "Spooler.h"
 
 namespace velmarin {
+
+// How a command ended, for a window that must tell it on (the command line's exit status); the
+// user has been told everything already.
+enum class EsitoComando {
+    Riuscito,      // the table printed, or every copy of the file sent
+    Rifiutato,     // a value refused, or the user said no (the confirmation, Annulla)
+    ErroreStampa,  // the printer could not be opened, or did not take a job
+    ErroreFile,    // a file could not be read (the file to send) or written (the table's copy)
+    Imprevisto,    // an unexpected error stopped the command
+};
 
 struct AmbienteApplicazione {
     std::string cartellaApplicazione;  // the folder of the executable, as the platform reports it
@@ -29,8 +40,19 @@ public:
     // commands, it lets no exception out: whatever goes wrong is told in a box.
     bool Form_Load();
     void CmdChiudi_Click();
-    void CmdStampa_Click();
-    void cmdCaricaFile_Click();
+    EsitoComando CmdStampa_Click();
+    EsitoComando cmdCaricaFile_Click();
+    // "Carica File" for a file chosen outside the window (given at start by a file manager, or
+    // on the command line): everything as after the chooser, which lets only a file that can be
+    // opened be chosen. A relative path is taken from the current directory.
+    EsitoComando CaricaFileScelto(const std::string& percorso);
+    // The files given at start, each in turn as CaricaFileScelto sends it; the first failure
+    // tells how it ended. Relative paths are all made whole first: each send ends in the
+    // program's folder. `primaDi(i, n, percorso)`, when given, is told of each file first, and
+    // stops the sending by answering false.
+    using AvvisoFile = std::function<bool(std::size_t, std::size_t, const std::string&)>;
+    EsitoComando CaricaFileDati(const std::vector<std::string>& file,
+                                const AvvisoFile& primaDi = nullptr);
 
     // Run-time state of the window.
     std::string DefaultPath;
@@ -56,10 +78,10 @@ private:
     bool avvio();
     void leggiImpostazioni();
     void chiudi();
-    void stampaTabella();
-    void caricaFile();
+    EsitoComando stampaTabella();
+    EsitoComando caricaFile(const std::string* scelto);
     template <class Comando>
-    void protetto(Comando comando);
+    EsitoComando protetto(Comando comando);
     void erroreImprevisto(const char* motivo);
 
     bool avvisa(const std::string& testo);

@@ -64,8 +64,8 @@ EsitoIstanza IstanzaWin::acquisisci() {
     if (!h) {
         // A mutex of that name that this process may not open exists all the same.
         if (errore == ERROR_ACCESS_DENIED) return EsitoIstanza::GiaInEsecuzione;
-        motivo_ = "Impossibile creare il blocco " + daUtf16(nome_) + " (" + MotivoErrore(errore) +
-                  ").";
+        motivo_ = "Impossibile creare il blocco " + Utf16InUtf8(nome_) + " (" +
+                  MotivoErrore(errore) + ").";
         return EsitoIstanza::Errore;
     }
     mutex_ = h;

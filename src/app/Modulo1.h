@@ -10,11 +10,4 @@ namespace velmarin {
 // of the query counts as "no".
 bool EsisteFile(const std::string& percorso);
 
-// The platform's directory separator: what a "backslash" of the window's paths is here.
-#ifdef _WIN32
-inline constexpr char kSeparatore = '\\';
-#else
-inline constexpr char kSeparatore = '/';
-#endif
-
 }  // namespace velmarin

@@ -8,10 +8,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <cmath>
+#include <algorithm>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "AccessibilitaQt.h"
+#include "DescrizioneFinestra.h"
 #include "FormStampa.h"
 #include "QtAvanzamento.h"
 #include "QtMessaggi.h"
@@ -20,10 +23,6 @@
 namespace velmarin {
 
 namespace {
-// The client area, in twips (1/1440 inch).
-constexpr int kLarghezzaTwips = 6240;
-constexpr int kAltezzaTwips = 4620;
-
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
@@ -51,9 +50,9 @@ QtFormStampa::QtFormStampa(QWidget* parent)
     // The box has no visible label: give the screen reader one, on the inner line edit too,
     // where the focus really sits. On Linux Qt names an editable combo box after its text and
     // leaves the name to a label whose buddy it is: a hidden one, which screen readers follow.
-    ComboStampanti->setAccessibleName("Stampante");
-    ComboStampanti->lineEdit()->setAccessibleName("Stampante");
-    EtichettaStampante = new QLabel("Stampante", this);
+    ComboStampanti->setAccessibleName(kNomeElencoStampanti);
+    ComboStampanti->lineEdit()->setAccessibleName(kNomeElencoStampanti);
+    EtichettaStampante = new QLabel(kNomeElencoStampanti, this);
     EtichettaStampante->setObjectName("EtichettaStampante");
     EtichettaStampante->setBuddy(ComboStampanti);
     EtichettaStampante->hide();
@@ -62,57 +61,58 @@ QtFormStampa::QtFormStampa(QWidget* parent)
     // Qt cuts line edits at 32767 characters by default; the boxes take any text.
     ComboStampanti->lineEdit()->setMaxLength(std::numeric_limits<int>::max());
 
-    auto etichetta = [this](const char* nome, const char* testo) {
-        auto* l = new QLabel(QString::fromUtf8(testo), this);
-        l->setObjectName(nome);
-        l->setWordWrap(true);
-        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        return l;
-    };
-    auto casellaTesto = [this](const char* nome, const char* testo, QLabel* etichetta) {
-        auto* e = new QLineEdit(QString::fromUtf8(testo), this);
-        e->setObjectName(nome);
-        e->setMaxLength(std::numeric_limits<int>::max());
-        etichetta->setBuddy(e);
-        e->setAccessibleName(etichetta->text());
-        return e;
-    };
-    auto pulsante = [this](const char* nome, const char* testo) {
-        auto* b = new QPushButton(QString::fromUtf8(testo), this);
-        b->setObjectName(nome);
-        b->setAutoDefault(true);  // a focused button takes Enter for itself
-        return b;
-    };
-
-    LblCaratteri = etichetta("LblCaratteri", "Caratteri per Riga");
-    TxtCaratteri = casellaTesto("TxtCaratteri", "29", LblCaratteri);
-    LblRighe = etichetta("LblRighe", "Righe per Pagina");
-    TxtRighe = casellaTesto("TxtRighe", "27", LblRighe);
-    lblCopie = etichetta("lblCopie", "Copie da stampare");
-    txtCopie = casellaTesto("txtCopie", "1", lblCopie);
-    cmdCaricaFile = pulsante("cmdCaricaFile", "Carica File");
-    CmdStampa = pulsante("CmdStampa", "Stampa Tabella");
-    CmdChiudi = pulsante("CmdChiudi", "Chiudi");
-    CmdStampa->setDefault(true);
-
-    ComboStampanti->setGeometry(daTwips(567, 567, 2835, 315));
-    LblCaratteri->setGeometry(daTwips(283, 1701, 1417, 495));
-    TxtCaratteri->setGeometry(daTwips(1814, 1701, 567, 495));
-    LblRighe->setGeometry(daTwips(2551, 1701, 1417, 495));
-    TxtRighe->setGeometry(daTwips(4082, 1701, 567, 495));
-    lblCopie->setGeometry(daTwips(283, 2268, 1417, 495));
-    txtCopie->setGeometry(daTwips(1814, 2268, 567, 495));
-    cmdCaricaFile->setGeometry(daTwips(283, 3402, 1701, 495));
-    CmdStampa->setGeometry(daTwips(2268, 3402, 1701, 495));
-    CmdChiudi->setGeometry(daTwips(4252, 3402, 1701, 495));
+    // The rest from the window's description: each box named after the label just before it.
+    QLabel* ultimaEtichetta = nullptr;
+    std::vector<std::pair<int, QWidget*>> ordineTab;
+    for (const ControlloFinestra& c : kControlliFinestra) {
+        QWidget* w = nullptr;
+        const QString testo = QString::fromUtf8(c.testo);
+        switch (c.tipo) {
+        case TipoControllo::ElencoStampanti: w = ComboStampanti; break;
+        case TipoControllo::Etichetta: {
+            auto* l = new QLabel(testo, this);
+            l->setWordWrap(true);
+            l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            w = ultimaEtichetta = l;
+            break;
+        }
+        case TipoControllo::Casella: {
+            auto* e = new QLineEdit(testo, this);
+            e->setMaxLength(std::numeric_limits<int>::max());
+            if (ultimaEtichetta) {
+                ultimaEtichetta->setBuddy(e);
+                e->setAccessibleName(ultimaEtichetta->text());
+            }
+            w = e;
+            break;
+        }
+        case TipoControllo::Pulsante: {
+            auto* b = new QPushButton(testo, this);
+            b->setAutoDefault(true);  // a focused button takes Enter for itself
+            if (c.ruolo == RuoloPulsante::Predefinito) b->setDefault(true);
+            w = b;
+            break;
+        }
+        }
+        w->setObjectName(c.nome);
+        w->setGeometry(daTwips(c.sinistra, c.alto, c.larghezza, c.altezza));
+        if (c.tipo != TipoControllo::Etichetta) ordineTab.emplace_back(c.ordineTab, w);
+    }
     setFixedSize(daTwips(0, 0, kLarghezzaTwips, kAltezzaTwips).size());
+    std::sort(ordineTab.begin(), ordineTab.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 1; i < ordineTab.size(); ++i)
+        setTabOrder(ordineTab[i - 1].second, ordineTab[i].second);
 
-    setTabOrder(ComboStampanti, TxtCaratteri);
-    setTabOrder(TxtCaratteri, TxtRighe);
-    setTabOrder(TxtRighe, txtCopie);
-    setTabOrder(txtCopie, cmdCaricaFile);
-    setTabOrder(cmdCaricaFile, CmdStampa);
-    setTabOrder(CmdStampa, CmdChiudi);
+    LblCaratteri = findChild<QLabel*>("LblCaratteri");
+    TxtCaratteri = findChild<QLineEdit*>("TxtCaratteri");
+    LblRighe = findChild<QLabel*>("LblRighe");
+    TxtRighe = findChild<QLineEdit*>("TxtRighe");
+    lblCopie = findChild<QLabel*>("lblCopie");
+    txtCopie = findChild<QLineEdit*>("txtCopie");
+    cmdCaricaFile = findChild<QPushButton*>("cmdCaricaFile");
+    CmdStampa = findChild<QPushButton*>("CmdStampa");
+    CmdChiudi = findChild<QPushButton*>("CmdChiudi");
     ComboStampanti->setFocus();
 }
 
@@ -120,12 +120,9 @@ QtFormStampa::~QtFormStampa() = default;
 
 QRect QtFormStampa::daTwips(int sinistra, int alto, int larghezza, int altezza) const {
     // Twips follow the screen's logical resolution: 15 twips a pixel at 96 DPI.
-    const double x = logicalDpiX() / 1440.0;
-    const double y = logicalDpiY() / 1440.0;
-    const int l = static_cast<int>(std::lround(sinistra * x));
-    const int t = static_cast<int>(std::lround(alto * y));
-    return QRect(l, t, static_cast<int>(std::lround((sinistra + larghezza) * x)) - l,
-                 static_cast<int>(std::lround((alto + altezza) * y)) - t);
+    const RettangoloPixel r =
+        inPixel(sinistra, alto, larghezza, altezza, logicalDpiX(), logicalDpiY());
+    return QRect(r.sinistra, r.alto, r.destra - r.sinistra, r.basso - r.alto);
 }
 
 void QtFormStampa::collega(FormStampa& form) {

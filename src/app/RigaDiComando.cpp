@@ -1,78 +1,179 @@
 #include "RigaDiComando.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "Versione.h"
 
 namespace velmarin {
 
 namespace {
 
-// Qt's own options, which QApplication takes out of argv after this reading: accepted here so
-// that "velmarin -platform xcb" still opens the window.
-constexpr const char* kOpzioniQtConValore[] = {
-    "platform", "platformpluginpath", "platformtheme", "plugin", "display", "geometry",
-    "qwindowgeometry", "qwindowicon", "qwindowtitle", "style", "stylesheet", "session"};
-constexpr const char* kOpzioniQtSenzaValore[] = {"reverse", "nograb", "dograb", "sync"};
+using Azione = RichiestaRiga::Azione;
+
+struct Comando {
+    const char* nome;
+    Azione azione;
+    std::vector<std::string_view> opzioni;  // the value options it takes, besides --si
+    bool si;                                // it asks for the confirmation
+};
+
+const Comando kComandi[] = {
+    {"tabella", Azione::Tabella, {"stampante", "caratteri", "righe"}, true},
+    {"invia", Azione::Invia, {"stampante", "copie"}, true},
+    {"stampanti", Azione::Stampanti, {}, false},
+};
+const std::string_view kOpzioniConValore[] = {"stampante", "caratteri", "righe", "copie"};
+
+bool contiene(const auto& elenco, std::string_view nome) {
+    return std::find(std::begin(elenco), std::end(elenco), nome) != std::end(elenco);
+}
+
+std::optional<std::string>* campo(RichiestaRiga& r, std::string_view nome) {
+    if (nome == "stampante") return &r.stampante;
+    if (nome == "caratteri") return &r.caratteri;
+    if (nome == "righe") return &r.righe;
+    return &r.copie;
+}
+
+RichiestaRiga solo(Azione azione) {
+    RichiestaRiga r;
+    r.azione = azione;
+    return r;
+}
+
+RichiestaRiga errore(std::string testo) {
+    RichiestaRiga r = solo(Azione::Errore);
+    r.errore = std::move(testo);
+    return r;
+}
 
 }  // namespace
 
-RigaDiComando::RigaDiComando() {
-    parser_.setApplicationDescription(
-        "Stampa la tabella di calibrazione dei caratteri 32-255 e invia file\n"
-        "a un embosser braille installato come stampante.");
-    // Qt's options are single-dash words ("-platform"), not bundles of letters.
-    parser_.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser_.addOption({{"h", "help"}, "Mostra questo aiuto ed esce."});
-    parser_.addOption({{"v", "version"}, "Mostra la versione ed esce."});
-    for (const char* nome : kOpzioniQtConValore) {
-        QCommandLineOption o(nome, {}, "valore");
-        o.setFlags(QCommandLineOption::HiddenFromHelp);
-        parser_.addOption(o);
+RichiestaRiga LeggiRigaDiComando(const std::vector<std::string>& argomenti,
+                                 const OpzioniToolkit& toolkit) {
+    RichiestaRiga r;
+    std::size_t i = 0;
+    const Comando* comando = nullptr;
+    if (!argomenti.empty())
+        for (const Comando& c : kComandi)
+            if (argomenti[0] == c.nome) comando = &c;
+    if (comando) {
+        r.azione = comando->azione;
+        i = 1;
     }
-    for (const char* nome : kOpzioniQtSenzaValore) {
-        QCommandLineOption o(nome);
-        o.setFlags(QCommandLineOption::HiddenFromHelp);
-        parser_.addOption(o);
-    }
-}
+    const std::string dove = comando ? comando->nome : "la finestra";
 
-RigaDiComando::Azione RigaDiComando::leggi(const QStringList& argomenti) {
-    errore_.clear();
-    if (!parser_.parse(argomenti)) {
-        if (!parser_.unknownOptionNames().isEmpty()) {
-            // The option as it was typed, dashes included.
-            const QString nome = parser_.unknownOptionNames().constFirst();
-            QString scritta = nome;
-            for (const QString& a : argomenti.mid(1)) {
-                const QString opzione = a.section('=', 0, 0);
-                qsizetype trattini = 0;
-                while (trattini < opzione.size() && opzione[trattini] == '-') ++trattini;
-                if (trattini > 0 && opzione.mid(trattini) == nome) {
-                    scritta = opzione;
-                    break;
-                }
+    bool aiuto = false, versione = false, soloFile = false;
+    for (; i < argomenti.size(); ++i) {
+        const std::string& a = argomenti[i];
+        if (soloFile || a.size() < 2 || a[0] != '-') {
+            if (comando && comando->azione == Azione::Stampanti)
+                return errore("argomento inatteso: " + a);
+            r.file.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            soloFile = true;
+            continue;
+        }
+        const std::size_t trattini = a.compare(0, 2, "--") == 0 ? 2 : 1;
+        const std::size_t uguale = a.find('=');
+        const std::size_t fineNome = uguale == std::string::npos ? a.size() : uguale;
+        const std::string nome = a.substr(trattini, fineNome - trattini);
+        const std::string scritta = a.substr(0, uguale);  // the option as typed, dashes included
+        std::optional<std::string> valore;
+        if (uguale != std::string::npos) valore = a.substr(uguale + 1);
+        auto prendiValore = [&]() -> bool {
+            if (valore) return true;
+            if (i + 1 >= argomenti.size()) return false;
+            valore = argomenti[++i];  // whatever it is: "--righe -3" is a value
+            return true;
+        };
+        const bool conValore = contiene(kOpzioniConValore, nome);
+
+        if (nome == "h" || nome == "help") {
+            aiuto = true;
+        } else if (nome == "v" || nome == "version") {
+            versione = true;
+        } else if (nome == "si" || conValore) {
+            const bool ammessa =
+                comando && (nome == "si" ? comando->si : contiene(comando->opzioni, nome));
+            if (!ammessa) return errore("opzione non prevista per " + dove + ": " + scritta);
+            if (nome == "si") {
+                if (valore) return errore("l'opzione " + scritta + " non prende valori");
+                r.si = true;
+            } else {
+                if (!prendiValore()) return errore("opzione non valida: manca il valore dopo " + scritta);
+                *campo(r, nome) = *valore;
             }
-            errore_ = "opzione sconosciuta: " + scritta;
-        } else
-            errore_ = "opzione non valida: " + parser_.errorText();
-        return Azione::Errore;
+        } else if (!comando && contiene(toolkit.conValore, nome)) {
+            if (!prendiValore()) return errore("opzione non valida: manca il valore dopo " + scritta);
+        } else if (!comando && contiene(toolkit.senzaValore, nome)) {
+        } else {
+            return errore("opzione sconosciuta: " + scritta);
+        }
     }
-    if (parser_.isSet("help")) return Azione::Aiuto;
-    if (parser_.isSet("version")) return Azione::Versione;
-    if (!parser_.positionalArguments().isEmpty()) {
-        errore_ = "argomento inatteso: " + parser_.positionalArguments().constFirst();
-        return Azione::Errore;
-    }
-    return Azione::Finestra;
+    if (aiuto) return solo(Azione::Aiuto);
+    if (versione) return solo(Azione::Versione);
+    if (r.azione == Azione::Invia && r.file.empty()) return errore("manca il file da inviare");
+    if (r.azione == Azione::Tabella && !r.file.empty())
+        return errore("argomento inatteso: " + r.file.front());
+    return r;
 }
 
-QString RigaDiComando::aiuto() const { return parser_.helpText(); }
+std::string TestoAiuto() {
+    return R"aiuto(Uso: velmarin [FILE...]
+     velmarin tabella [--stampante NOME] [--caratteri C] [--righe R] [--si]
+     velmarin invia FILE... [--stampante NOME] [--copie N] [--si]
+     velmarin stampanti
 
-QString RigaDiComando::versione() {
-    return QStringLiteral("%1 %2.%3.%4")
-        .arg(versione::kNomeProdotto)
-        .arg(versione::kMajor)
-        .arg(versione::kMinor)
-        .arg(versione::kRevision);
+Stampa la tabella di calibrazione dei caratteri 32-255 e invia file
+a un embosser braille installato come stampante.
+
+Senza comando apre la finestra. Con dei FILE la finestra li invia subito,
+ciascuno come "Carica File", dopo la conferma.
+
+Comandi:
+  tabella    stampa la tabella come "Stampa Tabella" e ne scrive la copia
+             nella cartella corrente
+  invia      invia ogni FILE come "Carica File": come righe di testo, o byte
+             per byte se contiene le sequenze di controllo dell'embosser
+  stampanti  elenca le stampanti; quella predefinita porta "(predefinita)"
+
+Opzioni:
+  --stampante NOME  la stampante (se manca: la predefinita del sistema)
+  --caratteri C     caratteri per riga (se manca: dalle impostazioni, o 29)
+  --righe R         righe per pagina (se manca: dalle impostazioni, o 27)
+  --copie N         copie di ogni file (se manca: 1)
+  --si              conferma senza chiedere che la stampante è accesa
+  -h, --help        mostra questo aiuto ed esce
+  -v, --version     mostra la versione ed esce
+
+I valori sono giudicati come quelli scritti nelle caselle della finestra.
+Le impostazioni sono lette dal file della finestra, mai scritte.
+Alla domanda "Assicurarsi che la stampante sia accesa" Invio conferma,
+Esc o n annullano; da una pipe o da un file una riga vuota conferma, ogni
+altra riga e la fine dell'input annullano. Ctrl+C ferma l'invio e ritira
+dalla coda il lavoro in preparazione.
+
+Stato d'uscita:
+  0    fatto
+  1    errore imprevisto, o nessuno schermo per la finestra
+  2    riga di comando non valida
+  3    rifiutato: un valore non valido, o la conferma annullata
+  4    errore di stampa: stampante non trovata, server di stampa non
+       raggiungibile, lavoro non accettato
+  5    errore di file: un file da inviare illeggibile, o la copia della
+       tabella non scritta
+  130  interrotto con Ctrl+C
+Con più file vale lo stato del primo file che non è stato inviato.
+)aiuto";
+}
+
+std::string TestoVersione() {
+    return std::string(versione::kNomeProdotto) + " " + std::to_string(versione::kMajor) + "." +
+           std::to_string(versione::kMinor) + "." + std::to_string(versione::kRevision);
 }
 
 }  // namespace velmarin

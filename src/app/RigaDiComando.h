@@ -1,31 +1,51 @@
-// What the command line asks of Velmarin. It is read before any application object exists: the
-// answer decides whether a window, and so a display, is needed at all.
+// What the command line asks of Velmarin: the window (with the files to send at once), one of
+// the commands run from a terminal, the help or the version. It is read before any window or
+// application object exists, the same way on every platform: the answer decides whether a
+// window, and so a display, is needed at all.
 #pragma once
 
-#include <QCommandLineParser>
-#include <QString>
-#include <QStringList>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace velmarin {
 
-class RigaDiComando {
-public:
-    enum class Azione { Finestra, Aiuto, Versione, Errore };
+struct RichiestaRiga {
+    enum class Azione { Finestra, Aiuto, Versione, Errore, Tabella, Invia, Stampanti };
+    Azione azione = Azione::Finestra;
+    // The boxes' texts, as typed after the options; absent ones keep the window's defaults.
+    std::optional<std::string> stampante, caratteri, righe, copie;
+    bool si = false;                 // the confirmation answered OK without asking
+    std::vector<std::string> file;   // invia's files, and the files the window sends at once
+    std::string errore;              // after Errore: what was wrong, one line in Italian
+};
 
-    RigaDiComando();
-    // argomenti[0] is the program, as in argv.
-    Azione leggi(const QStringList& argomenti);
+// The options of the window's toolkit, which it takes out of the command line itself (Qt's
+// "-platform xcb" and the like): accepted with the window and with nothing else.
+struct OpzioniToolkit {
+    std::vector<std::string> conValore;
+    std::vector<std::string> senzaValore;
+};
 
-    // After Azione::Errore: what was wrong, one line in Italian.
-    const QString& errore() const { return errore_; }
-    // Usage and options. Its headings are Qt's and follow the translators installed when it
-    // is called.
-    QString aiuto() const;
-    static QString versione();
+// `argomenti` without the program's own name (argv[1] on). Options take one dash or two
+// ("-help", "--help"), a value after "=" or as the next argument; "--" ends them.
+RichiestaRiga LeggiRigaDiComando(const std::vector<std::string>& argomenti,
+                                 const OpzioniToolkit& toolkit = {});
 
-private:
-    QCommandLineParser parser_;
-    QString errore_;
+// The usage, the commands, the options and the exit statuses.
+std::string TestoAiuto();
+// "Velmarin 1.0.0".
+std::string TestoVersione();
+
+// The exit statuses of the program.
+enum StatoUscita : int {
+    kUscitaFatto = 0,
+    kUscitaImprevisto = 1,  // an unexpected error, or no display for the window
+    kUscitaRiga = 2,        // the command line is not valid
+    kUscitaRifiutato = 3,   // a value refused, or the confirmation cancelled
+    kUscitaStampa = 4,      // the printer not found, the print server unreachable, a job refused
+    kUscitaFile = 5,        // a file to send unreadable, or the table's copy not written
+    kUscitaInterrotto = 130,  // stopped with Ctrl+C
 };
 
 }  // namespace velmarin

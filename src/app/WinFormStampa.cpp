@@ -4,10 +4,11 @@
 #include <shlobj.h>
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
+#include <iterator>
 #include <utility>
 
+#include "DescrizioneFinestra.h"
 #include "WinAvanzamento.h"
 #include "WinMessaggi.h"
 
@@ -15,9 +16,8 @@ namespace velmarin {
 
 namespace {
 
-// The client area, in twips (1/1440 inch).
-constexpr int kLarghezzaTwips = 6240;
-constexpr int kAltezzaTwips = 4620;
+// Posted by dopoVisualizzazione: the waiting work runs when the loop takes it.
+constexpr UINT kLavoroInAttesa = WM_APP + 1;
 // Room for the printer box's list when it drops down, in lines of its font.
 constexpr int kRigheElenco = 8;
 
@@ -25,10 +25,6 @@ constexpr int kRigheElenco = 8;
 // minimise or maximise box.
 constexpr DWORD kStileFinestra = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPSIBLINGS;
 constexpr DWORD kStileEsteso = WS_EX_APPWINDOW | WS_EX_CONTROLPARENT;
-
-int dapx(int twips, int dpi) {
-    return static_cast<int>(std::lround(static_cast<double>(twips) * dpi / 1440.0));
-}
 
 std::string utf8(const std::filesystem::path& p) { return Utf16InUtf8(p.native()); }
 
@@ -48,6 +44,15 @@ LRESULT voceUguale(HWND combo, const std::wstring& testo) {
     }
     return CB_ERR;
 }
+
+// The control ids, row by row of the window's description.
+constexpr WinFormStampa::Id kIdControlli[] = {
+    WinFormStampa::IdComboStampanti, WinFormStampa::IdLblCaratteri, WinFormStampa::IdTxtCaratteri,
+    WinFormStampa::IdLblRighe,       WinFormStampa::IdTxtRighe,     WinFormStampa::IdlblCopie,
+    WinFormStampa::IdtxtCopie,       WinFormStampa::IdcmdCaricaFile, WinFormStampa::IdCmdStampa,
+    WinFormStampa::IdCmdChiudi,
+};
+static_assert(std::size(kIdControlli) == kNumeroControlli);
 
 // The chooser of a window that was given none: no file is ever chosen.
 class NessunSelettore : public SelettoreFile {
@@ -81,8 +86,8 @@ AmbienteApplicazione ambienteWin() {
 
 RECT WinFormStampa::daTwips(int sinistra, int alto, int larghezza, int altezza, int dpiX,
                             int dpiY) {
-    return RECT{dapx(sinistra, dpiX), dapx(alto, dpiY), dapx(sinistra + larghezza, dpiX),
-                dapx(alto + altezza, dpiY)};
+    const RettangoloPixel r = inPixel(sinistra, alto, larghezza, altezza, dpiX, dpiY);
+    return RECT{r.sinistra, r.alto, r.destra, r.basso};
 }
 
 WinFormStampa::WinFormStampa(HINSTANCE istanza)
@@ -116,7 +121,7 @@ WinFormStampa::WinFormStampa(HINSTANCE istanza)
 
     creaControlli();
 
-    RECT r{0, 0, dapx(kLarghezzaTwips, dpiX_), dapx(kAltezzaTwips, dpiY_)};
+    RECT r = daTwips(0, 0, kLarghezzaTwips, kAltezzaTwips, dpiX_, dpiY_);
     AdjustWindowRectEx(&r, kStileFinestra, FALSE, kStileEsteso);
     const int larghezza = r.right - r.left, altezza = r.bottom - r.top;
     RECT lavoro{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
@@ -145,32 +150,44 @@ HWND WinFormStampa::crea(const wchar_t* classe, const char* testo, DWORD stile,
 }
 
 void WinFormStampa::creaControlli() {
-    auto tw = [this](int l, int t, int w, int h) { return daTwips(l, t, w, h, dpiX_, dpiY_); };
     // Creation order is the tab order, and a screen reader names a box after the static text
-    // just before it: each label precedes its box. Labels take no focus.
+    // just before it: the description puts each label before its box. Labels take no focus.
     constexpr DWORD etichetta = WS_VISIBLE | SS_LEFT | SS_NOPREFIX;
     constexpr DWORD casella = WS_VISIBLE | WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL;
     constexpr DWORD pulsante = WS_VISIBLE | WS_TABSTOP;
 
-    // The printer box has no visible label: an invisible one names it for screen readers.
-    const RECT combo = tw(567, 567, 2835, 315);
-    crea(L"STATIC", "Stampante", SS_LEFT | SS_NOPREFIX, 0, IdEtichettaStampante, combo);
-    // Editable and unsorted: items stay in the order they are added.
-    RECT conElenco = combo;
-    conElenco.bottom += kRigheElenco * (combo.bottom - combo.top);
-    crea(L"COMBOBOX", "", WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL,
-         0, IdComboStampanti, conElenco);
-    crea(L"STATIC", "Caratteri per Riga", etichetta, 0, IdLblCaratteri, tw(283, 1701, 1417, 495));
-    crea(L"EDIT", "29", casella, WS_EX_CLIENTEDGE, IdTxtCaratteri, tw(1814, 1701, 567, 495));
-    crea(L"STATIC", "Righe per Pagina", etichetta, 0, IdLblRighe, tw(2551, 1701, 1417, 495));
-    crea(L"EDIT", "27", casella, WS_EX_CLIENTEDGE, IdTxtRighe, tw(4082, 1701, 567, 495));
-    crea(L"STATIC", "Copie da stampare", etichetta, 0, IdlblCopie, tw(283, 2268, 1417, 495));
-    crea(L"EDIT", "1", casella, WS_EX_CLIENTEDGE, IdtxtCopie, tw(1814, 2268, 567, 495));
-    crea(L"BUTTON", "Carica File", pulsante | BS_PUSHBUTTON, 0, IdcmdCaricaFile,
-         tw(283, 3402, 1701, 495));
-    crea(L"BUTTON", "Stampa Tabella", pulsante | BS_DEFPUSHBUTTON, 0, IdCmdStampa,
-         tw(2268, 3402, 1701, 495));
-    crea(L"BUTTON", "Chiudi", pulsante | BS_PUSHBUTTON, 0, IdCmdChiudi, tw(4252, 3402, 1701, 495));
+    RECT combo{};
+    for (std::size_t i = 0; i < kNumeroControlli; ++i) {
+        const ControlloFinestra& c = kControlliFinestra[i];
+        const RECT r = daTwips(c.sinistra, c.alto, c.larghezza, c.altezza, dpiX_, dpiY_);
+        switch (c.tipo) {
+        case TipoControllo::ElencoStampanti: {
+            // The printer box has no visible label: an invisible one names it for screen readers.
+            combo = r;
+            crea(L"STATIC", kNomeElencoStampanti, SS_LEFT | SS_NOPREFIX, 0, IdEtichettaStampante,
+                 r);
+            // Editable and unsorted: items stay in the order they are added.
+            RECT conElenco = r;
+            conElenco.bottom += kRigheElenco * (r.bottom - r.top);
+            crea(L"COMBOBOX", c.testo,
+                 WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, 0,
+                 kIdControlli[i], conElenco);
+            break;
+        }
+        case TipoControllo::Etichetta:
+            crea(L"STATIC", c.testo, etichetta, 0, kIdControlli[i], r);
+            break;
+        case TipoControllo::Casella:
+            crea(L"EDIT", c.testo, casella, WS_EX_CLIENTEDGE, kIdControlli[i], r);
+            break;
+        case TipoControllo::Pulsante:
+            crea(L"BUTTON", c.testo,
+                 pulsante | (c.ruolo == RuoloPulsante::Predefinito ? BS_DEFPUSHBUTTON
+                                                                    : BS_PUSHBUTTON),
+                 0, kIdControlli[i], r);
+            break;
+        }
+    }
     SendMessageW(hwnd_, DM_SETDEFID, IdCmdStampa, 0);
 
     // The boxes take any text: no length limit of their own.
@@ -241,6 +258,9 @@ INT_PTR WinFormStampa::gestisci(UINT messaggio, WPARAM w, LPARAM l) {
             return TRUE;
         }
         return FALSE;
+    case kLavoroInAttesa:
+        if (auto lavoro = std::exchange(inAttesa_, nullptr)) lavoro();
+        return TRUE;
     case WM_CLOSE:
         // While a command waits in a modal box (the window is disabled) it is still running: the
         // window stays until it ends.
@@ -327,6 +347,12 @@ void WinFormStampa::visualizza(int comando) {
         SendMessageW(hwnd_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(controllo(IdComboStampanti)),
                      TRUE);
     }
+}
+
+void WinFormStampa::dopoVisualizzazione(std::function<void()> lavoro) {
+    if (!hwnd_) return;
+    inAttesa_ = std::move(lavoro);
+    PostMessageW(hwnd_, kLavoroInAttesa, 0, 0);
 }
 
 void WinFormStampa::collega(FormStampa& form) { form_ = &form; }

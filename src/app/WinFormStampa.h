@@ -3,6 +3,7 @@
 // stand at their twips places; texts are UTF-8 at the seam and UTF-16 at the API.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "Win32.h"
@@ -66,6 +67,9 @@ public:
     void elabora(MSG& msg);
     // Runs the messages until the window is unloaded; the exit code carried by WM_QUIT.
     int cicloMessaggi();
+    // Runs `lavoro` from the message loop, once the window is on the screen (the files given at
+    // start, sent as "Carica File" sends them).
+    void dopoVisualizzazione(std::function<void()> lavoro);
 
     HWND hwnd() const { return hwnd_; }
     HWND controllo(Id id) const { return hwnd_ ? GetDlgItem(hwnd_, id) : nullptr; }
@@ -113,6 +117,7 @@ private:
     SelettoreFile* selettore_;
     Avanzamento* avanzamento_ = nullptr;
     IAccPropServices* annotazioni_ = nullptr;
+    std::function<void()> inAttesa_;
     bool primaVolta_ = true;
     bool scaricata_ = false;
     bool inDistruzione_ = false;

@@ -4,10 +4,6 @@
 
 namespace velmarin {
 
-std::wstring Utf8InUtf16(std::string_view utf8) { return inUtf16(utf8); }
-
-std::string Utf16InUtf8(std::wstring_view utf16) { return daUtf16(utf16); }
-
 HWND CreaDialogoVuoto(HINSTANCE istanza, DWORD stile, DWORD stileEsteso, HWND proprietario,
                       DLGPROC procedura, LPARAM parametro) {
     struct alignas(DWORD) Modello {

@@ -1,4 +1,4 @@
-// Message boxes on Windows (MessageBoxW), and the UTF-8 <-> UTF-16 conversions of the window's edge.
+// Message boxes on Windows (MessageBoxW), and the empty-template dialogs of the native windows.
 #pragma once
 
 #include <string>
@@ -7,12 +7,9 @@
 #include "Win32.h"
 
 #include "Messaggi.h"
+#include "TestoPiattaforma.h"
 
 namespace velmarin {
-
-// Invalid UTF-8 becomes U+FFFD; NULs inside the text are kept.
-std::wstring Utf8InUtf16(std::string_view utf8);
-std::string Utf16InUtf8(std::wstring_view utf16);
 
 // A modeless dialog from an empty template: its controls are made in code at their pixel places,
 // which dialog units could not give, and the dialog manager gives Tab, Enter and Esc their roles.

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "TestoPiattaforma.h"
+
 namespace velmarin {
 
 namespace {
@@ -13,8 +15,6 @@ std::size_t contaCaratteri(std::string_view s) {
         if ((c & 0xC0) != 0x80) ++n;
     return n;
 }
-
-std::string finoAlPrimoNul(const std::string& s) { return s.substr(0, s.find('\0')); }
 
 }  // namespace
 

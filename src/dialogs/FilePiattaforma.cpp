@@ -4,6 +4,7 @@
 
 #ifdef _WIN32
 #include "TestoPiattaforma.h"
+#include "Win32.h"
 #else
 #include <cerrno>
 #include <fcntl.h>
@@ -46,7 +47,7 @@ bool FileLettura::aperto() const { return handle_ != nullptr; }
 
 std::string FileLettura::apri(const std::string& percorso) {
     chiudi();
-    const std::wstring nome = inUtf16(percorso);
+    const std::wstring nome = Utf8InUtf16(percorso);
     const DWORD attributi = GetFileAttributesW(nome.c_str());
     if (attributi != INVALID_FILE_ATTRIBUTES && (attributi & FILE_ATTRIBUTE_DIRECTORY))
         return motivo_ = kMotivoCartella;

@@ -5,11 +5,11 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "TestoPiattaforma.h"
+
 namespace velmarin {
 
 namespace {
-
-std::string finoAlPrimoNul(const std::string& s) { return s.substr(0, s.find('\0')); }
 
 // Windows patterns are separated by ";" and may carry blanks ("All (*.*)| *.*").
 std::string patternQt(const std::string& patternWin) {

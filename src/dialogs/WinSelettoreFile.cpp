@@ -6,12 +6,10 @@ namespace velmarin {
 
 namespace {
 
-std::string finoAlPrimoNul(std::string_view s) { return std::string(s.substr(0, s.find('\0'))); }
-
 // A buffer of 260 characters for the chooser to write into, plus a NUL that is never handed
 // over, so that even a full 260-character name stays terminated.
 std::string bufferNome(const std::string& utf8Riempito) {
-    std::string b = Utf8InAnsi(finoAlPrimoNul(utf8Riempito));
+    std::string b = Utf8InCodePage(finoAlPrimoNul(utf8Riempito));
     b.resize(kCaratteriBuffer, '\0');
     b.push_back('\0');
     return b;
@@ -21,16 +19,13 @@ LPCSTR oNullo(const std::string& s) { return s.empty() ? nullptr : s.c_str(); }
 
 }  // namespace
 
-std::string Utf8InAnsi(std::string_view utf8) { return daUtf16(inUtf16(utf8), CP_ACP); }
-std::string AnsiInUtf8(std::string_view ansi) { return daUtf16(inUtf16(ansi, CP_ACP)); }
-
 OPENFILENAMEA RiempiOPENFILENAME(const RecordApertura& record, BufferApertura& buffer) {
-    buffer.filtro = Utf8InAnsi(record.lpstrFilter);
+    buffer.filtro = Utf8InCodePage(record.lpstrFilter);
     buffer.file = bufferNome(record.lpstrFile);
     buffer.titoloFile = bufferNome(record.lpstrFileTitle);
-    buffer.cartella = Utf8InAnsi(record.lpstrInitialDir);
-    buffer.titolo = Utf8InAnsi(record.lpstrTitle);
-    buffer.estensione = Utf8InAnsi(record.lpstrDefExt);
+    buffer.cartella = Utf8InCodePage(record.lpstrInitialDir);
+    buffer.titolo = Utf8InCodePage(record.lpstrTitle);
+    buffer.estensione = Utf8InCodePage(record.lpstrDefExt);
 
     OPENFILENAMEA o{};
     // The platform's own size: the 76 bytes of the 32-bit record make a 64-bit call fail always.
@@ -54,8 +49,8 @@ int WinSelettoreFile::GetOpenFileName(RecordApertura& record) {
     BufferApertura buffer;
     OPENFILENAMEA o = RiempiOPENFILENAME(record, buffer);
     if (!::GetOpenFileNameA(&o)) return 0;
-    record.lpstrFile = RiempiBuffer(AnsiInUtf8(finoAlPrimoNul(buffer.file)));
-    record.lpstrFileTitle = RiempiBuffer(AnsiInUtf8(finoAlPrimoNul(buffer.titoloFile)));
+    record.lpstrFile = RiempiBuffer(CodePageInUtf8(finoAlPrimoNul(buffer.file)));
+    record.lpstrFileTitle = RiempiBuffer(CodePageInUtf8(finoAlPrimoNul(buffer.titoloFile)));
     record.Flags = o.Flags;
     record.nFilterIndex = static_cast<std::int32_t>(o.nFilterIndex);
     return 1;

@@ -10,10 +10,6 @@
 
 namespace velmarin {
 
-// UTF-8 <-> the system's ANSI code page; NULs inside the text are kept.
-std::string Utf8InAnsi(std::string_view utf8);
-std::string AnsiInUtf8(std::string_view ansi);
-
 // The texts the OPENFILENAMEA record points into; they must outlive the call.
 struct BufferApertura {
     std::string filtro, file, titoloFile, cartella, titolo, estensione;

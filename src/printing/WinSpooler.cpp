@@ -16,25 +16,12 @@ namespace {
 // UTF-8 -> system code page. False when some character has no exact form there: a name with a
 // stand-in character could open another printer.
 bool versoAnsi(const std::string& utf8, std::string& ansi) {
-    ansi.clear();
-    if (utf8.empty()) return true;
-    if (GetACP() == CP_UTF8) {
-        ansi = utf8;
-        return true;
-    }
-    const std::wstring largo = inUtf16(utf8, CP_UTF8, MB_ERR_INVALID_CHARS);
-    if (largo.empty()) return false;
-    bool sostituito = false;
-    ansi = daUtf16(largo, CP_ACP, WC_NO_BEST_FIT_CHARS, &sostituito);
-    return !ansi.empty() && !sostituito;
+    bool esatto = false;
+    ansi = Utf8InCodePage(utf8, &esatto);
+    return esatto;
 }
 
-// System code page -> UTF-8; every ANSI character has a Unicode form.
-std::string daAnsi(const char* ansi) {
-    if (ansi == nullptr) return {};
-    if (GetACP() == CP_UTF8) return ansi;
-    return daUtf16(inUtf16(ansi, CP_ACP));
-}
+std::string daAnsi(const char* ansi) { return ansi ? CodePageInUtf8(ansi) : std::string(); }
 
 HANDLE comeHandle(Spooler::Handle h) { return reinterpret_cast<HANDLE>(h); }
 

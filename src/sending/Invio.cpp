@@ -12,7 +12,6 @@ constexpr char FF = 12;
 constexpr char ESC = 27;
 
 const char* const kAvviso = "Avviso";
-const char* const kRiepilogo = "Riepilogo:";
 const char* const kAccorciato = "il file si è accorciato durante l'invio";
 
 // The job was begun: withdraw it, then say which file could not be read.
@@ -21,7 +20,7 @@ EsitoInvio fileIlleggibile(const std::string& percorso, const std::string& motiv
     contesto.lavoro.AnnullaLavoroStampa();
     contesto.messaggi.mostra(MessaggioFileIlleggibile(percorso, motivo), kAvviso, Pulsanti::Ok,
                              Icona::Avviso);
-    return EsitoInvio::Fallito;
+    return EsitoInvio::FileIlleggibile;
 }
 
 // False when the user has asked to stop: the job being built is withdrawn.
@@ -52,7 +51,7 @@ EsitoInvio concludi(const std::string& percorso, const ContestoInvio& contesto,
             nomeScelto.empty() ? contesto.lavoro.stampanteLavoro() : nomeScelto;
         std::string testo = testoRiepilogo(percorso, stampante, contesto.CopiaCorrente) + nota;
         if (!consegna.inAttesa.empty()) testo += "\r\n" + consegna.inAttesa;
-        contesto.messaggi.mostra(testo, kRiepilogo, Pulsanti::Ok, Icona::Nessuna);
+        contesto.messaggi.mostra(testo, kTitoloRiepilogo, Pulsanti::Ok, Icona::Nessuna);
     }
     return EsitoInvio::Inviato;
 }

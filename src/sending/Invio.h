@@ -67,6 +67,9 @@ public:
     virtual bool avanza(std::uintmax_t fatti, std::uintmax_t totale) = 0;
 };
 
+// The title of the boxes that tell what a command has done.
+inline constexpr const char* kTitoloRiepilogo = "Riepilogo:";
+
 // What a transmission needs from the window.
 struct ContestoInvio {
     LavoroStampa& lavoro;
@@ -83,7 +86,8 @@ enum class EsitoInvio {
                  // followed: they reached the device or wait there, as the summary says)
     NonArrivato, // the last copy's jobs were followed and some never reached the device (told)
     NonAperto,   // the printer could not be opened (the user has been told)
-    Fallito,     // the file or the spooler failed; the job was cancelled and the user told
+    Fallito,     // the spooler did not take the job; it was cancelled and the user told
+    FileIlleggibile,  // the file could not be read to the end; the job was cancelled, the user told
     Annullato,   // the user stopped it; the job was withdrawn, nothing told yet
 };
 

@@ -1,5 +1,5 @@
-// The settings file Velmarin.ini: its reader keeps every habit of the files that earlier versions
-// wrote; its writer never leaves a half-written file behind.
+// The settings file Velmarin.ini: its reader takes the file's lines as they come, in any order and
+// with blanks around its keys; its writer never leaves a half-written file behind.
 #include "Impostazioni.h"
 
 #include "FilePiattaforma.h"
@@ -16,8 +16,6 @@
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
-#include <iconv.h>
-#include <langinfo.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -30,12 +28,6 @@ const char* const kNomeFile = "Velmarin.ini";
 // Beside the file it replaces, so that the final rename stays inside one folder.
 const char* const kSuffissoTemporaneo = ".tmp";
 
-#ifdef _WIN32
-const char kSeparatorePiattaforma = '\\';
-#else
-const char kSeparatorePiattaforma = '/';
-#endif
-
 bool finisceConSeparatore(const std::string& cartella) {
     if (cartella.empty()) return false;
     const char ultimo = cartella.back();
@@ -45,77 +37,6 @@ bool finisceConSeparatore(const std::string& cartella) {
     return ultimo == '/';
 #endif
 }
-
-
-// ---- System code page ----------------------------------------------------------------------
-
-#ifdef _WIN32
-
-std::string versoCodePage(const std::string& utf8) {
-    if (GetACP() == CP_UTF8) return utf8;
-    return daUtf16(inUtf16(utf8), CP_ACP);
-}
-
-std::string daCodePage(const std::string& byte) {
-    if (GetACP() == CP_UTF8) return byte;
-    return daUtf16(inUtf16(byte, CP_ACP));
-}
-
-#else
-
-// The locale's encoding, or nothing when no conversion is due: UTF-8 itself, and the C locale,
-// whose ASCII is a subset of UTF-8 and would only lose characters.
-std::string codificaLocale() {
-    std::string codifica = nl_langinfo(CODESET);
-    for (char& c : codifica)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (codifica == "UTF-8" || codifica == "UTF8" || codifica == "ANSI_X3.4-1968" ||
-        codifica == "ASCII" || codifica == "US-ASCII" || codifica.empty())
-        return {};
-    return nl_langinfo(CODESET);
-}
-
-// iconv over the whole text; on any failure the bytes stay as they are rather than being lost.
-std::string converti(const std::string& testo, const std::string& da, const std::string& a) {
-    if (testo.empty()) return testo;
-    iconv_t cd = iconv_open(a.c_str(), da.c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1)) return testo;
-    std::string risultato;
-    char* in = const_cast<char*>(testo.data());
-    size_t restaIn = testo.size();
-    char blocco[1024];
-    bool riuscito = true;
-    while (restaIn > 0) {
-        char* out = blocco;
-        size_t restaOut = sizeof blocco;
-        const size_t r = iconv(cd, &in, &restaIn, &out, &restaOut);
-        risultato.append(blocco, static_cast<size_t>(out - blocco));
-        if (r == static_cast<size_t>(-1) && errno != E2BIG) {
-            riuscito = false;
-            break;
-        }
-    }
-    if (riuscito) {
-        char* out = blocco;
-        size_t restaOut = sizeof blocco;
-        iconv(cd, nullptr, nullptr, &out, &restaOut);
-        risultato.append(blocco, static_cast<size_t>(out - blocco));
-    }
-    iconv_close(cd);
-    return riuscito ? risultato : testo;
-}
-
-std::string versoCodePage(const std::string& utf8) {
-    const std::string codifica = codificaLocale();
-    return codifica.empty() ? utf8 : converti(utf8, "UTF-8", codifica + "//TRANSLIT");
-}
-
-std::string daCodePage(const std::string& byte) {
-    const std::string codifica = codificaLocale();
-    return codifica.empty() ? byte : converti(byte, codifica, "UTF-8");
-}
-
-#endif
 
 // ---- Files ---------------------------------------------------------------------------------
 
@@ -132,8 +53,8 @@ HANDLE creaNuovo(const std::wstring& nome, DWORD attributi) {
 }
 
 std::string scriviSostituendo(const std::string& percorso, const std::string& byte) {
-    const std::wstring finale = inUtf16(percorso);
-    const std::wstring temporaneo = inUtf16(percorso + kSuffissoTemporaneo);
+    const std::wstring finale = Utf8InUtf16(percorso);
+    const std::wstring temporaneo = Utf8InUtf16(percorso + kSuffissoTemporaneo);
     HANDLE h = creaNuovo(temporaneo, FILE_ATTRIBUTE_NORMAL);
     if (h == INVALID_HANDLE_VALUE) return MotivoUltimoErrore();
     DWORD scritti = 0;
@@ -172,8 +93,8 @@ bool cartellaScrivibile(const std::string& cartella) {
     const std::string base = cartella + "Velmarin-prova-" + std::to_string(GetCurrentProcessId()) +
                              "-" + std::to_string(GetTickCount64()) + "-";
     for (int tentativo = 0; tentativo < 100; ++tentativo) {
-        HANDLE h = CreateFileW(inUtf16(base + std::to_string(tentativo)).c_str(), GENERIC_WRITE, 0,
-                               nullptr, CREATE_NEW,
+        HANDLE h = CreateFileW(Utf8InUtf16(base + std::to_string(tentativo)).c_str(),
+                               GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
         if (h != INVALID_HANDLE_VALUE) {
             CloseHandle(h);
@@ -320,7 +241,7 @@ void applicaRiga(std::string_view riga, ValoriImpostazioni& valori) {
 void LeggiContenuto(std::string_view contenuto, ValoriImpostazioni& valori, char separatore,
                     RegolaRighe regola) {
     // Parsed as UTF-8: there no byte of a multi-byte character can pass for "=" or a key letter.
-    const std::string testo = daCodePage(std::string(contenuto));
+    const std::string testo = CodePageInUtf8(contenuto);
     const std::string_view resto(testo);
     const char* const fineRiga = regola == RegolaRighe::AncheLf ? "\r\n" : "\r";
     size_t inizio = 0;
@@ -339,7 +260,7 @@ void LeggiContenuto(std::string_view contenuto, ValoriImpostazioni& valori, char
 }
 
 std::string ScriviContenuto(const ValoriImpostazioni& valori) {
-    return versoCodePage("DefaultPath=" + valori.DefaultPath + "\r\n" + "Righe=" + valori.Righe +
+    return Utf8InCodePage("DefaultPath=" + valori.DefaultPath + "\r\n" + "Righe=" + valori.Righe +
                          "\r\n" + "Caratteri=" + valori.Caratteri + "\r\n");
 }
 
@@ -374,7 +295,7 @@ PercorsiImpostazioni PercorsoImpostazioni(const std::string& appDir,
     const std::string accanto = appDir + kNomeFile;
     if (cartellaUtente.empty()) return {accanto, accanto};
     std::string cartella = cartellaUtente;
-    if (!finisceConSeparatore(cartella)) cartella += kSeparatorePiattaforma;
+    if (!finisceConSeparatore(cartella)) cartella += kSeparatore;
     const std::string proprio = cartella + kNomeFile;
     std::error_code ec;
     (void)std::filesystem::file_size(percorsoFile(proprio), ec);

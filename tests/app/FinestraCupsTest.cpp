@@ -24,7 +24,9 @@
 
 #include "CupsSpooler.h"
 #include "FinestraDoppia.h"
+#include "AvvioQt.h"
 #include "FormStampa.h"
+#include "Processo.h"
 #include "QtFormStampa.h"
 #include "ServerCups.h"
 #include "Tabella.h"
@@ -695,6 +697,314 @@ TEST_F(FinestraCups, CancelInTheChooserSendsNothing) {
     EXPECT_THAT(risposte.visti, IsEmpty());
     EXPECT_THAT(server->tuttiILavori(), IsEmpty());
     EXPECT_EQ(fs::current_path(), fs::path(lavoro.path().toStdString()));
+}
+
+// "velmarin FILE...", as a file manager's "Open with" starts it: the window opens and each file
+// goes straight to the confirmation, as if chosen in "Carica File", with the printer shown.
+TEST_F(FinestraCups, FilesGivenAtStartGoStraightToTheConfirmationAsIfChosenInCaricaFile) {
+    std::ofstream(inLavoro("lettera.txt"), std::ios::binary) << "Cara  \nAnna\n";
+    fs::create_directory(inLavoro("altra"));
+    const fs::path secondo = inLavoro("altra") / "indice.brf";
+    std::ofstream(secondo, std::ios::binary) << "\x1b@riga";
+    const auto altra = altraFinestra();
+    ASSERT_TRUE(altra->form.Form_Load());
+
+    Risponditore risposte;
+    QString mostrata, copie;
+    bool visibile = false;
+    risposte.azioni = {[&](QWidget* w) {
+                           mostrata = altra->stampanti()->currentText();
+                           copie = altra->finestra.findChild<QLineEdit*>("txtCopie")->text();
+                           visibile = altra->finestra.isVisible();
+                           Risponditore::premi(QMessageBox::Ok)(w);
+                       },
+                       Risponditore::premi(QMessageBox::Ok),
+                       Risponditore::premi(QMessageBox::Cancel)};
+    // The first one relative, as typed in a terminal: taken from the current folder.
+    mostraFinestra(altra->finestra, altra->form, {"lettera.txt", secondo.string()});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return risposte.visti.size() == 3; }, 20000));
+    ASSERT_FALSE(risposte.scaduto);
+
+    EXPECT_TRUE(visibile) << "the window is on the screen before the confirmation";
+    EXPECT_EQ(mostrata, "Embosser");
+    EXPECT_EQ(copie, "1");
+    EXPECT_EQ(risposte.visti[0].testo, kConferma);
+    EXPECT_EQ(risposte.visti[1].testo, "Caricato il file " + inLavoro("lettera.txt").string() +
+                                           "\ne inviato alla stampante Embosser.\nStampate 1 copie.");
+    EXPECT_EQ(risposte.visti[2].testo, kConferma);  // the second file's, answered Cancel
+    ASSERT_TRUE(embosser->attendiLavori(1));
+    EXPECT_EQ(embosser->lavori()[0], "Cara\r\nAnna\r\n\f");
+    EXPECT_FALSE(embosser->attendiLavori(2, std::chrono::milliseconds(300)));
+    // Only the file that went out was remembered; the window stays for more.
+    EXPECT_EQ(altra->form.DefaultPath, lavoro.path().toStdString() + "/");
+    EXPECT_TRUE(altra->finestra.isVisible());
+}
+
+// The command line against the same server: each command, its bytes compared with what the
+// buttons send for the same values, its exit statuses, its terminal and Ctrl+C.
+class RigaDiComandoCups : public FinestraCups {
+protected:
+    QTemporaryDir riga, config;
+
+    void SetUp() override {
+        FinestraCups::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        // The program reads the user's settings from $XDG_CONFIG_HOME/Velmarin: the window's.
+        fs::create_directory_symlink(utente.path().toStdString(),
+                                     fs::path(config.path().toStdString()) / "Velmarin");
+    }
+    fs::path inRiga(const std::string& nome) const {
+        return fs::path(riga.path().toStdString()) / nome;
+    }
+    Processo processo(std::vector<std::string> argomenti, std::string ingresso = {}) const {
+        argomenti.insert(argomenti.begin(), VELMARIN_PROGRAMMA);
+        return {argomenti, riga.path().toStdString(),
+                {{"XDG_CONFIG_HOME", config.path().toStdString()}, {"DISPLAY", ""},
+                 {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}},
+                std::move(ingresso)};
+    }
+    EsitoProcesso programma(std::vector<std::string> argomenti, std::string ingresso = {}) const {
+        return esegui(processo(std::move(argomenti), std::move(ingresso)));
+    }
+    // What a box said, as the terminal writes it.
+    static std::string comeRighe(const std::string& testo) { return testo + "\n"; }
+    static void scrivi(const fs::path& p, const std::string& byte) {
+        std::ofstream(p, std::ios::binary) << byte;
+    }
+};
+
+TEST_F(RigaDiComandoCups, TabellaSendsWhatTheButtonSendsForTheSameValues) {
+    const EsitoProcesso e = programma(
+        {"tabella", "--stampante", "Tattile", "--caratteri", "40", "--righe", "10", "--si"});
+    ASSERT_EQ(e.stato, 0) << e.errori;
+    EXPECT_EQ(e.errori, "");
+    ASSERT_TRUE(tattile->attendiLavori(1));
+
+    scriviIn("ComboStampanti", "Tattile");
+    scriviIn("TxtCaratteri", "40");
+    scriviIn("TxtRighe", "10");
+    Risponditore risposte;
+    pulsante("CmdStampa")->click();
+    ASSERT_EQ(risposte.visti.size(), 2u);
+    ASSERT_TRUE(tattile->attendiLavori(2));
+
+    const auto lavori = tattile->lavori();
+    EXPECT_EQ(lavori[0], lavori[1]);
+    EXPECT_NE(lavori[0].size(), 1938u) << "the values given, not the defaults";
+    EXPECT_EQ(e.uscita, comeRighe(risposte.visti[1].testo));
+    EXPECT_EQ(leggi(inRiga("Tattile.txt")), leggi(inLavoro("Tattile.txt")));
+    const auto titoli = server->tuttiILavori();
+    ASSERT_EQ(titoli.size(), 2u);
+    EXPECT_EQ(titoli[0].titolo, titoli[1].titolo);
+    EXPECT_THAT(embosser->lavori(), IsEmpty());
+}
+
+TEST_F(RigaDiComandoCups, DefaultsComeFromTheWindowsSettingsFileWhichStaysUntouched) {
+    const fs::path ini = fs::path(utente.path().toStdString()) / "Velmarin.ini";
+    const std::string impostazioni = "DefaultPath=/dove/\r\nRighe=5\r\nCaratteri=16\r\n";
+    scrivi(ini, impostazioni);
+    const auto scritto = fs::last_write_time(ini);
+
+    const EsitoProcesso e = programma({"tabella", "--si"});
+    ASSERT_EQ(e.stato, 0) << e.errori;
+    ASSERT_TRUE(embosser->attendiLavori(1));
+
+    const auto altra = altraFinestra();
+    ASSERT_TRUE(altra->form.Form_Load());
+    altra->finestra.show();
+    Risponditore risposte;
+    altra->pulsante("CmdStampa")->click();
+    ASSERT_EQ(risposte.visti.size(), 2u);
+    ASSERT_TRUE(embosser->attendiLavori(2));
+    EXPECT_EQ(embosser->lavori()[0], embosser->lavori()[1]);
+    EXPECT_NE(embosser->lavori()[0].size(), 1938u) << "the settings' values, not the defaults";
+    EXPECT_EQ(e.uscita, comeRighe(risposte.visti[1].testo));
+
+    EXPECT_EQ(leggi(ini), impostazioni);
+    EXPECT_EQ(fs::last_write_time(ini), scritto);
+    EXPECT_FALSE(fs::exists(fs::path(VELMARIN_PROGRAMMA).parent_path() / "Velmarin.ini"));
+}
+
+TEST_F(RigaDiComandoCups, InviaSendsEachFileAsCaricaFileDoesWithOneSummaryEach) {
+    const std::string testo = "uno  \ndue\r\n\r\n  tre \x0c\r\nquattro";
+    const std::string raw("  \x1b@\x00riga\r\n\x0c\xff", 13);
+    scrivi(inRiga("testo.txt"), testo);
+    scrivi(inRiga("lavoro.prn"), raw);
+
+    const EsitoProcesso e = programma(
+        {"invia", "testo.txt", "lavoro.prn", "--copie", "2", "--stampante", "Tattile", "--si"});
+    ASSERT_EQ(e.stato, 0) << e.errori;
+    EXPECT_EQ(e.errori, "");
+    ASSERT_TRUE(tattile->attendiLavori(4));
+
+    SelettoreDoppio selettore;
+    selettore.scelte = {inRiga("testo.txt").string(), inRiga("lavoro.prn").string()};
+    finestra->impostaSelettore(&selettore);
+    scriviIn("ComboStampanti", "Tattile");
+    scriviIn("txtCopie", "2");
+    std::string riepiloghi;
+    for (int i = 0; i < 2; ++i) {
+        Risponditore risposte;
+        pulsante("cmdCaricaFile")->click();
+        ASSERT_EQ(risposte.visti.size(), 2u);
+        EXPECT_EQ(risposte.visti[1].titolo, "Riepilogo:");
+        riepiloghi += comeRighe(risposte.visti[1].testo);
+    }
+    ASSERT_TRUE(tattile->attendiLavori(8));
+    const auto lavori = tattile->lavori();
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(lavori[i], lavori[i + 4]) << i;
+    EXPECT_NE(lavori[0], testo) << "the text file went out as lines";
+    EXPECT_EQ(lavori[2], raw);
+    EXPECT_EQ(e.uscita, riepiloghi);
+}
+
+TEST_F(RigaDiComandoCups, StampantiListsThePrinterBoxesItemsWithTheDefaultMarked) {
+    const EsitoProcesso e = programma({"stampanti"});
+    ASSERT_EQ(e.stato, 0) << e.errori;
+    auto* combo = finestra->findChild<QComboBox*>("ComboStampanti");
+    std::string atteso;
+    for (int i = 0; i < combo->count(); ++i)
+        atteso += combo->itemText(i).toStdString() +
+                  (combo->itemText(i) == combo->currentText() ? " (predefinita)" : "") + "\n";
+    EXPECT_EQ(e.uscita, atteso);
+    EXPECT_EQ(e.uscita, "Embosser (predefinita)\nTattile\n");
+
+    server->rimuoviStampante("Embosser");
+    server->rimuoviStampante("Tattile");
+    const EsitoProcesso vuoto = programma({"stampanti"});
+    EXPECT_EQ(vuoto.stato, 0);
+    EXPECT_EQ(vuoto.uscita, "");
+    EXPECT_THAT(vuoto.errori, HasSubstr("nessuna stampante"));
+    server->uccidi();
+    const EsitoProcesso spento = programma({"stampanti"});
+    EXPECT_EQ(spento.stato, 4) << spento.errori;
+    EXPECT_THAT(spento.errori, HasSubstr("impossibile elencare le stampanti"));
+    ASSERT_TRUE(server->riavvia());
+}
+
+TEST_F(RigaDiComandoCups, ExitStatusesTellSuccessRefusalPrintAndFileFailureApart) {
+    server->aggiungiStampante("Pausa");
+    server->sospendi("Pausa");
+    scrivi(inRiga("buono.txt"), "riga\r\n");
+    struct Caso {
+        std::vector<std::string> argomenti;
+        std::string ingresso;
+        int stato;
+        std::size_t lavori;  // jobs that reach the embosser
+        const char* negliErrori;
+    } casi[] = {
+        {{"tabella", "--si"}, "", 0, 1, ""},
+        {{"tabella"}, "\n", 0, 1, "Assicurarsi che la stampante sia accesa."},
+        {{"tabella"}, "n\n", 3, 0, "Premere Invio per iniziare"},
+        {{"tabella"}, "", 3, 0, "Premere Invio per iniziare"},  // the end of the input
+        {{"tabella"}, "forse\n", 3, 0, ""},
+        {{"tabella", "--si", "--caratteri", "7.9"}, "", 3, 0, "meno di 8 caratteri"},
+        {{"tabella", "--si", "--righe", "abc"}, "", 3, 0, "casella righe"},
+        {{"invia", "buono.txt", "--si", "--copie", "0"}, "", 3, 0, "superiore a 0"},
+        {{"tabella", "--si", "--stampante", "Pausa"}, "", 4, 0, "in pausa"},
+        {{"invia", "manca.txt", "--si"}, "", 5, 0, "manca.txt"},
+        // Refused before the question, which the end of the input would have cancelled.
+        {{"invia", "manca.txt"}, "", 5, 0, "manca.txt"},
+        // The first file that did not go out tells the status; the others still go.
+        {{"invia", "manca.txt", "buono.txt", "--si"}, "", 5, 1, "manca.txt"},
+        {{"invia", "buono.txt", "manca.txt", "--si"}, "", 5, 1, "manca.txt"},
+        {{"--pippo"}, "", 2, 0, "opzione sconosciuta"},
+    };
+    for (const Caso& c : casi) {
+        std::string riga;
+        for (const auto& a : c.argomenti) riga += a + " ";
+        SCOPED_TRACE(riga + "<<< " + c.ingresso);
+        embosser->svuota();
+        const EsitoProcesso e = programma(c.argomenti, c.ingresso);
+        EXPECT_EQ(e.stato, c.stato) << e.errori;
+        EXPECT_THAT(e.errori, HasSubstr(c.negliErrori));
+        // A summary for each file or table that went out, and nothing else on standard output.
+        EXPECT_EQ(e.uscita.empty(), c.lavori == 0) << e.uscita;
+        if (c.lavori) {
+            EXPECT_TRUE(embosser->attendiLavori(c.lavori));
+        }
+        EXPECT_FALSE(embosser->attendiLavori(c.lavori + 1, std::chrono::milliseconds(200)));
+    }
+    EXPECT_THAT(server->lavoriNonCompletati(), IsEmpty());
+
+    // A table copy that cannot be written: a folder stands where it would go.
+    fs::remove(inRiga("Embosser.txt"));
+    fs::create_directory(inRiga("Embosser.txt"));
+    const EsitoProcesso copia = programma({"tabella", "--si"});
+    EXPECT_EQ(copia.stato, 5) << copia.errori;
+    EXPECT_THAT(copia.errori, HasSubstr("Embosser.txt"));
+    EXPECT_THAT(server->lavoriNonCompletati(), IsEmpty());
+}
+
+TEST_F(RigaDiComandoCups, OnATerminalEnterConfirmsEscOrNCancelOtherKeysWait) {
+    struct Caso {
+        std::vector<std::string> tasti;
+        int stato;
+    } casi[] = {
+        {{"\r"}, 0},
+        {{"\x1b"}, 3},
+        {{"n"}, 3},
+        {{"x", "\x1b[A", "\r"}, 0},  // a letter and an arrow are no answer
+        {{"\x04"}, 3},               // Ctrl+D
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.tasti.front() + " (" + std::to_string(c.tasti.size()) + " keys)");
+        embosser->svuota();
+        const EsitoProcesso e = eseguiSulTerminale(processo({"tabella"}), "Esc per annullare.", c.tasti);
+        EXPECT_EQ(e.stato, c.stato) << e.uscita;
+        EXPECT_EQ(embosser->attendiLavori(1, std::chrono::milliseconds(c.stato ? 200 : 20000)),
+                  c.stato == 0);
+    }
+}
+
+// Ctrl+C while a long file is on its way: the job being built leaves the queue, nothing reaches
+// the embosser, and the program ends as the signal says, so that a script running it stops too.
+TEST_F(RigaDiComandoCups, CtrlCWithdrawsTheJobBeingBuiltAndEndsByTheSignal) {
+    const fs::path grande = inRiga("grande.prn");
+    scrivi(grande, "\x1b@");
+    fs::resize_file(grande, std::uintmax_t{3} << 30);  // sparse: read fast, never sent whole
+    // The print server takes a request into a file of its spool, named by a number, as it
+    // comes: Ctrl+C once some of the document is there.
+    auto arrivaIlDocumento = [this] {
+        std::error_code ec;
+        for (const auto& f : fs::directory_iterator(server->cartella() + "/spool", ec)) {
+            const std::string nome = f.path().filename().string();
+            if (nome.find_first_not_of("0123456789") == std::string::npos && f.is_regular_file(ec) &&
+                f.file_size(ec) > (std::uintmax_t{1} << 20))
+                return true;
+        }
+        return false;
+    };
+    bool inviato = false;
+    const EsitoProcesso e = esegui(processo({"invia", "grande.prn", "--si"}), [&](pid_t pid) {
+        if (!inviato && arrivaIlDocumento()) {
+            kill(pid, SIGINT);
+            inviato = true;
+        }
+    });
+    ASSERT_TRUE(inviato);
+    EXPECT_EQ(e.segnale, SIGINT) << e.errori;
+    EXPECT_THAT(e.errori, HasSubstr("Invio annullato."));
+    EXPECT_THAT(e.errori, HasSubstr("ritirata dalla coda"));
+    EXPECT_EQ(e.uscita, "");
+    EXPECT_THAT(server->lavoriNonCompletati(), IsEmpty());
+    EXPECT_FALSE(embosser->attendiLavori(1, std::chrono::milliseconds(500)));
+}
+
+// On a terminal a long send says now and then how far it has come, in whole lines, and Ctrl+C
+// typed there stops it as the signal does.
+TEST_F(RigaDiComandoCups, OnATerminalALongSendTellsItsProgressAndCtrlCStopsIt) {
+    const fs::path grande = inRiga("grande.prn");
+    scrivi(grande, "\x1b@");
+    fs::resize_file(grande, std::uintmax_t{6} << 30);  // sparse, and far from sent when stopped
+    const EsitoProcesso e =
+        eseguiSulTerminale(processo({"invia", "grande.prn", "--si"}), "Invio della copia 1 di 1: ",
+                           {"\x03"}, std::chrono::seconds(60));
+    EXPECT_EQ(e.segnale, SIGINT) << e.uscita;
+    EXPECT_THAT(e.uscita, HasSubstr("% del file.\r\n"));  // a whole line, on the terminal's CR LF
+    EXPECT_THAT(e.uscita, HasSubstr("Invio annullato."));
+    EXPECT_THAT(server->lavoriNonCompletati(), IsEmpty());
+    EXPECT_FALSE(embosser->attendiLavori(1, std::chrono::milliseconds(500)));
 }
 
 }  // namespace

@@ -8,24 +8,28 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "RigaDiComando.h"
 
 using namespace velmarin;
-using Azione = RigaDiComando::Azione;
+using Azione = RichiestaRiga::Azione;
 namespace fs = std::filesystem;
 
 namespace {
 
+const OpzioniToolkit kQt{{"platform", "style"}, {"reverse"}};
+
 struct Caso {
-    QStringList argomenti;
+    std::vector<std::string> argomenti;
     Azione attesa;
     const char* nelErrore;
 };
 
-TEST(RigaDiComando, OgniFormaChiedeLaSuaAzione) {
+TEST(RigaDiComando, EachFormAsksForItsAction) {
     const Caso casi[] = {
         {{}, Azione::Finestra, ""},
         {{"-h"}, Azione::Aiuto, ""},
@@ -33,25 +37,65 @@ TEST(RigaDiComando, OgniFormaChiedeLaSuaAzione) {
         {{"--version", "--help"}, Azione::Aiuto, ""},
         {{"-v"}, Azione::Versione, ""},
         {{"--version"}, Azione::Versione, ""},
-        // Qt's own options reach QApplication untouched.
+        {{"tabella", "--help"}, Azione::Aiuto, ""},
+        // Qt's own options reach QApplication untouched; with a command they are not Velmarin's.
         {{"-platform", "offscreen"}, Azione::Finestra, ""},
         {{"-style=fusion", "-reverse"}, Azione::Finestra, ""},
+        {{"tabella", "-platform", "x"}, Azione::Errore, "opzione sconosciuta: -platform"},
         {{"--pippo"}, Azione::Errore, "opzione sconosciuta: --pippo"},
         {{"-x=1"}, Azione::Errore, "opzione sconosciuta: -x"},
-        {{"tabella.txt"}, Azione::Errore, "argomento inatteso: tabella.txt"},
         {{"-platform"}, Azione::Errore, "opzione non valida"},
+        {{"tabella", "--righe"}, Azione::Errore, "opzione non valida: manca il valore dopo --righe"},
+        // Files for the window to send; a file named like a command after "--".
+        {{"tabella.txt"}, Azione::Finestra, ""},
+        {{"--", "tabella"}, Azione::Finestra, ""},
+        {{"tabella"}, Azione::Tabella, ""},
+        {{"invia", "a.txt"}, Azione::Invia, ""},
+        {{"stampanti"}, Azione::Stampanti, ""},
+        {{"invia"}, Azione::Errore, "manca il file da inviare"},
+        {{"invia", "--si"}, Azione::Errore, "manca il file da inviare"},
+        {{"tabella", "a.txt"}, Azione::Errore, "argomento inatteso: a.txt"},
+        {{"stampanti", "x"}, Azione::Errore, "argomento inatteso: x"},
+        {{"stampanti", "--si"}, Azione::Errore, "opzione non prevista per stampanti: --si"},
+        {{"tabella", "--copie", "2"}, Azione::Errore, "opzione non prevista per tabella: --copie"},
+        {{"invia", "a", "--righe=3"}, Azione::Errore, "opzione non prevista per invia: --righe"},
+        {{"--stampante", "E"}, Azione::Errore, "opzione non prevista per la finestra: --stampante"},
+        {{"tabella", "--si=no"}, Azione::Errore, "l'opzione --si non prende valori"},
     };
     for (const Caso& c : casi) {
-        RigaDiComando riga;
-        const QStringList argomenti = QStringList{"velmarin"} + c.argomenti;
-        SCOPED_TRACE(argomenti.join(' ').toStdString());
-        EXPECT_EQ(riga.leggi(argomenti), c.attesa);
-        EXPECT_NE(riga.errore().toStdString().find(c.nelErrore), std::string::npos)
-            << riga.errore().toStdString();
+        std::string riga;
+        for (const auto& a : c.argomenti) riga += a + " ";
+        SCOPED_TRACE(riga);
+        const RichiestaRiga r = LeggiRigaDiComando(c.argomenti, kQt);
+        EXPECT_EQ(r.azione, c.attesa);
+        EXPECT_NE(r.errore.find(c.nelErrore), std::string::npos) << r.errore;
         if (c.attesa != Azione::Errore) {
-            EXPECT_TRUE(riga.errore().isEmpty());
+            EXPECT_TRUE(r.errore.empty());
         }
     }
+}
+
+TEST(RigaDiComando, OptionsGiveTheBoxesTextsAsTypedAndFilesKeepTheirOrder) {
+    const RichiestaRiga t = LeggiRigaDiComando(
+        {"tabella", "--caratteri", " 7.9 ", "--righe", "-3", "-stampante=Tattile", "--si"});
+    ASSERT_EQ(t.azione, Azione::Tabella);
+    EXPECT_EQ(t.caratteri, " 7.9 ");
+    EXPECT_EQ(t.righe, "-3");  // a value, though it begins with a dash
+    EXPECT_EQ(t.stampante, "Tattile");
+    EXPECT_EQ(t.copie, std::nullopt);
+    EXPECT_TRUE(t.si);
+
+    const RichiestaRiga i =
+        LeggiRigaDiComando({"invia", "b.txt", "--copie=", "a.brf", "--", "--strano", "-"});
+    ASSERT_EQ(i.azione, Azione::Invia);
+    EXPECT_EQ(i.copie, "");
+    EXPECT_FALSE(i.si);
+    EXPECT_EQ(i.file, (std::vector<std::string>{"b.txt", "a.brf", "--strano", "-"}));
+
+    EXPECT_EQ(LeggiRigaDiComando({"--", "tabella", "x.txt"}, kQt).file,
+              (std::vector<std::string>{"tabella", "x.txt"}));
+    EXPECT_EQ(LeggiRigaDiComando({"-platform", "xcb", "/d/a.txt"}, kQt).file,
+              std::vector<std::string>{"/d/a.txt"});
 }
 
 struct Esito {
@@ -84,19 +128,21 @@ Esito esegui(const std::string& ambiente, const std::string& argomenti) {
     return e;
 }
 
-TEST(ProgrammaSenzaSchermo, AiutoEVersioneNonApronoFinestre) {
+TEST(ProgramWithoutADisplay, HelpAndVersionOpenNoWindow) {
     const Esito aiuto = esegui("QT_QPA_PLATFORM=xcb", "--help");
     EXPECT_EQ(aiuto.stato, 0) << aiuto.errori;
     EXPECT_NE(aiuto.uscita.find("--version"), std::string::npos) << aiuto.uscita;
-    // Qt's headings in Italian, from its translations.
     EXPECT_NE(aiuto.uscita.find("Opzioni:"), std::string::npos) << aiuto.uscita;
+    for (const char* parola : {"velmarin tabella", "velmarin invia", "velmarin stampanti",
+                               "Stato d'uscita", "130"})
+        EXPECT_NE(aiuto.uscita.find(parola), std::string::npos) << parola;
 
     const Esito versione = esegui("QT_QPA_PLATFORM=xcb", "--version");
     EXPECT_EQ(versione.stato, 0) << versione.errori;
     EXPECT_EQ(versione.uscita, "Velmarin " VELMARIN_VERSIONE "\n");
 }
 
-TEST(ProgrammaSenzaSchermo, UnaFinestraImpossibileFinisceConUnMessaggioChiaro) {
+TEST(ProgramWithoutADisplay, AWindowThatCannotOpenEndsWithAPlainMessage) {
     for (const std::string ambiente : {"QT_QPA_PLATFORM=xcb", "DISPLAY=:59999"}) {
         SCOPED_TRACE(ambiente);
         const Esito e = esegui(ambiente, "");
@@ -108,7 +154,7 @@ TEST(ProgrammaSenzaSchermo, UnaFinestraImpossibileFinisceConUnMessaggioChiaro) {
     EXPECT_NE(esegui("DISPLAY=:59999", "").errori.find("(DISPLAY=:59999)"), std::string::npos);
 }
 
-TEST(ProgrammaSenzaSchermo, UnaRigaSbagliataDiceComeChiedereAiuto) {
+TEST(ProgramWithoutADisplay, AWrongLineSaysHowToAskForHelp) {
     const Esito e = esegui("", "--pippo");
     EXPECT_EQ(e.stato, 2);
     EXPECT_EQ(e.uscita, "");

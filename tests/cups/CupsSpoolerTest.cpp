@@ -57,7 +57,7 @@ protected:
     std::unique_ptr<Spooler> spooler;
 };
 
-TEST_F(CupsSpoolerTest, ElencoNellOrdineDelServerSenzaIstanzeEConLaPredefinita) {
+TEST_F(CupsSpoolerTest, ListsInTheServersOrderWithoutInstancesAndWithTheDefault) {
     server->aggiungiStampante("Zeta");
     server->aggiungiStampante("alfa");
     server->aggiungiStampante("Beta");
@@ -74,7 +74,7 @@ TEST_F(CupsSpoolerTest, ElencoNellOrdineDelServerSenzaIstanzeEConLaPredefinita) 
 }
 
 // The user's own default, as lp honours it, wins over the server's when it names a printer.
-TEST_F(CupsSpoolerTest, LaPredefinitaDellUtenteVinceSeEsiste) {
+TEST_F(CupsSpoolerTest, TheUsersDefaultWinsWhenItExists) {
     server->aggiungiStampante("Alfa");
     server->aggiungiStampante("Beta");
     server->impostaPredefinita("Alfa");
@@ -104,7 +104,7 @@ TEST_F(CupsSpoolerTest, LaPredefinitaDellUtenteVinceSeEsiste) {
     }
 }
 
-TEST_F(CupsSpoolerTest, ApreSoloIlNomeEsatto) {
+TEST_F(CupsSpoolerTest, OpensOnlyTheExactName) {
     EXPECT_FALSE(spooler->almenoUna().installata);
     EXPECT_TRUE(spooler->almenoUna().esito.ok());
     server->aggiungiStampante("Braille");
@@ -122,7 +122,7 @@ TEST_F(CupsSpoolerTest, ApreSoloIlNomeEsatto) {
     spooler->chiudi(h);
 }
 
-TEST_F(CupsSpoolerTest, IByteArrivanoIntattiInUnSoloLavoroColSuoTitolo) {
+TEST_F(CupsSpoolerTest, TheBytesArriveWholeInOneJobUnderItsTitle) {
     Ricevitore& dispositivo = server->aggiungiStampante("Braille");
     const std::string titolo = "Tabella Braille su Braille è";
     const Spooler::Handle h = spooler->apri("Braille");
@@ -154,7 +154,7 @@ TEST_F(CupsSpoolerTest, IByteArrivanoIntattiInUnSoloLavoroColSuoTitolo) {
 }
 
 // A job with nothing to send ends well and leaves nothing behind: no held job, no empty output.
-TEST_F(CupsSpoolerTest, LavoroSenzaDatiNonLasciaNulla) {
+TEST_F(CupsSpoolerTest, AJobWithoutDataLeavesNothing) {
     Ricevitore& dispositivo = server->aggiungiStampante("Braille");
     for (bool conScritturaVuota : {false, true}) {
         SCOPED_TRACE(conScritturaVuota ? "one empty write" : "no writes");
@@ -181,7 +181,7 @@ TEST_F(CupsSpoolerTest, LavoroSenzaDatiNonLasciaNulla) {
 
 // The refusal shows where the document starts, or at its end when the queue began refusing
 // while it was being sent; either way nothing is left held.
-TEST_F(CupsSpoolerTest, CodaCheRifiutaDaErroreENienteResta) {
+TEST_F(CupsSpoolerTest, ARejectingQueueGivesAnErrorAndNothingStays) {
     for (bool primaDellInizio : {true, false}) {
         SCOPED_TRACE(primaDellInizio ? "refusing before the start" : "refusing while sending");
         server->azzera();
@@ -207,7 +207,7 @@ TEST_F(CupsSpoolerTest, CodaCheRifiutaDaErroreENienteResta) {
     }
 }
 
-TEST_F(CupsSpoolerTest, CodaInPausaVieneDettaEIlLavoroAnnullatoNonRestaInCoda) {
+TEST_F(CupsSpoolerTest, APausedQueueIsToldAndTheCancelledJobDoesNotStayQueued) {
     Ricevitore& dispositivo = server->aggiungiStampante("Braille");
     server->sospendi("Braille");
     const Spooler::Handle h = spooler->apri("Braille");
@@ -227,7 +227,7 @@ TEST_F(CupsSpoolerTest, CodaInPausaVieneDettaEIlLavoroAnnullatoNonRestaInCoda) {
     EXPECT_FALSE(dispositivo.attendiLavori(1, std::chrono::milliseconds(500)));
 }
 
-TEST_F(CupsSpoolerTest, ServerSpentoElencoVuotoEMotivoAllInizio) {
+TEST_F(CupsSpoolerTest, AServerDownGivesAnEmptyListAndTheReasonAtTheStart) {
     server->aggiungiStampante("Braille");
     server->impostaPredefinita("Braille");
     server->uccidi();
@@ -250,7 +250,7 @@ TEST_F(CupsSpoolerTest, ServerSpentoElencoVuotoEMotivoAllInizio) {
     EXPECT_THAT(spooler->stampanti(), ElementsAre("Braille"));
 }
 
-TEST_F(CupsSpoolerTest, ServerUccisoDuranteIlLavoroDaErroreENienteResta) {
+TEST_F(CupsSpoolerTest, AServerKilledMidJobGivesAnErrorAndNothingStays) {
     Ricevitore& dispositivo = server->aggiungiStampante("Braille");
     const Spooler::Handle h = spooler->apri("Braille");
     ASSERT_NE(h, 0u);
@@ -276,7 +276,7 @@ TEST_F(CupsSpoolerTest, ServerUccisoDuranteIlLavoroDaErroreENienteResta) {
 // Single bytes, as a device-ready file is sent, short lines and one write larger than a block,
 // through the put area where the caller uses it and through scrivi: the device gets them in
 // order, whatever the backend gathers into one write to the server.
-TEST_F(CupsSpoolerTest, ScrittureDiOgniMisuraArrivanoIntatteInUnSoloLavoro) {
+TEST_F(CupsSpoolerTest, WritesOfEverySizeArriveWholeInOneJob) {
     Ricevitore& dispositivo = server->aggiungiStampante("Braille");
     const Spooler::Handle h = spooler->apri("Braille");
     ASSERT_NE(h, 0u);
@@ -315,7 +315,7 @@ TEST_F(CupsSpoolerTest, ScrittureDiOgniMisuraArrivanoIntatteInUnSoloLavoro) {
 
 // A write that the server no longer takes is told within one block of single-byte writes, and
 // every later write fails too.
-TEST_F(CupsSpoolerTest, UnaScritturaFallitaSiSaEntroUnBlocco) {
+TEST_F(CupsSpoolerTest, AFailedWriteIsKnownWithinOneBlock) {
     Ricevitore& dispositivo = server->aggiungiStampante("Braille");
     const Spooler::Handle h = spooler->apri("Braille");
     ASSERT_TRUE(spooler->iniziaDocumento(h, "x").ok());
@@ -341,7 +341,7 @@ TEST_F(CupsSpoolerTest, UnaScritturaFallitaSiSaEntroUnBlocco) {
 
 // A queue that holds every job until someone releases it: the job is kept, whole, and prints
 // once released.
-TEST_F(CupsSpoolerTest, CodaCheTrattieneILavoriLoTieneFinoAlRilascio) {
+TEST_F(CupsSpoolerTest, AQueueThatHoldsJobsKeepsTheJobUntilReleased) {
     Ricevitore& dispositivo = server->aggiungiStampante("Braille");
     ASSERT_TRUE(server->comando({"lpadmin", "-p", "Braille", "-o", "job-hold-until-default=indefinite"}));
     const Spooler::Handle h = spooler->apri("Braille");
@@ -360,7 +360,7 @@ TEST_F(CupsSpoolerTest, CodaCheTrattieneILavoriLoTieneFinoAlRilascio) {
 
 // A server that takes the connection and never answers: every question ends after the bounded
 // wait, the list empty and the look-up saying that the server does not answer.
-TEST_F(CupsSpoolerTest, ServerCheNonRispondeOgniDomandaFinisceEntroLAttesa) {
+TEST_F(CupsSpoolerTest, ASilentServerEndsEveryQuestionWithinTheTimeout) {
     server->aggiungiStampante("Braille");
     ServerMuto muto;
     const auto limite = std::chrono::milliseconds(kAttesaServerMs + 3000);
@@ -379,7 +379,7 @@ TEST_F(CupsSpoolerTest, ServerCheNonRispondeOgniDomandaFinisceEntroLAttesa) {
     EXPECT_EQ(r.esito.motivo, "il server di stampa non risponde");
 }
 
-TEST_F(CupsSpoolerTest, StampanteRimossaDopoLApertura) {
+TEST_F(CupsSpoolerTest, APrinterRemovedAfterItWasOpened) {
     server->aggiungiStampante("Braille");
     const Spooler::Handle h = spooler->apri("Braille");
     ASSERT_NE(h, 0u);
@@ -405,7 +405,7 @@ LavoroIpp ipp(int stato, std::vector<std::string> motivi = {}, int pagine = 0, i
     return l;
 }
 
-TEST(ConsegnaDa, LoStatoIMotiviEIlContoDellePagineDiconoComeEAndata) {
+TEST(ConsegnaDa, TheStateTheReasonsAndThePageCountTellTheOutcome) {
     using Fase = StatoConsegna::Fase;
     LavoroIpp dimenticato;
     dimenticato.trovato = false;
@@ -465,7 +465,7 @@ TEST(ConsegnaDa, LoStatoIMotiviEIlContoDellePagineDiconoComeEAndata) {
 
 // A job handed over has the id the server gave it, and is followed by it to the device; a job the
 // server does not know has been done with; a server that cannot be asked is said to be so.
-TEST_F(CupsSpoolerTest, UnLavoroSiSeguePerIlSuoIdFinoAlDispositivo) {
+TEST_F(CupsSpoolerTest, AJobIsFollowedByItsIdToTheDevice) {
     Ricevitore& dispositivo = server->aggiungiStampante("Braille");
     const Spooler::Handle h = spooler->apri("Braille");
     ASSERT_TRUE(spooler->iniziaDocumento(h, "x").ok());

@@ -21,7 +21,7 @@ enum class Guasto { Nessuno, CodaInPausa, ServerUcciso };
 
 class LavoroStampaCupsTest : public ConServerCups, public ::testing::WithParamInterface<Guasto> {};
 
-TEST_P(LavoroStampaCupsTest, UnLavoroBuonoArrivaUnGuastoEDettoENonLasciaNulla) {
+TEST_P(LavoroStampaCupsTest, AGoodJobArrivesAFaultIsToldAndLeavesNothing) {
     Ricevitore& dispositivo = server->aggiungiStampante("Braille");
     server->impostaPredefinita("Braille");
     if (GetParam() == Guasto::CodaInPausa) server->sospendi("Braille");
@@ -61,13 +61,13 @@ TEST_P(LavoroStampaCupsTest, UnLavoroBuonoArrivaUnGuastoEDettoENonLasciaNulla) {
     EXPECT_FALSE(dispositivo.attendiLavori(1, std::chrono::milliseconds(500)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Casi, LavoroStampaCupsTest,
+INSTANTIATE_TEST_SUITE_P(Cases, LavoroStampaCupsTest,
                          ::testing::Values(Guasto::Nessuno, Guasto::CodaInPausa, Guasto::ServerUcciso),
                          [](const auto& info) {
                              switch (info.param) {
-                                 case Guasto::Nessuno: return "Buono";
-                                 case Guasto::CodaInPausa: return "CodaInPausa";
-                                 case Guasto::ServerUcciso: return "ServerUcciso";
+                                 case Guasto::Nessuno: return "Good";
+                                 case Guasto::CodaInPausa: return "PausedQueue";
+                                 case Guasto::ServerUcciso: return "ServerKilled";
                              }
                              return "?";
                          });

@@ -10,7 +10,7 @@ namespace {
 
 class ServerCupsTest : public ConServerCups {};
 
-TEST_F(ServerCupsTest, LoSpoolerDiProvaRiceveUnLavoroRawPerConnessione) {
+TEST_F(ServerCupsTest, TheTestSpoolerReceivesOneRawJobPerConnection) {
     Ricevitore& r = server->aggiungiStampante("Prova");
     ASSERT_STREQ(std::getenv("CUPS_SERVER"), server->indirizzo().c_str());
     const std::string file = server->cartella() + "/dati.bin";

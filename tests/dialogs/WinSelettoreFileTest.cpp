@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "TestoPiattaforma.h"
 #include "WinSelettoreFile.h"
 
 using namespace std::string_literals;
@@ -81,7 +82,7 @@ TEST(RiempiOPENFILENAME, TextsGoInTheSystemCodePage) {
     const OPENFILENAMEA o = RiempiOPENFILENAME(r, b);
     EXPECT_STREQ(o.lpstrInitialDir, "C:\\Citt\xE0\\");
     EXPECT_EQ(std::string(o.lpstrFile, 11), "perch\xE9.txt\0"s);
-    EXPECT_EQ(AnsiInUtf8("C:\\Citt\xE0\\"), "C:\\Citt\xC3\xA0\\");
+    EXPECT_EQ(CodePageInUtf8("C:\\Citt\xE0\\"), "C:\\Citt\xC3\xA0\\");
 }
 
 }  // namespace

@@ -390,7 +390,7 @@ TEST_F(Invio, UnreadableFileCancelsTheJobAndSaysSoInsteadOfASummary) {
         for (const auto& c : casi) {
             spooler.lavori.clear();
             box.mostrati.clear();
-            EXPECT_EQ(invia(c.percorso, contesto()), EsitoInvio::Fallito) << c.percorso;
+            EXPECT_EQ(invia(c.percorso, contesto()), EsitoInvio::FileIlleggibile) << c.percorso;
             EXPECT_TRUE(unico().annullato) << c.percorso;
             EXPECT_FALSE(unico().terminato) << c.percorso;
             attendiSoloAvvisoIlleggibile(c.percorso, c.motivo);
@@ -418,7 +418,7 @@ TEST_F(Invio, APipeADeviceOrASocketIsRefusedWithoutWaitingOrReading) {
         for (const Mittente& invia : kMittenti) {
             spooler.lavori.clear();
             box.mostrati.clear();
-            EXPECT_EQ(invia(p, contesto()), EsitoInvio::Fallito) << p;
+            EXPECT_EQ(invia(p, contesto()), EsitoInvio::FileIlleggibile) << p;
             EXPECT_TRUE(unico().annullato) << p;
             EXPECT_TRUE(unico().scritture.empty()) << p;
             attendiSoloAvvisoIlleggibile(p, kMotivoNonOrdinario);
@@ -504,7 +504,7 @@ TEST_F(Invio, RawFileThatShrinksWhileSentIsNotReportedAsSent) {
     tronca.bersaglio = p;
 
     EXPECT_EQ(StampaFileBinario(p, ContestoInvio{lavoroTronca, box, "Embosser", 1, 1}),
-              EsitoInvio::Fallito);
+              EsitoInvio::FileIlleggibile);
     ASSERT_EQ(tronca.lavori.size(), 1u);
     EXPECT_TRUE(tronca.lavori[0].annullato);
     EXPECT_LT(tronca.lavori[0].scritture.size(), std::size_t{1} << 20);

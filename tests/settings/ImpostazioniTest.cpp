@@ -90,7 +90,7 @@ std::ostream& operator<<(std::ostream& os, const CasoLettura& c) { return os << 
 
 class Lettura : public ::testing::TestWithParam<CasoLettura> {};
 
-TEST_P(Lettura, ApplicaLeRigheDelFile) {
+TEST_P(Lettura, AppliesTheLinesOfTheFile) {
     ValoriImpostazioni valori = kAvvio;
     LeggiContenuto(GetParam().contenuto, valori, '/', GetParam().regola);
     EXPECT_EQ(valori.DefaultPath, GetParam().atteso.DefaultPath);
@@ -99,45 +99,45 @@ TEST_P(Lettura, ApplicaLeRigheDelFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Casi, Lettura,
+    Cases, Lettura,
     ::testing::Values(
-        CasoLettura{"ScrittoDalProgramma", "DefaultPath=/home/u/doc/\r\nRighe=30\r\nCaratteri=32\r\n",
+        CasoLettura{"WrittenByTheProgram", "DefaultPath=/home/u/doc/\r\nRighe=30\r\nCaratteri=32\r\n",
                     {"/home/u/doc/", "30", "32"}},
-        CasoLettura{"UltimaRigaSenzaFine", "Righe=30\r\nCaratteri=32", {"/", "30", "32"}},
-        CasoLettura{"FileVuoto", "", {"/", "27", "29"}},
-        CasoLettura{"SenzaDefaultPath", "Righe=30\r\n", {"/", "30", "29"}},
-        CasoLettura{"DefaultPathVuoto", "DefaultPath=\r\n", {"/", "27", "29"}},
-        CasoLettura{"DefaultPathDiSoliBlank", "DefaultPath=   \r\n", {"/", "27", "29"}},
-        CasoLettura{"SeparatoreAggiunto", "DefaultPath=/home/u\r\n", {"/home/u/", "27", "29"}},
-        CasoLettura{"BlankIntornoAChiaveEValore", "  Righe  =  30  \r\n", {"/", "30", "29"}},
-        CasoLettura{"BlankInternoResta", "Caratteri= 3 0 \r\n", {"/", "27", "3 0"}},
-        CasoLettura{"SoloLoSpazioETolto", "Righe=\t30 \r\n", {"/", "\t30", "29"}},
-        CasoLettura{"MaiuscoleContano", "righe=30\r\nCARATTERI=40\r\ndefaultpath=/x/\r\n",
+        CasoLettura{"LastLineWithoutEnd", "Righe=30\r\nCaratteri=32", {"/", "30", "32"}},
+        CasoLettura{"EmptyFile", "", {"/", "27", "29"}},
+        CasoLettura{"NoDefaultPath", "Righe=30\r\n", {"/", "30", "29"}},
+        CasoLettura{"EmptyDefaultPath", "DefaultPath=\r\n", {"/", "27", "29"}},
+        CasoLettura{"DefaultPathOfBlanksOnly", "DefaultPath=   \r\n", {"/", "27", "29"}},
+        CasoLettura{"SeparatorAdded", "DefaultPath=/home/u\r\n", {"/home/u/", "27", "29"}},
+        CasoLettura{"BlanksAroundKeyAndValue", "  Righe  =  30  \r\n", {"/", "30", "29"}},
+        CasoLettura{"InnerBlankStays", "Caratteri= 3 0 \r\n", {"/", "27", "3 0"}},
+        CasoLettura{"OnlyTheSpaceIsTrimmed", "Righe=\t30 \r\n", {"/", "\t30", "29"}},
+        CasoLettura{"CaseMatters", "righe=30\r\nCARATTERI=40\r\ndefaultpath=/x/\r\n",
                     {"/", "27", "29"}},
-        CasoLettura{"PrimoUgualeSepara", "DefaultPath=/a=b/c/\r\n", {"/a=b/c/", "27", "29"}},
-        CasoLettura{"RigaSenzaUgualeIgnorata", "Righe 30\r\nCaratteri\r\n", {"/", "27", "29"}},
-        CasoLettura{"AltreRigheIgnorate", "[Velmarin]\r\nCopie=3\r\n\r\n", {"/", "27", "29"}},
-        CasoLettura{"ValoreVuotoNonEIlPredefinito", "Righe=\r\nCaratteri=\r\n", {"/", "", ""}},
-        CasoLettura{"ChiaveDovunqueNellaRiga", "MieRighe=5\r\nx=DefaultPath\r\n",
+        CasoLettura{"TheFirstEqualsSignSeparates", "DefaultPath=/a=b/c/\r\n", {"/a=b/c/", "27", "29"}},
+        CasoLettura{"ALineWithoutEqualsSignIsIgnored", "Righe 30\r\nCaratteri\r\n", {"/", "27", "29"}},
+        CasoLettura{"OtherLinesAreIgnored", "[Velmarin]\r\nCopie=3\r\n\r\n", {"/", "27", "29"}},
+        CasoLettura{"AnEmptyValueIsNotTheDefault", "Righe=\r\nCaratteri=\r\n", {"/", "", ""}},
+        CasoLettura{"TheKeyAnywhereInTheLine", "MieRighe=5\r\nx=DefaultPath\r\n",
                     {"DefaultPath/", "5", "29"}},
-        CasoLettura{"UnaRigaImpostaPiuValori", "DefaultPath=/Righe/Caratteri/\r\n",
+        CasoLettura{"OneLineSetsSeveralValues", "DefaultPath=/Righe/Caratteri/\r\n",
                     {"/Righe/Caratteri/", "/Righe/Caratteri/", "/Righe/Caratteri/"}},
-        CasoLettura{"LeRigheSeguentiVincono",
+        CasoLettura{"LaterLinesWin",
                     "DefaultPath=/Righe/Caratteri/\r\nRighe=30\r\nCaratteri=32\r\n",
                     {"/Righe/Caratteri/", "30", "32"}},
-        CasoLettura{"VinceLUltima", "Righe=30\r\nRighe=31\r\nDefaultPath=/a/\r\nDefaultPath=/b/\r\n",
+        CasoLettura{"TheLastOneWins", "Righe=30\r\nRighe=31\r\nDefaultPath=/a/\r\nDefaultPath=/b/\r\n",
                     {"/b/", "31", "29"}},
-        CasoLettura{"CrDaSoloChiudeLaRiga", "Righe=30\rCaratteri=40", {"/", "30", "40"}},
-        CasoLettura{"LfDaSoloNonChiudeLaRiga", "Righe=30\nCaratteri=40\r\n",
+        CasoLettura{"ALoneCrEndsTheLine", "Righe=30\rCaratteri=40", {"/", "30", "40"}},
+        CasoLettura{"ALoneLfDoesNotEndTheLine", "Righe=30\nCaratteri=40\r\n",
                     {"/", "30\nCaratteri=40", "30\nCaratteri=40"}},
-        CasoLettura{"CrLfContaUnaVolta", "Righe=30\r\n\r\nCaratteri=40\r\r\n", {"/", "30", "40"}},
-        CasoLettura{"LfDaSoloChiudeLaRigaDoveLaRegolaLoDice", "Righe=30\nCaratteri=40\n",
+        CasoLettura{"CrLfCountsOnce", "Righe=30\r\n\r\nCaratteri=40\r\r\n", {"/", "30", "40"}},
+        CasoLettura{"ALoneLfEndsTheLineWhereTheRuleSaysSo", "Righe=30\nCaratteri=40\n",
                     {"/", "30", "40"}, RegolaRighe::AncheLf},
-        CasoLettura{"LfCrSonoDueFiniRiga", "DefaultPath=/a/\n\rRighe=30\r\n\nCaratteri=40",
+        CasoLettura{"LfCrAreTwoLineEnds", "DefaultPath=/a/\n\rRighe=30\r\n\nCaratteri=40",
                     {"/a/", "30", "40"}, RegolaRighe::AncheLf}),
     [](const auto& info) { return std::string(info.param.nome); });
 
-TEST(Impostazioni, SeparatoreDatoDalChiamante) {
+TEST(Impostazioni, TheSeparatorIsTheCallers) {
     ValoriImpostazioni valori = kAvvio;
     LeggiContenuto("DefaultPath=C:\\Documenti\r\n", valori, '\\');
     EXPECT_EQ(valori.DefaultPath, "C:\\Documenti\\");
@@ -146,12 +146,12 @@ TEST(Impostazioni, SeparatoreDatoDalChiamante) {
     EXPECT_EQ(valori.DefaultPath, "\\");
 }
 
-TEST(Impostazioni, ScriveLeTreRigheConCrLf) {
+TEST(Impostazioni, WritesTheThreeLinesWithCrLf) {
     EXPECT_EQ(ScriviContenuto({"/home/u/", " 30", ""}),
               "DefaultPath=/home/u/\r\nRighe= 30\r\nCaratteri=\r\n");
 }
 
-TEST(Impostazioni, UnFileScrittoSiRileggeUguale) {
+TEST(Impostazioni, AWrittenFileReadsBackTheSame) {
     CartellaProva dir;
     const std::string file = dir / "Velmarin.ini";
     struct Caso {
@@ -177,7 +177,7 @@ TEST(Impostazioni, UnFileScrittoSiRileggeUguale) {
     EXPECT_EQ(nomiIn(dir.percorso()), std::vector<std::string>{"Velmarin.ini"});
 }
 
-TEST(Impostazioni, FileIlleggibile) {
+TEST(Impostazioni, AnUnreadableFile) {
     CartellaProva dir;
     // A folder under the file's name cannot be read as a file, not even by root.
     const std::string file = dir / "Velmarin.ini";
@@ -193,7 +193,7 @@ TEST(Impostazioni, FileIlleggibile) {
 }
 
 #ifndef _WIN32
-TEST(Impostazioni, UnaPipeNonSiAprePerLeggere) {
+TEST(Impostazioni, APipeIsNotOpenedForReading) {
     CartellaProva dir;
     const std::string file = dir / "Velmarin.ini";
     ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
@@ -205,7 +205,7 @@ TEST(Impostazioni, UnaPipeNonSiAprePerLeggere) {
 }
 #endif
 
-TEST(Impostazioni, FileNonScrivibile) {
+TEST(Impostazioni, AnUnwritableFile) {
     CartellaProva dir;
     const ValoriImpostazioni valori{"/a/", "27", "29"};
 
@@ -230,7 +230,7 @@ TEST(Impostazioni, FileNonScrivibile) {
     EXPECT_NE(esito.errore.find("non sono state salvate"), std::string::npos) << esito.errore;
 }
 
-TEST(Impostazioni, LettoIlFileDellUtenteSeCeScrittoAccantoAlProgrammaSeSiPuo) {
+TEST(Impostazioni, TheUsersFileIsReadWhenThereAndWrittenBesideTheProgramWhenItCanBe) {
     CartellaProva dir;
     fs::create_directory(dir.percorso() / "app");
     const std::string scrivibile = dir / "app" + CartellaProva::sep();
@@ -263,7 +263,7 @@ TEST(Impostazioni, LettoIlFileDellUtenteSeCeScrittoAccantoAlProgrammaSeSiPuo) {
     EXPECT_EQ(letti.Righe, "30");
 }
 
-TEST(Impostazioni, LaProvaDiScritturaNonToccaIlSalvataggioDiUnAltro) {
+TEST(Impostazioni, TheWriteProbeDoesNotTouchAnothersSave) {
     CartellaProva dir;
     // Another user of the same folder is saving: their temporary file must survive the probe.
     scriviByte(dir / "Velmarin.ini.tmp", "DefaultPath=/altro/\r\n");
@@ -273,7 +273,7 @@ TEST(Impostazioni, LaProvaDiScritturaNonToccaIlSalvataggioDiUnAltro) {
     EXPECT_EQ(nomiIn(dir.percorso()), std::vector<std::string>{"Velmarin.ini.tmp"});
 }
 
-TEST(Impostazioni, UnFileEnormeNonELeImpostazioni) {
+TEST(Impostazioni, AnEnormousFileIsNotTheSettings) {
     CartellaProva dir;
     const std::string file = dir / "Velmarin.ini";
     // Sparse: 4 GiB that cost no disk, and that reading whole would exhaust the memory.
@@ -295,7 +295,7 @@ TEST(Impostazioni, UnFileEnormeNonELeImpostazioni) {
 
 #ifndef _WIN32
 
-TEST(Impostazioni, CartellaInSolaLetturaPerUnUtenteComune) {
+TEST(Impostazioni, AFolderReadOnlyForAnOrdinaryUser) {
     CartellaProva dir;
     fs::permissions(dir.percorso(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     fs::create_directory(dir.percorso() / "app");
@@ -334,7 +334,7 @@ TEST(Impostazioni, CartellaInSolaLetturaPerUnUtenteComune) {
 }
 
 // Killed at any moment, the writer leaves on disk the old file or the new one, whole.
-TEST(Impostazioni, UnSalvataggioInterrottoNonPerdeIlFile) {
+TEST(Impostazioni, AnInterruptedSaveDoesNotLoseTheFile) {
     CartellaProva dir;
     const std::string file = dir / "Velmarin.ini";
     const ValoriImpostazioni a{"/" + std::string(300000, 'a') + "/", "30", "31"};
@@ -376,7 +376,7 @@ TEST(Impostazioni, UnSalvataggioInterrottoNonPerdeIlFile) {
     EXPECT_EQ(nomiIn(dir.percorso()), std::vector<std::string>{"Velmarin.ini"});
 }
 
-TEST(Impostazioni, LaSostituzioneMantienePermessiECollegamenti) {
+TEST(Impostazioni, TheReplacementKeepsPermissionsAndLinks) {
     CartellaProva dir;
     const std::string vero = dir / "vero.ini";
     const std::string file = dir / "Velmarin.ini";
@@ -392,7 +392,7 @@ TEST(Impostazioni, LaSostituzioneMantienePermessiECollegamenti) {
 }
 
 // A system whose locale is not UTF-8 gets the file in its own 8-bit encoding.
-TEST(Impostazioni, CodificaDelLocale) {
+TEST(Impostazioni, TheLocalesEncoding) {
     CartellaProva dir;
     const std::string comando = "localedef -i it_IT -f ISO-8859-1 '" + (dir / "it_IT.ISO-8859-1") +
                                 "' >/dev/null 2>&1";

@@ -417,6 +417,27 @@ TEST_F(FinestraWin, EnterOnAFocusedButtonPressesThatButton) {
         EXPECT_EQ(b.testo, "Il numero di copie deve essere superiore a 0.");
 }
 
+// "Open with": the files given at start wait for the message loop, and so for the window on the
+// screen; then each goes to the confirmation as if chosen in "Carica File".
+TEST_F(FinestraWin, FilesGivenAtStartGoToTheConfirmationOnceTheLoopRuns) {
+    const fs::path file = app / "lettera.txt";
+    std::ofstream(file, std::ios::binary) << "Cara  \r\nAnna";
+    bool visibile = false;
+    finestra->dopoVisualizzazione([&] {
+        visibile = IsWindowVisible(hwnd) != FALSE;
+        form->CaricaFileDati({Utf16InUtf8(file.native())});
+    });
+    EXPECT_TRUE(box.mostrati.empty()) << "nothing before the loop takes it";
+    pompa();
+    EXPECT_TRUE(visibile);
+    ASSERT_EQ(box.mostrati.size(), 2u);
+    EXPECT_EQ(box.mostrati[0].testo, kConferma);
+    EXPECT_EQ(box.mostrati[1].titolo, "Riepilogo:");
+    ASSERT_EQ(spooler.lavori.size(), 1u);
+    EXPECT_EQ(spooler.lavori[0].dati(), "Cara\r\nAnna\r\n\f");
+    EXPECT_EQ(form->DefaultPath, Utf16InUtf8(app.native()) + "\\");
+}
+
 TEST_F(FinestraWin, EscDoesWhatChiudiDoes) {
     finestra->impostaTesto(Controllo::TxtRighe, "31");
     focusSu(Id::IdTxtCaratteri);

@@ -16,6 +16,7 @@
 #include <windows.h>
 #include <winspool.h>
 
+#include "CatturaWine.h"
 #include "WinSpooler.h"
 
 namespace fs = std::filesystem;
@@ -48,48 +49,16 @@ bool sottoWine() {
     return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
-class ServerDiStampa : public ::testing::Test {
+class PrintServer : public ::testing::Test {
 protected:
     void SetUp() override {
-        cattura_ = ambiente("VELMARIN_TEST_CATTURA");
-        stampante_ = ambiente("VELMARIN_TEST_STAMPANTE");
-        if (cattura_.empty() || stampante_.empty())
-            GTEST_SKIP() << "no print server: run scripts/test-windows.sh";
-        // Wine sees the Unix root as drive Z:.
-        if (cattura_.front() == '/') cattura_ = "Z:" + cattura_;
-        prima_ = catturate();
+        if (cattura_.empty()) GTEST_SKIP() << "no print server: run scripts/test-windows.sh";
+        stampante_ = cattura_.stampante();
     }
 
-    std::set<std::string> catturate() const {
-        std::set<std::string> nomi;
-        // A job being stored is a hidden file until it is whole.
-        for (const auto& voce : fs::directory_iterator(cattura_))
-            if (voce.path().extension() == ".bin" && voce.path().filename().string()[0] != '.')
-                nomi.insert(voce.path().filename().string());
-        return nomi;
-    }
-
-    // The bytes of the next connection the device received since SetUp (or the last call).
-    std::string prossimaCattura() {
-        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < limite) {
-            for (const auto& nome : catturate()) {
-                if (prima_.count(nome)) continue;
-                prima_.insert(nome);
-                std::ifstream in(fs::path(cattura_) / nome, std::ios::binary);
-                return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        ADD_FAILURE() << "nothing reached the device within 30 s";
-        return {};
-    }
-
-    // Titles the script then looks for among the server's completed jobs.
-    void annotaTitolo(const std::string& titolo) {
-        std::ofstream(fs::path(cattura_) / "titoli-attesi.txt", std::ios::binary | std::ios::app)
-            << titolo << '\n';
-    }
+    // The bytes of the next job the device received since SetUp (or the last call).
+    std::string prossimaCattura() { return cattura_.prossima(); }
+    void annotaTitolo(const std::string& titolo) { cattura_.annotaTitolo(titolo); }
 
     // One whole job, each element of scritture one write.
     void lavoro(const std::string& stampante, const std::string& titolo,
@@ -106,12 +75,12 @@ protected:
         spooler_.chiudi(h);
     }
 
+    velmarin::test::CatturaWine cattura_;
     WinSpooler spooler_;
-    std::string cattura_, stampante_;
-    std::set<std::string> prima_;
+    std::string stampante_;
 };
 
-TEST_F(ServerDiStampa, ElencaLeCodeDelServerEQuellaPredefinita) {
+TEST_F(PrintServer, ListsTheServersQueuesAndTheDefault) {
     const auto attese = dividi(ambiente("VELMARIN_TEST_STAMPANTI"), '|');
     EXPECT_EQ(spooler_.stampanti(), attese);
     EXPECT_EQ(spooler_.predefinita(), ambiente("VELMARIN_TEST_PREDEFINITA"));
@@ -122,7 +91,7 @@ TEST_F(ServerDiStampa, ElencaLeCodeDelServerEQuellaPredefinita) {
     }
 }
 
-TEST_F(ServerDiStampa, IByteArrivanoTaliEQualiEInOrdine) {
+TEST_F(PrintServer, TheBytesArriveUnchangedAndInOrder) {
     std::string tutti;
     for (int c = 0; c < 256; ++c) tutti += static_cast<char>(c);
     const std::string gzip("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10);
@@ -143,7 +112,7 @@ TEST_F(ServerDiStampa, IByteArrivanoTaliEQualiEInOrdine) {
 // One write per byte, as a device-ready file is sent, through the put area and through scrivi,
 // and one write larger than a block: the device gets them in order, whatever the backend
 // gathers into one WritePrinter call.
-TEST_F(ServerDiStampa, ScrittureDiOgniMisuraArrivanoIntatte) {
+TEST_F(PrintServer, WritesOfEverySizeArriveWhole) {
     const std::string titolo = "Tabella Braille su blocchi";
     annotaTitolo(titolo);
     const auto h = spooler_.apri(stampante_);
@@ -173,7 +142,7 @@ TEST_F(ServerDiStampa, ScrittureDiOgniMisuraArrivanoIntatte) {
     EXPECT_TRUE(arrivati == attesi) << "the device received other bytes than those written";
 }
 
-TEST_F(ServerDiStampa, IlTitoloInLatin1PassaPerLaCodePageDiSistema) {
+TEST_F(PrintServer, ALatin1TitlePassesThroughTheSystemCodePage) {
     const std::string titolo = "Tabella Braille su prova \xc3\xa0\xc3\xa8\xc3\xb9";  // àèù
     annotaTitolo(titolo);
     lavoro(stampante_, titolo, {"titolo\r\n"});
@@ -181,7 +150,7 @@ TEST_F(ServerDiStampa, IlTitoloInLatin1PassaPerLaCodePageDiSistema) {
 }
 
 // A job without writes must not reach the device: the next capture is the job after it.
-TEST_F(ServerDiStampa, UnLavoroSenzaScrittureNonArrivaAlDispositivo) {
+TEST_F(PrintServer, AJobWithoutWritesDoesNotReachTheDevice) {
     const auto h = spooler_.apri(stampante_);
     ASSERT_NE(h, 0u);
     ASSERT_TRUE(spooler_.iniziaDocumento(h, "Tabella Braille su ").ok());
@@ -194,7 +163,7 @@ TEST_F(ServerDiStampa, UnLavoroSenzaScrittureNonArrivaAlDispositivo) {
     EXPECT_EQ(prossimaCattura(), "dopo\x0c");
 }
 
-TEST_F(ServerDiStampa, UnLavoroAnnullatoAMetaNonArrivaAlDispositivo) {
+TEST_F(PrintServer, AJobCancelledHalfwayDoesNotReachTheDevice) {
     if (sottoWine()) GTEST_SKIP() << "Wine's AbortPrinter and SetJob ignore the request: "
                                      "the withdrawn half still prints";
     const auto h = spooler_.apri(stampante_);
@@ -208,13 +177,13 @@ TEST_F(ServerDiStampa, UnLavoroAnnullatoAMetaNonArrivaAlDispositivo) {
     EXPECT_EQ(prossimaCattura(), "dopo\x0c");
 }
 
-TEST_F(ServerDiStampa, UnNomeSconosciutoNonApreNulla) {
+TEST_F(PrintServer, AnUnknownNameOpensNothing) {
     for (const auto& nome : std::vector<std::string>{"Nessuna stampante", "", stampante_ + "-x",
                                    stampante_ + " \xe2\x98\x83"})  // a snowman: not in the code page
         EXPECT_EQ(spooler_.apri(nome), 0u) << '"' << nome << '"';
 }
 
-TEST_F(ServerDiStampa, SenzaDocumentoAvviatoScrivereETerminareFalliscono) {
+TEST_F(PrintServer, WithoutAStartedDocumentWritingAndEndingFail) {
     const auto h = spooler_.apri(stampante_);
     ASSERT_NE(h, 0u);
     const auto scritto = spooler_.scrivi(h, "x");
@@ -227,7 +196,7 @@ TEST_F(ServerDiStampa, SenzaDocumentoAvviatoScrivereETerminareFalliscono) {
 }
 
 // The script checks afterwards that the paused queue holds no job.
-TEST_F(ServerDiStampa, UnaCodaInPausaNonDaEsitoRiuscitoENonTrattieneIlLavoro) {
+TEST_F(PrintServer, APausedQueueGivesNoSuccessAndKeepsNoJob) {
     const auto inPausa = ambiente("VELMARIN_TEST_PAUSA");
     if (inPausa.empty()) GTEST_SKIP() << "no paused queue given";
     if (sottoWine()) GTEST_SKIP() << "Wine reports no status for a CUPS queue, paused or not";
@@ -243,7 +212,7 @@ TEST_F(ServerDiStampa, UnaCodaInPausaNonDaEsitoRiuscitoENonTrattieneIlLavoro) {
 
 // The spooler's bits of a job and of its printer: delivered, refused, stopped, or waiting with
 // the reason the bits give, the job's own status text where no bit names one.
-TEST(ConsegnaDaStato, IBitDelLavoroEDellaStampanteDiconoComeEAndataEPerche) {
+TEST(ConsegnaDaStato, TheJobsAndThePrintersStatusBitsTellTheOutcomeAndWhy) {
     using Fase = StatoConsegna::Fase;
     struct Caso {
         bool trovato;
@@ -287,7 +256,7 @@ TEST(ConsegnaDaStato, IBitDelLavoroEDellaStampanteDiconoComeEAndataEPerche) {
 // followed on a handle of its own after the job's is closed. Windows keeps a job in the queue
 // until it is printed; Wine hands it to its print server at EndDocPrinter and knows it no more:
 // either way it reads as delivered once the queue has done with it.
-TEST_F(ServerDiStampa, UnLavoroConsegnatoSiSeguePerIlSuoIdFinoAlDispositivo) {
+TEST_F(PrintServer, ADeliveredJobIsFollowedByItsIdToTheDevice) {
     const std::string titolo = "Tabella Braille su seguito";
     annotaTitolo(titolo);
     const auto h = spooler_.apri(stampante_);
@@ -313,7 +282,7 @@ TEST_F(ServerDiStampa, UnLavoroConsegnatoSiSeguePerIlSuoIdFinoAlDispositivo) {
     EXPECT_FALSE(altrove.motivo.empty());
 }
 
-TEST_F(ServerDiStampa, UnLavoroCheIlDispositivoNonPrendeRestaInCodaConLaSuaRagione) {
+TEST_F(PrintServer, AJobTheDeviceNeverTakesStaysQueuedWithItsReason) {
     if (sottoWine())
         GTEST_SKIP() << "Wine hands each job to its print server at EndDocPrinter and then knows "
                         "it no more (GetJob finds no job), and gives a CUPS queue no status bits: "

@@ -1,0 +1,106 @@
+// The main window as data, read by every window that shows it (Qt, Win32) and by the command
+// line for the boxes' default texts: each control's name, kind, place in twips, caption or default
+// text, tab order and role, and the client area.
+#pragma once
+
+#include <cstddef>
+#include <iterator>
+#include <string_view>
+
+#include "Finestra.h"
+
+namespace velmarin {
+
+enum class TipoControllo { Etichetta, Casella, ElencoStampanti, Pulsante };
+// The default button takes Enter, the cancel button Esc.
+enum class RuoloPulsante { Nessuno, Predefinito, Annulla };
+
+struct ControlloFinestra {
+    const char* nome;
+    TipoControllo tipo;
+    int sinistra, alto, larghezza, altezza;  // twips, from the client area's top left corner
+    const char* testo;                       // caption or default text (UTF-8)
+    int ordineTab;
+    RuoloPulsante ruolo = RuoloPulsante::Nessuno;
+};
+
+// The client area, in twips (1/1440 inch).
+inline constexpr int kLarghezzaTwips = 6240;
+inline constexpr int kAltezzaTwips = 4620;
+
+// In the order in which the windows create them: each label just before the box it names, which
+// is where a screen reader looks for a box's name. Labels take no focus, so among the others this
+// order is also the tab order.
+inline constexpr ControlloFinestra kControlliFinestra[] = {
+    {"ComboStampanti", TipoControllo::ElencoStampanti, 567, 567, 2835, 315, "", 0},
+    {"LblCaratteri", TipoControllo::Etichetta, 283, 1701, 1417, 495, "Caratteri per Riga", 7},
+    {"TxtCaratteri", TipoControllo::Casella, 1814, 1701, 567, 495, "29", 1},
+    {"LblRighe", TipoControllo::Etichetta, 2551, 1701, 1417, 495, "Righe per Pagina", 8},
+    {"TxtRighe", TipoControllo::Casella, 4082, 1701, 567, 495, "27", 2},
+    {"lblCopie", TipoControllo::Etichetta, 283, 2268, 1417, 495, "Copie da stampare", 9},
+    {"txtCopie", TipoControllo::Casella, 1814, 2268, 567, 495, "1", 3},
+    {"cmdCaricaFile", TipoControllo::Pulsante, 283, 3402, 1701, 495, "Carica File", 4},
+    {"CmdStampa", TipoControllo::Pulsante, 2268, 3402, 1701, 495, "Stampa Tabella", 5,
+     RuoloPulsante::Predefinito},
+    {"CmdChiudi", TipoControllo::Pulsante, 4252, 3402, 1701, 495, "Chiudi", 6,
+     RuoloPulsante::Annulla},
+};
+inline constexpr std::size_t kNumeroControlli = std::size(kControlliFinestra);
+
+// The printer box has no visible label: both windows give it this name for screen readers.
+inline constexpr const char* kNomeElencoStampanti = "Stampante";
+
+constexpr const ControlloFinestra& controlloFinestra(std::string_view nome) {
+    for (const auto& c : kControlliFinestra)
+        if (nome == c.nome) return c;
+    return kControlliFinestra[0];
+}
+
+// The row of one of the controls whose text the commands read.
+constexpr const ControlloFinestra& controlloFinestra(Controllo c) {
+    switch (c) {
+    case Controllo::ComboStampanti: return controlloFinestra("ComboStampanti");
+    case Controllo::TxtCaratteri: return controlloFinestra("TxtCaratteri");
+    case Controllo::TxtRighe: return controlloFinestra("TxtRighe");
+    case Controllo::txtCopie: return controlloFinestra("txtCopie");
+    }
+    return kControlliFinestra[0];
+}
+
+// Twips to pixels at a logical resolution, rounded to the nearest pixel (a half away from zero).
+constexpr int twipsInPixel(int twips, int dpi) {
+    const long long prodotto = static_cast<long long>(twips) * dpi;
+    return static_cast<int>(prodotto >= 0 ? (prodotto + 720) / 1440 : -((720 - prodotto) / 1440));
+}
+
+struct RettangoloPixel {
+    int sinistra, alto, destra, basso;
+};
+
+// A twips rectangle in pixels: each edge is rounded on its own, so that neighbouring controls
+// keep their common edges.
+constexpr RettangoloPixel inPixel(int sinistra, int alto, int larghezza, int altezza, int dpiX,
+                                  int dpiY) {
+    return {twipsInPixel(sinistra, dpiX), twipsInPixel(alto, dpiY),
+            twipsInPixel(sinistra + larghezza, dpiX), twipsInPixel(alto + altezza, dpiY)};
+}
+constexpr RettangoloPixel inPixel(const ControlloFinestra& c, int dpiX, int dpiY) {
+    return inPixel(c.sinistra, c.alto, c.larghezza, c.altezza, dpiX, dpiY);
+}
+
+namespace descrizione_detail {
+// Every control that takes the focus comes after those before it in the tab order.
+constexpr bool ordineCoerente() {
+    int ultimo = -1;
+    for (const auto& c : kControlliFinestra) {
+        if (c.tipo == TipoControllo::Etichetta) continue;
+        if (c.ordineTab <= ultimo) return false;
+        ultimo = c.ordineTab;
+    }
+    return true;
+}
+}  // namespace descrizione_detail
+static_assert(descrizione_detail::ordineCoerente(),
+              "the creation order of the controls must follow their tab order");
+
+}  // namespace velmarin

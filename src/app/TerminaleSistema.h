@@ -1,0 +1,28 @@
+// The terminal of the real process: its standard streams, the confirmation read from the keyboard
+// (or from whatever standard input is), and Ctrl+C, which only asks the work to stop: the job
+// being built is withdrawn before the process ends.
+#pragma once
+
+#include "FinestraTerminale.h"
+
+namespace velmarin {
+
+class TerminaleSistema : public Terminale {
+public:
+    TerminaleSistema();
+    ~TerminaleSistema() override;
+    TerminaleSistema(const TerminaleSistema&) = delete;
+    TerminaleSistema& operator=(const TerminaleSistema&) = delete;
+
+    void scriviUscita(const std::string& testo) override;
+    void scriviErrore(const std::string& testo) override;
+    bool erroreInterattivo() const override;
+    bool conferma() override;
+    bool interrotto() const override;
+
+    // Ends the process as the signal that interrupted it would have, once the work has stopped,
+    // so that a script running it stops too. Returns when no signal came (and on Windows).
+    void terminaSeInterrotto();
+};
+
+}  // namespace velmarin
