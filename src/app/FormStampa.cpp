@@ -175,8 +175,7 @@ FormStampa::FormStampa(Finestra& finestra, Spooler& spooler, Istanza& istanza,
       istanza_(istanza),
       ambiente_(std::move(ambiente)),
       messaggi_(std::make_unique<MessaggiComando>(finestra)),
-      lavoro_(spooler, *messaggi_),
-      spooler_(spooler) {}
+      lavoro_(spooler, *messaggi_) {}
 
 FormStampa::~FormStampa() = default;
 

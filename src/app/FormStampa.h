@@ -93,7 +93,6 @@ private:
     // Every box of a command goes through here: an open progress box is closed first.
     std::unique_ptr<MessaggiComando> messaggi_;
     LavoroStampa lavoro_;
-    Spooler& spooler_;
     std::string percorsoScrittura_;
 };
 
