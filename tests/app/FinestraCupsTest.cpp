@@ -30,6 +30,7 @@
 #include "QtFormStampa.h"
 #include "ServerCups.h"
 #include "Tabella.h"
+#include "LeggiFile.h"
 
 using namespace velmarin;
 using namespace velmarin::test;
@@ -138,13 +139,6 @@ private:
     QElapsedTimer orologio_;
     QWidget* ultimo_ = nullptr;
 };
-
-std::string leggi(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 const char* const kConferma =
     "Assicurarsi che la stampante sia accesa.\nPremere Invio per iniziare, Esc per annullare.";
@@ -270,7 +264,7 @@ TEST_F(FinestraCups, TheTableReachesTheChosenEmbosserByteForByte) {
     EXPECT_EQ(lavori[0].titolo, "Tabella Braille su Tattile");
     EXPECT_EQ(lavori[0].stampante, "Tattile");
 
-    const std::string copia = leggi(inLavoro("Tattile.txt"));
+    const std::string copia = leggiFile(inLavoro("Tattile.txt"));
     EXPECT_EQ(copia.size(), 1942u);
     std::string atteso;
     for (char c : ricevuto) atteso += c == '\x0c' ? std::string("\x0c\r\n") : std::string(1, c);
@@ -792,7 +786,7 @@ TEST_F(RigaDiComandoCups, TabellaSendsWhatTheButtonSendsForTheSameValues) {
     EXPECT_EQ(lavori[0], lavori[1]);
     EXPECT_NE(lavori[0].size(), 1938u) << "the values given, not the defaults";
     EXPECT_EQ(e.uscita, comeRighe(risposte.visti[1].testo));
-    EXPECT_EQ(leggi(inRiga("Tattile.txt")), leggi(inLavoro("Tattile.txt")));
+    EXPECT_EQ(leggiFile(inRiga("Tattile.txt")), leggiFile(inLavoro("Tattile.txt")));
     const auto titoli = server->tuttiILavori();
     ASSERT_EQ(titoli.size(), 2u);
     EXPECT_EQ(titoli[0].titolo, titoli[1].titolo);
@@ -820,7 +814,7 @@ TEST_F(RigaDiComandoCups, DefaultsComeFromTheWindowsSettingsFileWhichStaysUntouc
     EXPECT_NE(embosser->lavori()[0].size(), 1938u) << "the settings' values, not the defaults";
     EXPECT_EQ(e.uscita, comeRighe(risposte.visti[1].testo));
 
-    EXPECT_EQ(leggi(ini), impostazioni);
+    EXPECT_EQ(leggiFile(ini), impostazioni);
     EXPECT_EQ(fs::last_write_time(ini), scritto);
     EXPECT_FALSE(fs::exists(fs::path(VELMARIN_PROGRAMMA).parent_path() / "Velmarin.ini"));
 }

@@ -25,19 +25,13 @@
 #include "Modulo1.h"
 #include "Scadenza.h"
 #include "Versione.h"
+#include "LeggiFile.h"
 
 using namespace velmarin;
 using namespace velmarin::test;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string leggi(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 void scrivi(const fs::path& p, const std::string& dati) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
@@ -110,7 +104,7 @@ TEST_F(Avvio, SecondInstanceIsToldAndDoesNothingElse) {
     EXPECT_EQ(finestra.box.mostrati[0].icona, Icona::Avviso);
     EXPECT_EQ(finestra.box.mostrati[0].pulsanti, Pulsanti::Ok);
     EXPECT_EQ(finestra.testi[Controllo::TxtRighe], "27");
-    EXPECT_EQ(leggi(ini()), "DefaultPath=/x/\r\nRighe=5\r\nCaratteri=9\r\n");
+    EXPECT_EQ(leggiFile(ini()), "DefaultPath=/x/\r\nRighe=5\r\nCaratteri=9\r\n");
 }
 
 TEST_F(Avvio, ALockThatCannotBeMadeIsToldAsSuchAndTheProgramStillOpens) {
@@ -213,7 +207,7 @@ TEST_F(Chiudi, MakesTheProgramFolderCurrentWritesTheSettingsAndUnloads) {
     form->DefaultPath = "/home/utente/documenti/";
     form->CmdChiudi_Click();
     EXPECT_EQ(fs::current_path(), app.percorso);
-    EXPECT_EQ(leggi(ini()), "DefaultPath=/home/utente/documenti/\r\nRighe= 12 \r\nCaratteri=\r\n");
+    EXPECT_EQ(leggiFile(ini()), "DefaultPath=/home/utente/documenti/\r\nRighe= 12 \r\nCaratteri=\r\n");
     EXPECT_TRUE(finestra.scaricata);
     EXPECT_TRUE(finestra.box.mostrati.empty());
 }
@@ -287,7 +281,7 @@ TEST_F(Chiudi, AFileBesideAReadOnlyProgramIsReadThenTheUsersOwnFileTakesOver) {
         GTEST_SKIP() << "cannot act as an unprivileged user on " << app.percorso;
     EXPECT_EQ(WEXITSTATUS(stato), 0) << "1: start failed, 2: the shipped file was not read, "
                                         "3: save failed, 4: the next start did not read the save";
-    EXPECT_EQ(leggi(ini()), "DefaultPath=/condivisa/\r\nRighe=44\r\nCaratteri=45\r\n");
+    EXPECT_EQ(leggiFile(ini()), "DefaultPath=/condivisa/\r\nRighe=44\r\nCaratteri=45\r\n");
     EXPECT_TRUE(fs::exists(utente.percorso / "Velmarin" / "Velmarin.ini"));
 }
 
@@ -321,7 +315,7 @@ TEST_F(Tabella, DefaultsSendTheWholeTableAndWriteItsCopy) {
     EXPECT_EQ(job.scritture[74], std::string("bed \xfel  bee \xffl  "));
     EXPECT_TRUE(job.terminato);
 
-    const std::string copia = leggi(lavoro.percorso / "Zeta.txt");
+    const std::string copia = leggiFile(lavoro.percorso / "Zeta.txt");
     EXPECT_EQ(copia.size(), 1942u);
     // The copy differs from the stream only by the CR LF after each form feed (no table entry
     // holds the byte 12).
@@ -430,7 +424,7 @@ TEST_F(Tabella, TheCopyOfAPrinterConnectionIsNamedWithWhatAFileNameCannotHoldRep
     form->CmdStampa_Click();
     ASSERT_EQ(spooler.lavori.size(), 1u);
     EXPECT_TRUE(spooler.lavori[0].terminato);
-    EXPECT_EQ(leggi(lavoro.percorso / "__server_coda_braille.txt").size(), 1942u);
+    EXPECT_EQ(leggiFile(lavoro.percorso / "__server_coda_braille.txt").size(), 1942u);
     ASSERT_EQ(finestra.box.mostrati.size(), 2u);
     EXPECT_EQ(finestra.box.mostrati[1].titolo, "Riepilogo:");
     EXPECT_NE(finestra.box.mostrati[1].testo.find("nel file __server_coda_braille.txt."),
@@ -444,7 +438,7 @@ TEST_F(Tabella, AnExistingCopyIsReplacedAndASpoolerFailureGivesNoSummary) {
     scrivi(lavoro.percorso / "Zeta.txt", std::string(5000, 'x'));
     spooler.scritturaCheFallisce = 10;
     form->CmdStampa_Click();
-    EXPECT_EQ(leggi(lavoro.percorso / "Zeta.txt").size(), 1942u);
+    EXPECT_EQ(leggiFile(lavoro.percorso / "Zeta.txt").size(), 1942u);
     ASSERT_EQ(finestra.box.mostrati.size(), 2u);
     EXPECT_NE(finestra.box.mostrati[1].titolo, "Riepilogo:");
     EXPECT_TRUE(spooler.lavori[0].annullato);
@@ -633,7 +627,7 @@ TEST_F(CaricaFile, AFolderWhoseNameHoldsALineEndIsNotRememberedAndTheFileIsSentA
         EXPECT_EQ(spooler.lavori.size(), 1u);
     }
     form->CmdChiudi_Click();
-    EXPECT_EQ(leggi(ini()).substr(0, 21), "DefaultPath=/prima/\r\n");
+    EXPECT_EQ(leggiFile(ini()).substr(0, 21), "DefaultPath=/prima/\r\n");
 }
 
 TEST_F(CaricaFile, AnExceptionInACommandIsToldTheJobWithdrawnAndTheWindowGoesOn) {

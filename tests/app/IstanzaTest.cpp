@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "IstanzaQt.h"
+#include "LeggiFile.h"
 
 using namespace velmarin;
 namespace fs = std::filesystem;
@@ -52,16 +53,6 @@ pid_t avviaFiglio(const std::string& lock, const std::string& via, const std::st
     return pid;
 }
 
-std::string leggi(const std::string& p) {
-    std::string s;
-    if (FILE* f = std::fopen(p.c_str(), "r")) {
-        int c;
-        while ((c = std::fgetc(f)) != EOF) s += static_cast<char>(c);
-        std::fclose(f);
-    }
-    return s;
-}
-
 TEST(Istanza, OfEightSimultaneousStartsExactlyOneWins) {
     QTemporaryDir dir;
     const std::string base = dir.path().toStdString();
@@ -74,7 +65,7 @@ TEST(Istanza, OfEightSimultaneousStartsExactlyOneWins) {
     for (pid_t p : figli) waitpid(p, nullptr, 0);
     int vincitori = 0;
     for (int i = 0; i < 8; ++i) {
-        const std::string e = leggi(base + "/esito" + std::to_string(i));
+        const std::string e = velmarin::test::leggiFile(base + "/esito" + std::to_string(i));
         ASSERT_TRUE(e == "1" || e == "0") << "child " << i << " gave '" << e << "'";
         vincitori += e == "1";
     }
@@ -89,14 +80,14 @@ TEST(Istanza, ARunningInstanceKeepsOthersOutAndACrashedOneBlocksNothing) {
 
     const pid_t morto = avviaFiglio(lock, via, base + "/morto", "crash");
     waitpid(morto, nullptr, 0);
-    ASSERT_EQ(leggi(base + "/morto"), "1");
+    ASSERT_EQ(velmarin::test::leggiFile(base + "/morto"), "1");
     ASSERT_TRUE(fs::exists(lock)) << "the crashed holder left its lock file behind";
 
     IstanzaQt prima{QString::fromStdString(lock)};
     EXPECT_EQ(prima.acquisisci(), EsitoIstanza::Unica) << "a stale lock must not block";
     const pid_t secondo = avviaFiglio(lock, via, base + "/secondo", "tieni");
     waitpid(secondo, nullptr, 0);
-    EXPECT_EQ(leggi(base + "/secondo"), "0");
+    EXPECT_EQ(velmarin::test::leggiFile(base + "/secondo"), "0");
     EXPECT_EQ(prima.acquisisci(), EsitoIstanza::Unica) << "the running instance still holds its lock";
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "RigaDiComando.h"
+#include "LeggiFile.h"
 
 using namespace velmarin;
 using Azione = RichiestaRiga::Azione;
@@ -103,13 +104,6 @@ struct Esito {
     std::string uscita, errori;
 };
 
-std::string leggi(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // The built program, in an environment without any display: `ambiente` is put before it as
 // env(1) assignments.
 Esito esegui(const std::string& ambiente, const std::string& argomenti) {
@@ -122,8 +116,8 @@ Esito esegui(const std::string& ambiente, const std::string& argomenti) {
     Esito e;
     const int s = std::system(comando.c_str());
     e.stato = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
-    e.uscita = leggi(cartella / "out");
-    e.errori = leggi(cartella / "err");
+    e.uscita = velmarin::test::leggiFile(cartella / "out");
+    e.errori = velmarin::test::leggiFile(cartella / "err");
     fs::remove_all(cartella);
     return e;
 }

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "LeggiFile.h"
+
 namespace velmarin::test {
 
 class CatturaWine {
@@ -63,8 +65,7 @@ public:
         std::vector<std::string> r;
         for (std::size_t i = 0; i < nuove.size() && i < n; ++i) {
             viste_.insert(nuove[i]);
-            std::ifstream in(cartella_ / nuove[i], std::ios::binary);
-            r.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            r.push_back(leggiFile(cartella_ / nuove[i]));
         }
         return r;
     }

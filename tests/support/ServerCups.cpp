@@ -1,4 +1,5 @@
 #include "ServerCups.h"
+#include "LeggiFile.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -109,13 +110,6 @@ bool scriviFile(const std::string& percorso, const std::string& testo) {
     std::ofstream f(percorso, std::ios::binary | std::ios::trunc);
     f << testo;
     return static_cast<bool>(f);
-}
-
-std::string leggiFile(const std::string& percorso) {
-    std::ifstream f(percorso, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
 }
 
 bool puoConnettersi(const std::string& percorso) {

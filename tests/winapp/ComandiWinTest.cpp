@@ -21,17 +21,13 @@
 #include "FormStampa.h"
 #include "TestoPiattaforma.h"
 #include "WinSpooler.h"
+#include "LeggiFile.h"
 
 using namespace velmarin;
 using namespace velmarin::test;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string leggi(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 struct Risultato {
     DWORD stato = 0xFFFFFFFF;
@@ -170,7 +166,7 @@ TEST_F(ComandiWin, TheExesCommandsSendWhatTheButtonsSend) {
     ASSERT_FALSE(finestra_.box.mostrati.empty());
     EXPECT_EQ(tabella.uscita, comeRighe(finestra_.box.mostrati.back().testo));
     const std::string copia = stampante_ + ".txt";
-    EXPECT_EQ(leggi(programma_ / copia), leggi(bottoni_ / copia));
+    EXPECT_EQ(leggiFile(programma_ / copia), leggiFile(bottoni_ / copia));
 
     for (const fs::path& d : {programma_, bottoni_}) {
         std::ofstream(d / "testo.txt", std::ios::binary) << "uno  \r\ndue\r\n\r\n tre";
