@@ -10,7 +10,7 @@ cd "$radice"
 bash scripts/dipendenze.sh programma
 cmake -S . -B build-programma -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMARIN_TESTS=OFF > /dev/null
 cmake --build build-programma --target velmarin
-programma=$radice/build-programma/src/app/velmarin
+programma=$radice/build-programma/src/qt/velmarin
 
 lavoro=$radice/cartella-di-lavoro
 mkdir -p "$lavoro"

@@ -215,7 +215,7 @@ rm -rf build-win-pacchetti/pacchetti
 cmake --build build-win-pacchetti --target velmarin_pacchetti_windows
 installatore=build-win-pacchetti/pacchetti/velmarin-$versione-setup.exe
 zip=build-win-pacchetti/pacchetti/velmarin-$versione-windows-x64.zip
-exe=build-win-pacchetti/src/app/velmarin.exe
+exe=build-win-pacchetti/src/win32/velmarin.exe
 echo "installer: $installatore"
 echo "zip: $zip"
 

@@ -79,11 +79,11 @@ awk '/^\[ RUN      \]/ { motivo = ""; dentro = 0; next }
      dentro { motivo = motivo (motivo == "" ? "" : " ") $0 }' \
   "$BUILD/Testing/Temporary/LastTest.log" 2>/dev/null || true
 echo "== winspool backend under Wine"
-(cd "$BUILD/tests/windows" && timeout 300 wine ./win_spooler_test.exe) || esito=1
+(cd "$BUILD/tests/printing" && timeout 300 wine ./win_spooler_test.exe) || esito=1
 
 echo "== the exe's commands from a shell"
 # Started by a shell, as a script starts it: the output and the status come back through Wine.
-exe=$BUILD/src/app/velmarin.exe
+exe=$BUILD/src/win32/velmarin.exe
 comandi() { (cd "$TMP" && timeout 120 wine "$exe" "$@" </dev/null); }
 # controlla DESCRIPTION COMMAND...
 controlla() {

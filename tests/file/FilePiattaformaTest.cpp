@@ -10,7 +10,7 @@
 #include "FilePiattaforma.h"
 
 #ifdef _WIN32
-#include "Win32.h"
+#include <windows.h>
 #else
 #include <sys/stat.h>
 #endif

@@ -4,7 +4,10 @@
 
 #ifdef _WIN32
 #include "TestoPiattaforma.h"
-#include "Win32.h"
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
 #else
 #include <cerrno>
 #include <fcntl.h>
