@@ -1,5 +1,6 @@
-// Files at the platform's edge: a regular file opened for reading without ever waiting, the line
-// rule of the files read by lines, and the system's reasons told in words for the user.
+// Files at the platform's edge: a regular file opened for reading without ever waiting, a file
+// replaced whole without a moment of loss, the line rule of the files read by lines, and the
+// system's reasons told in words for the user.
 #pragma once
 
 #include <cstddef>
@@ -59,6 +60,14 @@ private:
     std::uintmax_t dimensione_ = 0;
     std::string motivo_;
 };
+
+// Writes `byte` as the whole file at `percorso` (UTF-8) so that it is at all times either the old
+// file or the new: a temporary file beside it, flushed to the disk, then put in its place. A link
+// stays a link, and the file keeps the permissions of the one it replaces. Empty on success,
+// otherwise the reason.
+std::string ScriviSostituendo(const std::string& percorso, const std::string& byte);
+// Whether a new file can really be created in `cartella` (which ends in its separator).
+bool CartellaScrivibile(const std::string& cartella);
 
 // A FileLettura as an input stream buffer: a failed read makes the stream bad, as a broken
 // device does, and the reason stays in the file.

@@ -9,24 +9,12 @@
 #include <string>
 #include <system_error>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace velmarin {
 
 namespace {
 
 const char* const kNomeFile = "Velmarin.ini";
-// Beside the file it replaces, so that the final rename stays inside one folder.
-const char* const kSuffissoTemporaneo = ".tmp";
 
 bool finisceConSeparatore(const std::string& cartella) {
     if (cartella.empty()) return false;
@@ -37,151 +25,6 @@ bool finisceConSeparatore(const std::string& cartella) {
     return ultimo == '/';
 #endif
 }
-
-// ---- Files ---------------------------------------------------------------------------------
-
-// Each returns an empty text on success, otherwise the reason.
-
-#ifdef _WIN32
-
-// A new file in place of any stale one left by an interrupted save.
-HANDLE creaNuovo(const std::wstring& nome, DWORD attributi) {
-    HANDLE h = CreateFileW(nome.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributi, nullptr);
-    if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS && DeleteFileW(nome.c_str()))
-        h = CreateFileW(nome.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributi, nullptr);
-    return h;
-}
-
-std::string scriviSostituendo(const std::string& percorso, const std::string& byte) {
-    const std::wstring finale = Utf8InUtf16(percorso);
-    const std::wstring temporaneo = Utf8InUtf16(percorso + kSuffissoTemporaneo);
-    HANDLE h = creaNuovo(temporaneo, FILE_ATTRIBUTE_NORMAL);
-    if (h == INVALID_HANDLE_VALUE) return MotivoUltimoErrore();
-    DWORD scritti = 0;
-    const bool completo = WriteFile(h, byte.data(), static_cast<DWORD>(byte.size()), &scritti,
-                                    nullptr) &&
-                          scritti == byte.size() && FlushFileBuffers(h);
-    const DWORD errore = GetLastError();
-    CloseHandle(h);
-    if (!completo) {
-        DeleteFileW(temporaneo.c_str());
-        return MotivoErrore(errore ? errore : ERROR_WRITE_FAULT);
-    }
-    const DWORD attributi = GetFileAttributesW(finale.c_str());
-    if (attributi != INVALID_FILE_ATTRIBUTES && (attributi & FILE_ATTRIBUTE_DIRECTORY)) {
-        // Some implementations of ReplaceFileW would move a folder aside to put the file there.
-        DeleteFileW(temporaneo.c_str());
-        return kMotivoCartella;
-    }
-    // ReplaceFileW keeps the old file's attributes and permissions; with no old file, or when it
-    // refuses, a plain move does the job.
-    if (attributi != INVALID_FILE_ATTRIBUTES &&
-        ReplaceFileW(finale.c_str(), temporaneo.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                     nullptr, nullptr))
-        return {};
-    if (MoveFileExW(temporaneo.c_str(), finale.c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return {};
-    const std::string perche = MotivoUltimoErrore();
-    DeleteFileW(temporaneo.c_str());
-    return perche;
-}
-
-// A file of a name of its own, never one that exists already (another user's save in progress,
-// say), removed as soon as it is closed.
-bool cartellaScrivibile(const std::string& cartella) {
-    const std::string base = cartella + "Velmarin-prova-" + std::to_string(GetCurrentProcessId()) +
-                             "-" + std::to_string(GetTickCount64()) + "-";
-    for (int tentativo = 0; tentativo < 100; ++tentativo) {
-        HANDLE h = CreateFileW(Utf8InUtf16(base + std::to_string(tentativo)).c_str(),
-                               GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-        if (h != INVALID_HANDLE_VALUE) {
-            CloseHandle(h);
-            return true;
-        }
-        if (GetLastError() != ERROR_FILE_EXISTS) return false;
-    }
-    return false;
-}
-
-#else
-
-// A new file in place of any stale one left by an interrupted save; O_EXCL so that nothing
-// already there (a link above all) is written through.
-int creaNuovo(const std::string& nome, mode_t modo) {
-    int fd = open(nome.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, modo);
-    if (fd < 0 && errno == EEXIST && unlink(nome.c_str()) == 0)
-        fd = open(nome.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, modo);
-    return fd;
-}
-
-bool scriviTutto(int fd, const std::string& byte) {
-    size_t fatto = 0;
-    while (fatto < byte.size()) {
-        const ssize_t n = write(fd, byte.data() + fatto, byte.size() - fatto);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        fatto += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-std::string scriviSostituendo(const std::string& richiesto, const std::string& byte) {
-    // A settings file that is a link stays a link: the file it points to is the one replaced.
-    std::string percorso = richiesto;
-    struct stat st {};
-    if (lstat(richiesto.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        char risolto[PATH_MAX];
-        if (realpath(richiesto.c_str(), risolto)) percorso = risolto;
-    }
-    const std::string temporaneo = percorso + kSuffissoTemporaneo;
-    const int fd = creaNuovo(temporaneo, 0666);
-    if (fd < 0) return MotivoUltimoErrore();
-    // The new file keeps the permissions of the one it replaces.
-    if (stat(percorso.c_str(), &st) == 0 && S_ISREG(st.st_mode)) (void)fchmod(fd, st.st_mode & 07777);
-    if (!scriviTutto(fd, byte) || fsync(fd) != 0) {
-        const std::string perche = MotivoUltimoErrore();
-        close(fd);
-        unlink(temporaneo.c_str());
-        return perche;
-    }
-    if (close(fd) != 0) {
-        const std::string perche = MotivoUltimoErrore();
-        unlink(temporaneo.c_str());
-        return perche;
-    }
-    if (rename(temporaneo.c_str(), percorso.c_str()) != 0) {
-        const std::string perche = MotivoUltimoErrore();
-        unlink(temporaneo.c_str());
-        return perche;
-    }
-    // The rename itself reaches the disk with the folder's entry.
-    const auto fine = percorso.find_last_of('/');
-    const std::string cartella = fine == std::string::npos ? "." : percorso.substr(0, fine + 1);
-    const int dir = open(cartella.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        (void)fsync(dir);
-        close(dir);
-    }
-    return {};
-}
-
-// Actually creating a file is the only honest test: access() says yes to root on a read-only
-// mount, and says nothing of ACLs. mkstemp picks a name nothing else uses and never opens or
-// removes a file that is there already (another user's save in progress, say).
-bool cartellaScrivibile(const std::string& cartella) {
-    std::string prova = cartella + ".Velmarin-prova-XXXXXX";
-    const int fd = mkostemp(prova.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    close(fd);
-    unlink(prova.c_str());
-    return true;
-}
-
-#endif
 
 // Far beyond three lines of any sensible length, and small enough to read at once: a larger
 // file is not a settings file, and reading it could exhaust the memory.
@@ -285,7 +128,7 @@ EsitoImpostazioni SalvaImpostazioni(const std::string& percorso, const ValoriImp
     // The reader would refuse it at the next start: say so now, while the values are still there.
     if (byte.size() > kDimensioneMassima)
         return {false, messaggioScrittura(percorso, kTroppoGrande)};
-    const std::string perche = scriviSostituendo(percorso, byte);
+    const std::string perche = ScriviSostituendo(percorso, byte);
     if (!perche.empty()) return {false, messaggioScrittura(percorso, perche)};
     return {};
 }
@@ -302,7 +145,7 @@ PercorsiImpostazioni PercorsoImpostazioni(const std::string& appDir,
     // The user's own file, once there, is the one in use: written where it is read, or the next
     // start would read it again and not what was saved.
     if (!ec) return {proprio, proprio};
-    return {accanto, cartellaScrivibile(appDir) ? accanto : proprio};
+    return {accanto, CartellaScrivibile(appDir) ? accanto : proprio};
 }
 
 }  // namespace velmarin
