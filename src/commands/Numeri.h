@@ -4,16 +4,9 @@
 
 #include <string_view>
 
+#include "FormatoRegionale.h"
+
 namespace velmarin {
-
-// How the user's regional settings write numbers.
-struct FormatoNumeri {
-    char separatoreDecimale = '.';
-    char separatoreMigliaia = ',';  // '\0' when the locale groups with nothing
-};
-
-// The formats of the environment's regional settings (LC_NUMERIC), read when called.
-FormatoNumeri formatoRegionale();
 
 // True when the whole text, blanks before and after allowed, is a number as `formato` writes
 // numbers. An empty or blank text is not numeric.
