@@ -29,6 +29,7 @@ enum class EsitoComando {
 struct AmbienteApplicazione {
     std::string cartellaApplicazione;  // the folder of the executable, as the platform reports it
     std::string cartellaUtente;        // the user's own configuration folder for Velmarin
+    std::string cartellaDocumenti = {};  // the user's documents folder (empty: unknown)
 };
 
 class FormStampa {
@@ -53,6 +54,8 @@ public:
     using AvvisoFile = std::function<bool(std::size_t, std::size_t, const std::string&)>;
     EsitoComando CaricaFileDati(const std::vector<std::string>& file,
                                 const AvvisoFile& primaDi = nullptr);
+    // F1: the help box, with the folders of this run.
+    void MostraGuida();
 
     // Run-time state of the window.
     std::string DefaultPath;
@@ -77,6 +80,7 @@ private:
 
     bool avvio();
     void leggiImpostazioni();
+    std::string primaCartella() const;
     void chiudi();
     EsitoComando stampaTabella();
     EsitoComando caricaFile(const std::string* scelto);

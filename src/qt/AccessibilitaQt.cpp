@@ -2,15 +2,30 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 #include <QValidator>
 
+#include "DescrizioneFinestra.h"
 #include "QtFormStampa.h"
 
 namespace velmarin {
 
 namespace {
+
+// "Alt+" and the access key of the label whose buddy `w` is, which may be hidden; empty when
+// there is none.
+QString tastoDellEtichetta(QWidget* w) {
+    if (!w->parentWidget()) return {};
+    for (QLabel* l : w->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        if (l->buddy() == w)
+            if (const char t = tastoAccesso(l->text().toStdString()))
+                return QStringLiteral("Alt+") + QChar(t);
+    return {};
+}
 
 // A line edit as Qt describes it to screen readers, but for its text attributes. Qt 6.4 reports
 // the attributes at each offset as a run of length zero, and Orca 43 (both as in Debian 12) joins
@@ -35,6 +50,14 @@ public:
     }
 
     QString text(QAccessible::Text t) const override {
+        // The key of the box's label. The line edit of an editable combo box holds the focus, so
+        // a screen reader asks it for the box's key; Qt's own combo box interface gives "Down".
+        if (t == QAccessible::Accelerator) {
+            auto* combo = qobject_cast<QComboBox*>(casella()->parentWidget());
+            QWidget* nominato = combo ? static_cast<QWidget*>(combo) : casella();
+            if (const QString tasto = tastoDellEtichetta(nominato); !tasto.isEmpty())
+                return tasto;
+        }
         QString s;
         if (t == QAccessible::Value && casella()->echoMode() != QLineEdit::NoEcho)
             s = leggibile() ? casella()->text()
@@ -154,6 +177,66 @@ private:
     }
 };
 
+// The printer box as Qt describes an editable combo box, but for its access key, which Qt's own
+// interface gives as "Down" for any combo box: screen readers ask the box itself, whose line edit
+// never takes the focus. As Qt does on Linux, the name is the text shown; the box is named by the
+// label it is the buddy of.
+class ElencoAccessibile : public QAccessibleWidget {
+public:
+    explicit ElencoAccessibile(QComboBox* elenco) : QAccessibleWidget(elenco, QAccessible::ComboBox) {}
+
+    // The list, and the line edit of an editable box.
+    int childCount() const override { return elenco()->isEditable() ? 2 : 1; }
+    QAccessibleInterface* child(int indice) const override {
+        if (indice == 0) return QAccessible::queryAccessibleInterface(elenco()->view());
+        if (indice == 1 && elenco()->isEditable())
+            return QAccessible::queryAccessibleInterface(elenco()->lineEdit());
+        return nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* figlio) const override {
+        if (!figlio) return -1;
+        if (figlio->object() == elenco()->view()) return 0;
+        if (elenco()->isEditable() && figlio->object() == elenco()->lineEdit()) return 1;
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        QLineEdit* e = elenco()->lineEdit();
+        if (e && QRect(e->mapToGlobal(QPoint(0, 0)), e->size()).contains(x, y)) return child(1);
+        return nullptr;
+    }
+    QAccessibleInterface* focusChild() const override {
+        return elenco()->isEditable() ? child(1) : nullptr;
+    }
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Accelerator) return tastoDellEtichetta(elenco());
+        if (t == QAccessible::Name || t == QAccessible::Value)
+            return elenco()->isEditable() ? elenco()->lineEdit()->text() : elenco()->currentText();
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.expandable = true;
+        s.expanded = elenco()->view()->isVisible();
+        return s;
+    }
+
+    // The actions: both open the list, or close it when open. No key of their own,
+    // so that a screen reader is told the box's access key (the Accelerator text).
+    QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
+    void doAction(const QString& azione) override {
+        if (azione != showMenuAction() && azione != pressAction()) return;
+        if (elenco()->view()->isVisible())
+            elenco()->hidePopup();
+        else
+            elenco()->showPopup();
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QComboBox* elenco() const { return static_cast<QComboBox*>(widget()); }
+};
+
 QAccessibleInterface* fabbrica(const QString& classe, QObject* oggetto) {
     if (!oggetto || !oggetto->isWidgetType()) return nullptr;
     auto* widget = static_cast<QWidget*>(oggetto);
@@ -161,6 +244,8 @@ QAccessibleInterface* fabbrica(const QString& classe, QObject* oggetto) {
     // The role alone changes; Qt gives a dialog nothing else of its own.
     if (classe == QLatin1String(QtFormStampa::staticMetaObject.className()))
         return new QAccessibleWidget(widget, QAccessible::Window);
+    if (classe == QLatin1String(ComboStampantiQt::staticMetaObject.className()))
+        return new ElencoAccessibile(static_cast<QComboBox*>(widget));
     // A spin box's inner line edit is described by its spin box, as Qt does.
     if (classe == QLatin1String("QLineEdit") &&
         widget->objectName() != QLatin1String("qt_spinbox_lineedit"))

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QMessageBox>
@@ -42,9 +44,16 @@ void scrivi(std::FILE* f, const QString& testo) {
     std::fflush(f);
 }
 
+// The user's documents folder: XDG's DOCUMENTS when it is there, else the home folder.
+std::string cartellaDocumenti() {
+    const QString documenti = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return (QFileInfo(documenti).isDir() ? documenti : QDir::homePath()).toStdString();
+}
+
 AmbienteApplicazione ambienteQt() {
     return {QCoreApplication::applicationDirPath().toStdString(),
-            QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toStdString()};
+            QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toStdString(),
+            cartellaDocumenti()};
 }
 
 // A command run from a terminal: no window, so no display, and no QApplication.

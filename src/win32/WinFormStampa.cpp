@@ -81,6 +81,10 @@ AmbienteApplicazione ambienteWin() {
     if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &appData)))
         a.cartellaUtente = Utf16InUtf8(appData) + "\\Velmarin";
     CoTaskMemFree(appData);
+    PWSTR documenti = nullptr;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &documenti)))
+        a.cartellaDocumenti = Utf16InUtf8(documenti);
+    CoTaskMemFree(documenti);
     return a;
 }
 
