@@ -422,24 +422,6 @@ TEST_F(FinestraWinCom, EveryAccessKeyReachesItsControlAndScreenReadersAreToldIt)
     EXPECT_TRUE(fs::exists(ini())) << "as Chiudi: the settings written";
 }
 
-TEST_F(FinestraWin, F1OpensTheHelpBoxFromAnyControl) {
-    for (Id dove : {Id::IdComboStampanti, Id::IdtxtCopie, Id::IdCmdChiudi}) {
-        box.mostrati.clear();
-        focusSu(dove);
-        tasto(VK_F1);
-        ASSERT_EQ(box.mostrati.size(), 1u) << dove;
-        EXPECT_EQ(box.mostrati[0].titolo, "Guida di Velmarin");
-        EXPECT_EQ(box.mostrati[0].pulsanti, Pulsanti::Ok);
-        EXPECT_NE(box.mostrati[0].testo.find("Stampante (Alt+P): "), std::string::npos);
-        EXPECT_NE(box.mostrati[0].testo.find("\"Generic / Text Only\""), std::string::npos);
-        EXPECT_NE(box.mostrati[0].testo.find(" nel file " + Utf16InUtf8(app.native()) +
-                                             "\\README.txt."),
-                  std::string::npos)
-            << box.mostrati[0].testo;
-    }
-    EXPECT_FALSE(finestra->scaricata());
-}
-
 TEST_F(FinestraWin, ArrowKeysMoveFromThePrinterShown) {
     HWND combo = c(Id::IdComboStampanti);
     auto testoCombo = [&] { return finestra->testo(Controllo::ComboStampanti); };
@@ -643,6 +625,40 @@ TEST_F(FinestraWin, TheRealBoxIsHeardWholeByScreenReaders) {
               f.end());
     EXPECT_NE(std::find(f.begin(), f.end(), "OK"), f.end());
     EXPECT_EQ(f.size(), 4u) << "icon, text, OK and Cancel";
+}
+
+TEST_F(FinestraWin, F1OpensTheHelpBoxFromAnyControl) {
+    for (Id dove : {Id::IdComboStampanti, Id::IdtxtCopie, Id::IdCmdChiudi}) {
+        box.mostrati.clear();
+        focusSu(dove);
+        tasto(VK_F1);
+        ASSERT_EQ(box.mostrati.size(), 1u) << dove;
+        EXPECT_EQ(box.mostrati[0].titolo, "Guida di Velmarin");
+        EXPECT_EQ(box.mostrati[0].pulsanti, Pulsanti::Ok);
+        EXPECT_NE(box.mostrati[0].testo.find("Stampante (Alt+P): "), std::string::npos);
+        EXPECT_NE(box.mostrati[0].testo.find("\"Generic / Text Only\""), std::string::npos);
+        EXPECT_NE(box.mostrati[0].testo.find(" nel file " + Utf16InUtf8(app.native()) +
+                                             "\\README.txt."),
+                  std::string::npos)
+            << box.mostrati[0].testo;
+    }
+    // The real box holds the whole text, which a screen reader reads as one.
+    const std::string guida = box.mostrati[0].testo;
+    finestra->impostaMessaggi(nullptr);
+    Risposta r;
+    std::thread utente(rispondi, L"Guida di Velmarin", IDOK, std::ref(r));
+    tasto(VK_F1);
+    utente.join();
+    ASSERT_TRUE(r.trovata);
+    EXPECT_EQ(r.proprietario, hwnd);
+    EXPECT_EQ(r.testo, guida);
+    // Wine's oleacc hands out at most 1023 characters of a control's text.
+    std::wstring letto = Utf8InUtf16(guida);
+    if (!versioneWine().empty()) letto.resize(std::min<std::size_t>(letto.size(), 1023));
+    EXPECT_NE(std::find(r.nomiFigli.begin(), r.nomiFigli.end(), Utf16InUtf8(letto)),
+              r.nomiFigli.end());
+    EXPECT_FALSE(r.annulla) << "OK alone";
+    EXPECT_FALSE(finestra->scaricata());
 }
 
 // The progress box, looked at and answered with Esc from another thread, as a user would.
