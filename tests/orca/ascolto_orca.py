@@ -63,6 +63,18 @@ RIEPILOGO = (r"^Stampa conclusa\. E' stata inviata alla stampante Braille la tab
              r"da 32 a 255 in 3 pagine con 3 gruppi\. E' stata scritta la stessa tabella nel file "
              r"Braille\.txt\.$")
 
+# The help box that F1 opens, read as one.
+GUIDA = [
+    r"^allerta Guida di Velmarin\.$",
+    r"^Velmarin stampa su un embosser braille\b.* Stampante \(Alt\+P\): .* Caratteri per Riga "
+    r"\(Alt\+A\): .* Righe per Pagina \(Alt\+R\): .* Copie da stampare \(Alt\+O\): .* Carica "
+    r"File \(Alt\+C\): .* Stampa Tabella \(Alt\+S\): .* Chiudi \(Alt\+H\): .* F1 apre questa "
+    r"guida\. .* Velmarin versione 1\.0\.0\. .* Non c'è alcuna garanzia\.$",
+    r"^OK pulsante\.$",
+]
+# Orca's Where Am I (desktop layout).
+DOVE = "KP_Enter"
+
 # Each step: what it shows, the keys pressed, and what must be heard after them, in this order
 # (other utterances may come between). Two queues: the embosser "Braille" first, the laser
 # printer "Laser" the default.
@@ -97,6 +109,27 @@ PASSI = [
     ("Tab to Carica File", ["Tab", "Tab", "Tab"], [r"^Carica File pulsante\.$"]),
     ("Enter: the file chooser, by its title", ["Return"], [r"^Carica File dialogo\b"]),
     ("Esc closes the chooser", ["Escape"], [FINESTRA, r"^Carica File pulsante\.$"]),
+    # Each control's access key: a box's key takes the focus there, a button's runs its command,
+    # and Orca's Where Am I (KP_Enter) tells the key, with Orca's own settings.
+    ("Where Am I tells Carica File's key", [DOVE], [r"^Carica File pulsante\.$", r"^Alt\+C$"]),
+    ("Tab: Stampa Tabella", ["Tab"], [r"^Stampa Tabella pulsante\.$"]),
+    ("Where Am I tells its key", [DOVE], [r"^Stampa Tabella pulsante\.$", r"^Alt\+S$"]),
+    ("Tab: Chiudi", ["Tab"], [r"^Chiudi pulsante\.$"]),
+    ("Where Am I tells its key", [DOVE], [r"^Chiudi pulsante\.$", r"^Alt\+H$"]),
+    ("Alt+A: the characters box", ["alt+a"], [r"^Caratteri per Riga testo\.$"]),
+    ("Where Am I tells its key", [DOVE], [r"^Caratteri per Riga testo\.$", r"^Alt\+A$"]),
+    ("Alt+R: the lines box", ["alt+r"], [r"^Righe per Pagina testo\.$"]),
+    ("Where Am I tells its key", [DOVE], [r"^Righe per Pagina testo\.$", r"^Alt\+R$"]),
+    ("Alt+O: the copies box", ["alt+o"], [r"^Copie da stampare testo\.$"]),
+    ("Where Am I tells its key", [DOVE], [r"^Copie da stampare testo\.$", r"^Alt\+O$"]),
+    ("Alt+P: the printer box, which has no label to hold the key", ["alt+p"], [STAMPANTE]),
+    ("Where Am I tells its key", [DOVE], [STAMPANTE, r"^Alt\+P$"]),
+    ("Alt+C: the file chooser", ["alt+c"], [r"^Carica File dialogo\b"]),
+    ("Esc closes it", ["Escape"], [FINESTRA, STAMPANTE]),
+    ("Alt+S: the table's confirmation", ["alt+s"], CONFERMA),
+    ("Esc: nothing printed", ["Escape"], [FINESTRA, STAMPANTE]),
+    ("F1: the help, whole, with the keys, the version and the licence", ["F1"], GUIDA),
+    ("OK: back in the window", ["Return"], [FINESTRA, STAMPANTE]),
 ]
 # Never heard: the main window as a dialog.
 MAI = [rf"^{CAPTION} dialogo\b"]
