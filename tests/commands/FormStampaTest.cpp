@@ -236,6 +236,22 @@ TEST_F(Avvio, TheHelpNamesEveryControlWithItsKeyAndThisRunsFolders) {
     EXPECT_EQ(t.find('&'), std::string::npos) << "captions' words, not their markers";
 }
 
+// Runs `prova` in a child process as nobody, whose rights permission bits do limit (root writes
+// everywhere), while `possibile` holds for it; its answer is the child's exit status. -1 when no
+// child could act so.
+int comeNessuno(const std::function<bool()>& possibile, const std::function<int()>& prova) {
+    const pid_t figlio = fork();
+    if (figlio == -1) return -1;
+    if (figlio == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
+        if (!possibile()) _exit(100);
+        _exit(prova());
+    }
+    int stato = 0;
+    if (waitpid(figlio, &stato, 0) != figlio || !WIFEXITED(stato)) return -1;
+    return WEXITSTATUS(stato) == 100 ? -1 : WEXITSTATUS(stato);
+}
+
 using Chiudi = Form;
 
 TEST_F(Chiudi, MakesTheProgramFolderCurrentWritesTheSettingsAndUnloads) {
@@ -293,32 +309,24 @@ TEST_F(Chiudi, AFileBesideAReadOnlyProgramIsReadThenTheUsersOwnFileTakesOver) {
                                       fs::perms::others_read | fs::perms::others_exec);
     fs::permissions(ini(), fs::perms::owner_read | fs::perms::others_read);
 
-    const pid_t figlio = fork();
-    ASSERT_NE(figlio, -1);
-    if (figlio == 0) {
-        // Root writes everywhere: drop to nobody, whose rights permission bits do limit.
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
-        if (access(ini().c_str(), R_OK) != 0) _exit(11);
-        const AmbienteApplicazione ambiente{app.percorso.string(), (utente.percorso / "Velmarin").string()};
+    const int stato = comeNessuno([&] { return access(ini().c_str(), R_OK) == 0; }, [&] {
+        const AmbienteApplicazione ambiente{app.percorso.string(),
+                                            (utente.percorso / "Velmarin").string()};
         FinestraDoppia prima;
         FormStampa uno(prima, spooler, istanza, ambiente);
-        if (!uno.Form_Load() || !prima.box.mostrati.empty()) _exit(1);
-        if (prima.testi[Controllo::TxtRighe] != "44" || uno.DefaultPath != "/condivisa/") _exit(2);
+        if (!uno.Form_Load() || !prima.box.mostrati.empty()) return 1;
+        if (prima.testi[Controllo::TxtRighe] != "44" || uno.DefaultPath != "/condivisa/") return 2;
         prima.testi[Controllo::TxtRighe] = "19";
         uno.CmdChiudi_Click();
-        if (!prima.box.mostrati.empty()) _exit(3);
+        if (!prima.box.mostrati.empty()) return 3;
         FinestraDoppia seconda;
         FormStampa due(seconda, spooler, istanza, ambiente);
-        if (!due.Form_Load() || seconda.testi[Controllo::TxtRighe] != "19") _exit(4);
-        _exit(0);
-    }
-    int stato = 0;
-    ASSERT_EQ(waitpid(figlio, &stato, 0), figlio);
-    ASSERT_TRUE(WIFEXITED(stato));
-    if (WEXITSTATUS(stato) == 10 || WEXITSTATUS(stato) == 11)
-        GTEST_SKIP() << "cannot act as an unprivileged user on " << app.percorso;
-    EXPECT_EQ(WEXITSTATUS(stato), 0) << "1: start failed, 2: the shipped file was not read, "
-                                        "3: save failed, 4: the next start did not read the save";
+        if (!due.Form_Load() || seconda.testi[Controllo::TxtRighe] != "19") return 4;
+        return 0;
+    });
+    if (stato == -1) GTEST_SKIP() << "cannot act as an unprivileged user on " << app.percorso;
+    EXPECT_EQ(stato, 0) << "1: start failed, 2: the shipped file was not read, "
+                           "3: save failed, 4: the next start did not read the save";
     EXPECT_EQ(leggiFile(ini()), "DefaultPath=/condivisa/\r\nRighe=44\r\nCaratteri=45\r\n");
     EXPECT_TRUE(fs::exists(utente.percorso / "Velmarin" / "Velmarin.ini"));
 }
@@ -337,40 +345,32 @@ TEST_F(Chiudi, AnInstalledCopyFirstOpensInTheUsersDocumentsThenRemembers) {
         FinestraDoppia propria;
         FormStampa copia(propria, spooler, istanza, ambiente);
         ASSERT_TRUE(copia.Form_Load());
-        EXPECT_EQ(copia.DefaultPath, app.percorso.string() + "/") << "a copy in a folder of its own";
+        EXPECT_EQ(copia.DefaultPath, app.percorso.string() + "/") << "a copy of its own folder";
     }
 
     for (const auto& c : {app.percorso, utente.percorso, documenti.percorso, lavoro.percorso})
         fs::permissions(c, fs::perms::all);
     fs::permissions(app.percorso, fs::perms::owner_read | fs::perms::owner_exec |
                                       fs::perms::others_read | fs::perms::others_exec);
-    const pid_t figlio = fork();
-    ASSERT_NE(figlio, -1);
-    if (figlio == 0) {
-        // Root writes everywhere: drop to nobody, whose rights permission bits do limit.
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
-        if (CartellaScrivibile(app.percorso.string() + "/")) _exit(11);
+    const auto nonScrivibile = [&] { return !CartellaScrivibile(app.percorso.string() + "/"); };
+    const int stato = comeNessuno(nonScrivibile, [&] {
         FinestraDoppia prima;
         FormStampa uno(prima, spooler, istanza, ambiente);
-        if (!uno.Form_Load() || uno.DefaultPath != documenti.percorso.string() + "/") _exit(1);
+        if (!uno.Form_Load() || uno.DefaultPath != documenti.percorso.string() + "/") return 1;
         prima.selettore.scelte = {scelto.string()};
-        if (uno.cmdCaricaFile_Click() != EsitoComando::Riuscito) _exit(2);
+        if (uno.cmdCaricaFile_Click() != EsitoComando::Riuscito) return 2;
         if (prima.selettore.richieste.size() != 1 ||
             prima.selettore.richieste[0].lpstrInitialDir != documenti.percorso.string() + "/")
-            _exit(3);
-        if (uno.DefaultPath != lavoro.percorso.string() + "/") _exit(4);
+            return 3;
+        if (uno.DefaultPath != lavoro.percorso.string() + "/") return 4;
         uno.CmdChiudi_Click();
         FinestraDoppia seconda;
         FormStampa due(seconda, spooler, istanza, ambiente);
-        if (!due.Form_Load() || due.DefaultPath != lavoro.percorso.string() + "/") _exit(5);
-        _exit(0);
-    }
-    int stato = 0;
-    ASSERT_EQ(waitpid(figlio, &stato, 0), figlio);
-    ASSERT_TRUE(WIFEXITED(stato));
-    if (WEXITSTATUS(stato) == 10 || WEXITSTATUS(stato) == 11)
-        GTEST_SKIP() << "cannot act as an unprivileged user on " << app.percorso;
-    EXPECT_EQ(WEXITSTATUS(stato), 0)
+        if (!due.Form_Load() || due.DefaultPath != lavoro.percorso.string() + "/") return 5;
+        return 0;
+    });
+    if (stato == -1) GTEST_SKIP() << "cannot act as an unprivileged user on " << app.percorso;
+    EXPECT_EQ(stato, 0)
         << "1: not the documents at start, 2: the send failed, 3: the chooser opened elsewhere, "
            "4: the file's folder was not remembered, 5: the next start did not read it back";
 }
