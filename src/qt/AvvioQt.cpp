@@ -44,12 +44,6 @@ void scrivi(std::FILE* f, const QString& testo) {
     std::fflush(f);
 }
 
-// The user's documents folder: XDG's DOCUMENTS when it is there, else the home folder.
-std::string cartellaDocumenti() {
-    const QString documenti = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return (QFileInfo(documenti).isDir() ? documenti : QDir::homePath()).toStdString();
-}
-
 AmbienteApplicazione ambienteQt() {
     return {QCoreApplication::applicationDirPath().toStdString(),
             QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toStdString(),
@@ -94,6 +88,11 @@ void senzaSchermo(QtMsgType tipo, const QMessageLogContext& contesto, const QStr
 }
 
 }  // namespace
+
+std::string cartellaDocumenti() {
+    const QString documenti = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return (QFileInfo(documenti).isDir() ? documenti : QDir::homePath()).toStdString();
+}
 
 void mostraFinestra(QtFormStampa& finestra, FormStampa& form,
                     const std::vector<std::string>& file) {

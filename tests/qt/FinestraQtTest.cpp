@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "FinestraDoppia.h"
+#include "AvvioQt.h"
 #include "FormStampa.h"
 #include "GuidaModale.h"
 #include "QtFormStampa.h"
@@ -484,6 +485,27 @@ TEST_F(FinestraQt, TheProgressBoxIsModalReadAloudAndEscInItStopsTheSend) {
     EXPECT_LT(spooler.lavori.size(), 30000u);
     for (const auto& job : spooler.lavori) EXPECT_TRUE(job.terminato || job.annullato);
     escChiudeEntroDueSecondi();
+}
+
+// Where "Carica File" first opens for an installed copy: XDG's DOCUMENTS folder when it is there,
+// else the home folder.
+TEST(AmbienteQt, TheDocumentsFolderIsXdgsWhenItIsThereElseTheHomeFolder) {
+    QTemporaryDir casa;
+    const QByteArray home = qgetenv("HOME"), config = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", casa.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (casa.path() + "/.config").toUtf8());
+    const std::string radice = casa.path().toStdString();
+    fs::create_directories(radice + "/.config");
+    EXPECT_EQ(cartellaDocumenti(), radice) << "no XDG folders at all";
+    std::ofstream(radice + "/.config/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Documenti\"\n";
+    EXPECT_EQ(cartellaDocumenti(), radice) << "named, but not there";
+    fs::create_directory(radice + "/Documenti");
+    EXPECT_EQ(cartellaDocumenti(), radice + "/Documenti");
+    qputenv("HOME", home);
+    if (config.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", config);
 }
 
 }  // namespace

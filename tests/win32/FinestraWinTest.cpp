@@ -791,7 +791,7 @@ TEST_F(FinestraWin, TheProgressBoxFitsItsWholeTextWheneverItChanges) {
     EXPECT_TRUE(IsWindowEnabled(hwnd));
 }
 
-TEST(AmbienteWin, TheAppFolderHoldsTheExecutableAndSettingsGoUnderAppData) {
+TEST(AmbienteWin, TheAppFolderHoldsTheExecutableSettingsGoUnderAppDataAndDocumentsAreThere) {
     const AmbienteApplicazione a = ambienteWin();
     const fs::path cartella(Utf8InUtf16(a.cartellaApplicazione));
     EXPECT_TRUE(fs::exists(cartella / "test_finestra_win.exe")) << a.cartellaApplicazione;
@@ -799,6 +799,8 @@ TEST(AmbienteWin, TheAppFolderHoldsTheExecutableAndSettingsGoUnderAppData) {
     const fs::path utente(Utf8InUtf16(a.cartellaUtente));
     EXPECT_EQ(utente.filename(), "Velmarin");
     EXPECT_TRUE(fs::is_directory(utente.parent_path())) << a.cartellaUtente;
+    // Where "Carica File" first opens for an installed copy.
+    EXPECT_TRUE(fs::is_directory(fs::path(Utf8InUtf16(a.cartellaDocumenti)))) << a.cartellaDocumenti;
 }
 
 }  // namespace
