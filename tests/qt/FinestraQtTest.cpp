@@ -212,8 +212,8 @@ TEST_F(FinestraQt, EveryAccessKeyReachesItsControlAndScreenReadersAreToldIt) {
         EXPECT_EQ(tastoLetto(w), atteso) << k.controllo;
         QWidget* nominato = w;
         if (auto* c = qobject_cast<QComboBox*>(w)) nominato = c->lineEdit();
-        EXPECT_EQ(QAccessible::queryAccessibleInterface(nominato)->text(QAccessible::Name).toStdString(),
-                  k.nome);
+        QAccessibleInterface* letto = QAccessible::queryAccessibleInterface(nominato);
+        EXPECT_EQ(letto->text(QAccessible::Name).toStdString(), k.nome);
     }
     // The printer box stays what Qt makes of an editable combo box for screen readers.
     QAccessibleInterface* combo =

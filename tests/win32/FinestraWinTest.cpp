@@ -800,7 +800,8 @@ TEST(AmbienteWin, TheAppFolderHoldsTheExecutableSettingsGoUnderAppDataAndDocumen
     EXPECT_EQ(utente.filename(), "Velmarin");
     EXPECT_TRUE(fs::is_directory(utente.parent_path())) << a.cartellaUtente;
     // Where "Carica File" first opens for an installed copy.
-    EXPECT_TRUE(fs::is_directory(fs::path(Utf8InUtf16(a.cartellaDocumenti)))) << a.cartellaDocumenti;
+    EXPECT_TRUE(fs::is_directory(fs::path(Utf8InUtf16(a.cartellaDocumenti))))
+        << a.cartellaDocumenti;
 }
 
 }  // namespace
