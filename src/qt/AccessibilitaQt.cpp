@@ -1,8 +1,8 @@
 #include "AccessibilitaQt.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
@@ -50,8 +50,8 @@ public:
     }
 
     QString text(QAccessible::Text t) const override {
-        // The key of the box's label. The line edit of an editable combo box holds the focus, so
-        // a screen reader asks it for the box's key; Qt's own combo box interface gives "Down".
+        // The key of the box's label, its letter in upper case as on the buttons; the line edit of
+        // a combo box tells the combo box's.
         if (t == QAccessible::Accelerator) {
             auto* combo = qobject_cast<QComboBox*>(casella()->parentWidget());
             QWidget* nominato = combo ? static_cast<QWidget*>(combo) : casella();
@@ -183,7 +183,8 @@ private:
 // label it is the buddy of.
 class ElencoAccessibile : public QAccessibleWidget {
 public:
-    explicit ElencoAccessibile(QComboBox* elenco) : QAccessibleWidget(elenco, QAccessible::ComboBox) {}
+    explicit ElencoAccessibile(QComboBox* elenco)
+        : QAccessibleWidget(elenco, QAccessible::ComboBox) {}
 
     // The list, and the line edit of an editable box.
     int childCount() const override { return elenco()->isEditable() ? 2 : 1; }

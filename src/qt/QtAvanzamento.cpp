@@ -2,8 +2,8 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFontMetrics>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -53,9 +53,11 @@ public:
         // spaces to wrap at), up to nine tenths of the screen.
         const QFontMetrics fm = testo_->fontMetrics();
         const int base = std::max(338, fm.averageCharWidth() * 50);
-        const int parole = fm.boundingRect(QRect(0, 0, base, 1 << 20), Qt::TextWordWrap, testo).width();
+        const int parole =
+            fm.boundingRect(QRect(0, 0, base, 1 << 20), Qt::TextWordWrap, testo).width();
         int massimo = base;
-        if (const QScreen* s = screen()) massimo = std::max(base, s->availableGeometry().width() * 9 / 10);
+        if (const QScreen* s = screen())
+            massimo = std::max(base, s->availableGeometry().width() * 9 / 10);
         testo_->setFixedWidth(std::clamp(parole, base, massimo));
         // At once, not at the next pass of the events: the text is shown whole from the start.
         layout()->activate();

@@ -59,8 +59,8 @@ QtFormStampa::QtFormStampa(QWidget* parent)
     EtichettaStampante->setObjectName("EtichettaStampante");
     EtichettaStampante->setBuddy(ComboStampanti);
     EtichettaStampante->hide();
-    auto* tastoStampante = new QShortcut(
-        QKeySequence(QStringLiteral("Alt+") + QChar(tastoAccesso(kEtichettaElencoStampanti))), this);
+    const QChar tasto(tastoAccesso(kEtichettaElencoStampanti));
+    auto* tastoStampante = new QShortcut(QKeySequence(QStringLiteral("Alt+") + tasto), this);
     connect(tastoStampante, &QShortcut::activated, this,
             [this] { ComboStampanti->setFocus(Qt::ShortcutFocusReason); });
     ComboStampanti->lineEdit()->installEventFilter(this);
@@ -89,8 +89,8 @@ QtFormStampa::QtFormStampa(QWidget* parent)
             // The label's access key moves the focus here, and Qt tells it to screen readers.
             if (ultimaEtichetta) {
                 ultimaEtichetta->setBuddy(e);
-                e->setAccessibleName(
-                    QString::fromStdString(senzaTastoAccesso(ultimaEtichetta->text().toStdString())));
+                const std::string etichetta = ultimaEtichetta->text().toStdString();
+                e->setAccessibleName(QString::fromStdString(senzaTastoAccesso(etichetta)));
             }
             w = e;
             break;

@@ -104,7 +104,8 @@ void WinAvanzamento::disponi(const std::wstring& testo) {
         if (HDC dc = GetDC(etichetta)) {
             auto carattere = reinterpret_cast<HGDIOBJ>(SendMessageW(etichetta, WM_GETFONT, 0, 0));
             HGDIOBJ prima = SelectObject(dc, carattere ? carattere : GetStockObject(SYSTEM_FONT));
-            DrawTextW(dc, testo.c_str(), -1, &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_LEFT);
+            DrawTextW(dc, testo.c_str(), -1, &r,
+                      DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_LEFT);
             SelectObject(dc, prima);
             ReleaseDC(etichetta, dc);
         }

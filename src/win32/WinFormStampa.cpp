@@ -223,8 +223,9 @@ void WinFormStampa::adattaAltezzaCombo(int altezza) {
 }
 
 void WinFormStampa::annotaNomeStampante() {
-    // Besides the invisible label, name the box and its edit field directly where the system
-    // offers annotations (it needs COM; without it the label alone names the box).
+    // Besides the invisible label, name the box and its edit field directly, and tell their key,
+    // where the system offers annotations (it needs COM; without it the label alone names the
+    // box).
     void* servizi = nullptr;
     if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
                                 IID_IAccPropServices, &servizi)))
