@@ -78,7 +78,7 @@ std::string TestoGuida(const LuoghiGuida& luoghi) {
         testo += cosa ? std::string(": ") + cosa : std::string(".");
         testo += a;
     }
-    testo += "Invio avvia Stampa Tabella, o il pulsante che ha il focus; Esc fa quello che fa "
+    testo += a + "Invio avvia Stampa Tabella, o il pulsante che ha il focus; Esc fa quello che fa "
              "Chiudi; F1 apre questa guida." +
              a + a;
 
