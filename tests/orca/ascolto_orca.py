@@ -328,12 +328,21 @@ class Ascolto:
         self.parlato = [r.strip() for r in righe[:-1]]
         return self.parlato
 
+    def premi(self, tasto):
+        # Held a moment, as a hand holds a key. Qt's bridge keeps each key event until the screen
+        # reader has seen it; a release that reaches it while the box that its press closes still
+        # stands is leaked once that box is gone (Qt 6.4), as the sanitizers' run reports.
+        for azione in ("keydown", "keyup"):
+            r = self.comando(["xdotool", azione, tasto])
+            if r.returncode != 0:
+                raise Fallito(f"xdotool {azione} {tasto}: {r.stderr}")
+            if azione == "keydown":
+                time.sleep(0.3)
+
     def passo(self, nome, tasti, attesi):
         inizio = len(self.leggi())
         for t in tasti:
-            r = self.comando(["xdotool", "key", "--delay", "60", t])
-            if r.returncode != 0:
-                raise Fallito(f"xdotool key {t}: {r.stderr}")
+            self.premi(t)
             time.sleep(0.15)
 
         def sentiti():
@@ -374,7 +383,7 @@ class Ascolto:
 
         # Esc in the window closes the program, settings written.
         inizio = len(self.leggi())
-        self.comando(["xdotool", "key", "Escape"])
+        self.premi("Escape")
         try:
             codice = velmarin.wait(timeout=max(1, min(20, self.fine - time.monotonic())))
         except subprocess.TimeoutExpired:
