@@ -168,8 +168,8 @@ const Clausola kMessaggi[] = {
     {"The printer is unreachable at this time.",
      "la stampante non è raggiungibile (forse è spenta o scollegata)"},
     {"The printer is not responding.", "la stampante non risponde"},
-    {"The printer is in use.", "la stampante è occupata"},
-    {"The printer is busy.", "la stampante è occupata"},
+    {"The printer is in use.", "la stampante è occupata con un altro lavoro"},
+    {"The printer is busy.", "la stampante è occupata con un altro lavoro"},
     {"Waiting for printer to become available.",
      "la stampante non è disponibile (forse è spenta o scollegata)"},
     {"Waiting for printer to finish.",
@@ -243,12 +243,16 @@ std::string rimedioAlRifiuto(const std::string& uri) {
            host + ":9100), che le passa i dati così come sono.";
 }
 
+// What a job waiting or being sent is known to do when nothing names a reason.
+const char* const kAttesaSupposta = "il server di stampa non ha ancora cominciato l'invio";
+const char* const kInvioSupposto = "il server di stampa sta ancora cercando di consegnare i dati";
+
 // A pending job waits for the printer: its keywords, or what the printer does now. The printer's
 // message is about another job, or none: it is never the reason here.
 std::string motivoInAttesa(const LavoroIpp& l) {
     if (const char* m = motivoDellaStampante(l)) return m;
     if (l.statoStampante == IPP_PSTATE_PROCESSING) return "la stampante sta stampando un altro lavoro";
-    return "il server di stampa non ha ancora cominciato l'invio";
+    return kAttesaSupposta;
 }
 
 // A job being sent: the printer's keywords, then one of CUPS's own messages; another message is
@@ -258,7 +262,7 @@ std::string motivoInInvio(const LavoroIpp& l) {
     if (const char* m = motivoDellaStampante(l)) return m;
     if (const char* m = messaggioNoto(l.messaggio)) return m;
     if (!l.messaggio.empty() && !l.motiviStampante.empty()) return parolaDelServer(l.messaggio);
-    return "il server di stampa sta ancora cercando di consegnare i dati";
+    return kInvioSupposto;
 }
 
 std::string parolaDelServer(const std::string& messaggio) {
@@ -786,6 +790,11 @@ StatoConsegna consegnaDa(const LavoroIpp& l) {
         return StatoConsegna{Fase::NonConsegnato, motivoDa(l, altrimenti),
                              rifiutoDelDocumento(l) ? rimedioAlRifiuto(l.uriDispositivo) : ""};
     };
+    auto supposto = [](std::string motivo) {
+        StatoConsegna s{Fase::InCoda, std::move(motivo)};
+        s.supposto = s.motivo == kAttesaSupposta || s.motivo == kInvioSupposto;
+        return s;
+    };
     switch (l.stato) {
         case IPP_JSTATE_COMPLETED:
             // Completed with no page counted and an error message kept for it: a device that
@@ -806,11 +815,11 @@ StatoConsegna consegnaDa(const LavoroIpp& l) {
                         l.fermataPerGuasto ? fermataPerGuasto(l.messaggio)
                                            : std::string("la coda della stampante è in pausa"),
                         {}};
-            return {Fase::InCoda, motivoInAttesa(l), {}};
+            return supposto(motivoInAttesa(l));
         case IPP_JSTATE_HELD:
             return {Fase::Trattenuto, "la coda trattiene i lavori finché qualcuno non li rilascia", {}};
         case IPP_JSTATE_PROCESSING:
-            return {Fase::InCoda, motivoInInvio(l), {}};
+            return supposto(motivoInInvio(l));
         default:
             return {Fase::Ignoto, "il server di stampa ne dà uno stato sconosciuto", {}};
     }

@@ -154,7 +154,15 @@ EsitoConsegna LavoroStampa::SeguiLavori(AttesaConsegna* attesa) {
                 tuttiFiniti = false;
                 break;
             }
-            stati[i] = spooler_.statoLavoro(lavori[i].stampante, lavori[i].id);
+            StatoConsegna ora = spooler_.statoLavoro(lavori[i].stampante, lavori[i].id);
+            // A device that said at an earlier look why it does not take the job (it is busy)
+            // may have gone back to words that say nothing: the reason it gave stays.
+            if (ora.supposto && ora.fase == stati[i].fase && !stati[i].supposto &&
+                !stati[i].motivo.empty()) {
+                ora.motivo = stati[i].motivo;
+                ora.supposto = false;
+            }
+            stati[i] = std::move(ora);
             tuttiFiniti = tuttiFiniti && stati[i].finale();
         }
         if (tuttiFiniti || Orologio::now() >= fine) break;

@@ -62,6 +62,9 @@ struct StatoConsegna {
     std::string motivo;
     // A sentence for the user: what to do about it, when there is something to do; or "".
     std::string rimedio;
+    // The reason is only what the phase implies, no value named one: a reason named at an
+    // earlier look at the same job in the same phase says more, and stays.
+    bool supposto = false;
 
     // Nothing will change while the command waits: a held job stays held until someone acts.
     bool finale() const { return fase != Fase::InCoda; }

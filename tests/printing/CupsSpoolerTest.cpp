@@ -430,6 +430,7 @@ TEST(ConsegnaDa, TheStateTheReasonsAndThePageCountTellTheOutcome) {
         Fase fase;
         std::string motivo;
         std::string rimedio = "";
+        bool supposto = false;
     } casi[] = {
         {"forgotten by the server", dimenticato, Fase::Consegnato, ""},
         {"completed", ipp(IPP_JSTATE_COMPLETED, {}, 1), Fase::Consegnato, ""},
@@ -466,7 +467,7 @@ TEST(ConsegnaDa, TheStateTheReasonsAndThePageCountTellTheOutcome) {
          ipp(IPP_JSTATE_PENDING, {}, 0, IPP_PSTATE_PROCESSING, {"offline-report"}), Fase::InCoda,
          "la stampante è spenta o scollegata"},
         {"pending, not started yet", ipp(IPP_JSTATE_PENDING, {}, 0, IPP_PSTATE_IDLE), Fase::InCoda,
-         "il server di stampa non ha ancora cominciato l'invio"},
+         "il server di stampa non ha ancora cominciato l'invio", "", true},
         {"held", ipp(IPP_JSTATE_HELD), Fase::Trattenuto,
          "la coda trattiene i lavori finché qualcuno non li rilascia"},
         {"printer off", ipp(IPP_JSTATE_PROCESSING, {}, 0, 0, {"offline-report"}), Fase::InCoda,
@@ -483,9 +484,9 @@ TEST(ConsegnaDa, TheStateTheReasonsAndThePageCountTellTheOutcome) {
          "il server di stampa riferisce: «Stampante fuori linea.»"},
         // The device's own "Idle." for a job that waits says the opposite of the state.
         {"a message of its own and no reason", ipp(IPP_JSTATE_PROCESSING, {}, 0, 0, {}, "Idle."),
-         Fase::InCoda, "il server di stampa sta ancora cercando di consegnare i dati"},
+         Fase::InCoda, "il server di stampa sta ancora cercando di consegnare i dati", "", true},
         {"processing", ipp(IPP_JSTATE_PROCESSING), Fase::InCoda,
-         "il server di stampa sta ancora cercando di consegnare i dati"},
+         "il server di stampa sta ancora cercando di consegnare i dati", "", true},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -493,6 +494,7 @@ TEST(ConsegnaDa, TheStateTheReasonsAndThePageCountTellTheOutcome) {
         EXPECT_EQ(s.fase, c.fase);
         EXPECT_EQ(s.motivo, c.motivo);
         EXPECT_EQ(s.rimedio, c.rimedio);
+        EXPECT_EQ(s.supposto, c.supposto) << "only what the phase alone implies is supposed";
     }
 }
 

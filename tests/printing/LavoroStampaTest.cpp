@@ -426,6 +426,30 @@ TEST_F(Seguito, WhatBecameOfTheJobsIsToldInOneBoxOrOneLineNamingPrinterCountAndR
     maiAnnullati();
 }
 
+// A device that said why it does not take the job (busy) and then only that it is idle: the
+// reason it gave is the one told, not what the state alone implies.
+TEST_F(Seguito, AReasonNamedAtAnEarlierLookOutlivesOneTheStateOnlyImplies) {
+    consegna(1);
+    spooler.statoDi = [](std::uint32_t, int volta) {
+        StatoConsegna s{Fase::InCoda, volta < 3 ? "la stampante è occupata" : "supposto"};
+        s.supposto = volta >= 3;
+        return s;
+    };
+    lavoro.attesaConsegna = std::chrono::milliseconds(150);
+    EXPECT_EQ(lavoro.SeguiLavori().inCoda,
+              "Il lavoro è in attesa nella coda della stampante Embosser, che non l'ha ancora "
+              "ricevuto: la stampante è occupata.");
+    EXPECT_GT(spooler.sguardi.size(), 3u);
+    // Alone, what the state implies is said.
+    consegna(1);
+    spooler.statoDi = [](std::uint32_t, int) {
+        StatoConsegna s{Fase::InCoda, "supposto"};
+        s.supposto = true;
+        return s;
+    };
+    EXPECT_NE(lavoro.SeguiLavori().inCoda.find("ricevuto: supposto."), std::string::npos);
+}
+
 // A job that keeps waiting is followed for the set time and no longer; whoever waits may stop
 // sooner, and hears the same line.
 TEST_F(Seguito, TheWaitIsBoundedAndMayBeStoppedSooner) {
