@@ -21,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 
 #include "CupsSpooler.h"
 #include "FinestraDoppia.h"
@@ -1047,6 +1048,92 @@ TEST_F(RigaDiComandoCups, ExitStatusesTellSuccessRefusalPrintAndFileFailureApart
     EXPECT_EQ(copia.stato, 5) << copia.errori;
     EXPECT_THAT(copia.errori, HasSubstr("Embosser.txt"));
     EXPECT_THAT(server->lavoriNonCompletati(), IsEmpty());
+}
+
+// Each outcome of a command as a script meets it: its exit status, and the first line it writes
+// (the summary's on standard output, a warning's on standard error).
+TEST_F(RigaDiComandoCups, EachOutcomeOpensWithItsOwnFirstSentenceAndHasItsExitStatus) {
+    VELMARIN_STAMPANTE_IPP(senzaRaw, "application/pdf,image/pwg-raster");
+    server->aggiungiCoda("SenzaRaw", senzaRaw.uri());
+    ASSERT_TRUE(server->comando({"lpadmin", "-p", "Tattile", "-o", "job-hold-until-default=indefinite"}));
+    server->aggiungiCoda("Spenta", "socket://127.0.0.1:" + std::to_string(portaSenzaAscolto()));
+    // A queue the server has stopped after its device failed a job.
+    server->aggiungiCodaCheSiFerma("Guasta", portaSenzaAscolto());
+    scrivi(inRiga("guasto.prn"), "\x1b@guasto\x0c");
+    ASSERT_TRUE(server->comando({"lp", "-d", "Guasta", "-o", "raw", inRiga("guasto.prn").string()}));
+    std::string stato;
+    for (int i = 0; i < 300 && stato.find("disabled") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        server->comando({"lpstat", "-p", "Guasta"}, &stato);
+    }
+    ASSERT_THAT(stato, HasSubstr("disabled")) << server->registro();
+    scrivi(inRiga("lettera.txt"), "Cara Anna\r\n");
+
+    const std::string attesa = "Il lavoro è in attesa nella coda della stampante ";
+    const std::string rifiutato = "velmarin: Il lavoro di stampa non è arrivato alla stampante "
+                                  "SenzaRaw: la stampante ha rifiutato il documento.";
+    struct Caso {
+        std::vector<std::string> argomenti;
+        int stato;
+        std::vector<std::string> primaRiga;  // of the output, or of the errors when no output
+        std::string poi = "";                // what follows in the same stream
+    } casi[] = {
+        {{"tabella", "--stampante", "Embosser"}, 0, {"Stampa conclusa."}},
+        {{"tabella", "--stampante", "Tattile"}, 6,
+         {attesa + "Tattile, che non l'ha ancora ricevuto: la coda trattiene i lavori finché "
+                   "qualcuno non li rilascia."}},
+        {{"invia", "lettera.txt", "--copie", "2", "--stampante", "Spenta"}, 6,
+         {"2 lavori su 2 sono in attesa nella coda della stampante Spenta, che non li ha ancora "
+          "ricevuti: la stampante non è raggiungibile (forse è spenta o scollegata)."},
+         "\nCaricato il file " + inRiga("lettera.txt").string() +
+             "\ne inviato alla stampante Spenta.\nInviate 2 copie.\n"},
+        {{"tabella", "--stampante", "SenzaRaw"}, 4, {rifiutato},
+         "\nRimedio: creare per questa stampante una coda grezza sulla sua porta 9100 "
+         "(socket://127.0.0.1:9100), che le passa i dati così come sono.\n"},
+        // The device stays busy with the job it refused the document of.
+        {{"tabella", "--stampante", "SenzaRaw"}, 6,
+         {attesa + "SenzaRaw, che non l'ha ancora ricevuto: la stampante è occupata con un altro "
+                   "lavoro.",
+          attesa + "SenzaRaw, che non l'ha ancora ricevuto: il server di stampa sta ancora "
+                   "cercando di consegnare i dati."}},
+        {{"tabella", "--stampante", "Guasta"}, 4,
+         {"velmarin: La stampante Guasta si è fermata per un errore (la stampante non risponde): "
+          "il lavoro è stato annullato e non è stato stampato nulla."}},
+    };
+    for (Caso& c : casi) {
+        std::string riga;
+        for (const auto& a : c.argomenti) riga += a + " ";
+        SCOPED_TRACE(riga);
+        c.argomenti.push_back("--si");
+        const EsitoProcesso e = programma(c.argomenti);
+        EXPECT_EQ(e.stato, c.stato) << e.uscita << e.errori;
+        const std::string& scritto = e.uscita.empty() ? e.errori : e.uscita;
+        const std::string prima = scritto.substr(0, scritto.find('\n'));
+        EXPECT_THAT(c.primaRiga, ::testing::Contains(prima)) << scritto;
+        EXPECT_EQ(scritto.substr(0, prima.size() + c.poi.size()), prima + c.poi);
+        if (c.stato == 0 || c.stato == 6) {
+            EXPECT_EQ(e.errori, "");
+        }
+        if (c.stato == 6) {
+            EXPECT_THAT(e.uscita, ::testing::Not(HasSubstr("conclusa")));
+            EXPECT_THAT(e.uscita, ::testing::Not(HasSubstr("Stampate")));
+        }
+    }
+}
+
+// On a terminal the wait for the printer is said once, as the window's box says it, when it has
+// lasted about a second; the summary follows.
+TEST_F(RigaDiComandoCups, OnATerminalTheWaitForThePrinterIsSaidOnce) {
+    server->aggiungiCoda("Spenta", "socket://127.0.0.1:" + std::to_string(portaSenzaAscolto()));
+    const EsitoProcesso e = eseguiSulTerminale(
+        processo({"tabella", "--stampante", "Spenta", "--si"}), "", {}, std::chrono::seconds(30));
+    EXPECT_EQ(e.stato, 6) << e.uscita;
+    const std::string detto = "In attesa che la stampante Spenta confermi di aver ricevuto il "
+                              "lavoro. Annulla smette di attendere: il lavoro resta in coda.\r\n";
+    const auto prima = e.uscita.find(detto);
+    ASSERT_NE(prima, std::string::npos) << e.uscita;
+    EXPECT_EQ(e.uscita.find(detto, prima + 1), std::string::npos) << "said more than once";
+    EXPECT_LT(prima, e.uscita.find("Il lavoro è in attesa nella coda della stampante Spenta"));
 }
 
 TEST_F(RigaDiComandoCups, OnATerminalEnterConfirmsEscOrNCancelOtherKeysWait) {
