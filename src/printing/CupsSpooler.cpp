@@ -116,7 +116,7 @@ struct StatoCoda {
     std::string messaggio;        // printer-state-message, in the server's words
 };
 std::string parolaDelServer(const std::string& messaggio);
-std::string fermataPerGuasto(const std::string& messaggio);
+std::string fermataDopoUnGuasto(const std::string& messaggio);
 
 EsitoSpooler esitoDelLavoro(int statoLavoro, const StatoCoda& stampante) {
     switch (statoLavoro) {
@@ -297,7 +297,7 @@ std::string parolaDelServer(const std::string& messaggio) {
 }
 
 // The clause for a printer that the server stopped after a device error, with the device's words.
-std::string fermataPerGuasto(const std::string& messaggio) {
+std::string fermataDopoUnGuasto(const std::string& messaggio) {
     const std::string parola = parolaDelServer(messaggio);
     return "la stampante si è fermata per un errore" + (parola.empty() ? "" : " (" + parola + ")");
 }
@@ -854,7 +854,7 @@ StatoConsegna consegnaDa(const LavoroIpp& l) {
         case IPP_JSTATE_PENDING:
             if (l.statoStampante == IPP_PSTATE_STOPPED)
                 return {Fase::Fermo,
-                        l.fermataPerGuasto ? fermataPerGuasto(l.messaggio)
+                        l.fermataPerGuasto ? fermataDopoUnGuasto(l.messaggio)
                                            : std::string("la coda della stampante è in pausa"),
                         {}};
             return supposto(motivoInAttesa(l));

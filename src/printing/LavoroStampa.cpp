@@ -118,11 +118,12 @@ bool LavoroStampa::ChiudiLavoroStampa() {
     // until someone releases it has it whole; only its printing waits, and the summary says so
     // first.
     if (esito_.stato == EsitoSpooler::Stato::InAttesaDiRilascio) {
-        consegnati_.push_back({stampanteLavoro_, spooler_.idLavoro(hPrinter_), true});
+        consegnati_.push_back({stampanteLavoro_, spooler_.idLavoro(hPrinter_),
+                               esito_.motivo.empty() ? kTrattenuto : esito_.motivo});
         esito_ = EsitoSpooler::riuscito();
     } else if (esito_.ok()) {
         if (const std::uint32_t id = spooler_.idLavoro(hPrinter_); id != 0)
-            consegnati_.push_back({stampanteLavoro_, id});
+            consegnati_.push_back({stampanteLavoro_, id, {}});
     }
     const bool accettato = esito_.ok();
     if (!accettato) {
@@ -151,7 +152,7 @@ EsitoConsegna LavoroStampa::SeguiLavori(AttesaConsegna* attesa) {
 
     std::vector<StatoConsegna> stati(lavori.size(), StatoConsegna{Fase::InCoda, {}, {}});
     for (std::size_t i = 0; i < lavori.size(); ++i)
-        if (lavori[i].trattenuto) stati[i] = {Fase::Trattenuto, kTrattenuto, {}};
+        if (!lavori[i].trattenuto.empty()) stati[i] = {Fase::Trattenuto, lavori[i].trattenuto};
     const auto fine = Orologio::now() + attesaConsegna;
     auto intervallo = std::chrono::duration_cast<Orologio::duration>(kPrimoSguardo);
     for (bool primoGiro = true;; primoGiro = false) {

@@ -115,7 +115,8 @@ private:
     struct Consegnato {
         std::string stampante;
         std::uint32_t id = 0;
-        bool trattenuto = false;  // the queue said at its end that it holds it: not asked again
+        // Why the queue holds it, when it said so at the job's end: it is not asked again.
+        std::string trattenuto;
     };
     std::vector<Consegnato> consegnati_;
 };

@@ -305,8 +305,7 @@ TEST_F(Lavoro, AJobHeldForReleaseIsKeptAndFollowedAsWaiting) {
     const EsitoConsegna esito = lavoro.SeguiLavori();
     EXPECT_EQ(esito.esito, EsitoConsegna::Esito::InCoda);
     EXPECT_EQ(esito.inCoda, "Il lavoro è in attesa nella coda della stampante Zeta, che non l'ha "
-                            "ancora ricevuto: la coda trattiene i lavori finché qualcuno non li "
-                            "rilascia.");
+                            "ancora ricevuto: la coda trattiene i lavori.");
     EXPECT_TRUE(spooler.sguardi.empty());
     EXPECT_TRUE(box.mostrati.empty());
 }
@@ -503,7 +502,8 @@ TEST_F(Seguito, JobsWithoutIdAndForgottenOnesAreNotFollowedHeldOnesAreNotAskedAg
     EXPECT_TRUE(box.mostrati.empty());
 
     consegna(1);
-    spooler.esitoFine = {EsitoSpooler::Stato::InAttesaDiRilascio, "trattiene"};
+    // The queue's end names no reason: what holding for release means is said.
+    spooler.esitoFine = {EsitoSpooler::Stato::InAttesaDiRilascio, ""};
     consegna(1);
     const EsitoConsegna esito = lavoro.SeguiLavori();
     EXPECT_EQ(esito.esito, EsitoConsegna::Esito::InCoda);
