@@ -108,8 +108,8 @@ EsitoSpooler esitoDopoGuasto(http_t* http, Fase fase) {
     return esitoDa(st > IPP_STATUS_OK_EVENTS_COMPLETE ? st : IPP_STATUS_ERROR_INTERNAL, fase);
 }
 
-// What a job that the server has just taken whole will do: the one place where job and printer
-// states become an outcome for the user. `stampante` is the printer's state for a pending job.
+// What the printer of a job just taken is doing: its state, and for a stopped one whether the
+// server stopped it after a device error, with the device's words.
 struct StatoCoda {
     int stato = 0;                // printer-state, 0 when not asked
     bool fermataPerGuasto = false;
@@ -118,6 +118,8 @@ struct StatoCoda {
 std::string parolaDelServer(const std::string& messaggio);
 std::string fermataDopoUnGuasto(const std::string& messaggio);
 
+// What a job that the server has just taken whole will do: the one place where job and printer
+// states become an outcome for the user. The printer is asked for a pending job only.
 EsitoSpooler esitoDelLavoro(int statoLavoro, const StatoCoda& stampante) {
     switch (statoLavoro) {
         case IPP_JSTATE_HELD:
