@@ -63,6 +63,11 @@ RIEPILOGO = (r"^Stampa conclusa\. E' stata inviata alla stampante Braille la tab
              r"da 32 a 255 in 3 pagine con 3 gruppi\. E' stata scritta la stessa tabella nel file "
              r"Braille\.txt\.$")
 
+# A table that waits in its queue: the first words heard are which queue holds it, and why.
+IN_CODA = (r"^Il lavoro è in attesa nella coda della stampante Trattiene, che non l'ha ancora "
+           r"ricevuto: la coda trattiene i lavori finché qualcuno non li rilascia\. E' stata "
+           r"inviata alla stampante Trattiene la tabella di caratteri da 32 a 255 in 3 pagine con 3 "
+           r"gruppi\. E' stata scritta la stessa tabella nel file Trattiene\.txt\.$")
 # The help box that F1 opens, read as one.
 GUIDA = [
     r"^allerta Guida di Velmarin\.$",
@@ -76,8 +81,8 @@ GUIDA = [
 DOVE = "KP_Enter"
 
 # Each step: what it shows, the keys pressed, and what must be heard after them, in this order
-# (other utterances may come between). Two queues: the embosser "Braille" first, the laser
-# printer "Laser" the default.
+# (other utterances may come between). Three queues: the embosser "Braille" first, the laser
+# printer "Laser" the default, and "Trattiene", which holds every job until someone releases it.
 PASSI = [
     ("start-up: the window as a window, the printer box by its name with the default printer",
      [], [FINESTRA, STAMPANTE, r"^Laser\.$"]),
@@ -109,13 +114,20 @@ PASSI = [
     ("Tab to Carica File", ["Tab", "Tab", "Tab"], [r"^Carica File pulsante\.$"]),
     ("Enter: the file chooser, by its title", ["Return"], [r"^Carica File dialogo\b"]),
     ("Esc closes the chooser", ["Escape"], [FINESTRA, r"^Carica File pulsante\.$"]),
+    ("Tab round to the printer box, Down twice: the queue that holds its jobs",
+     ["Tab", "Tab", "Tab", "Down", "Down"], [r"^Trattiene$"]),
+    ("Enter: the confirmation", ["Return"], CONFERMA),
+    ("OK: the summary opens with where the table waits, and why", ["Return"],
+     [r"^allerta Riepilogo:$", IN_CODA, r"^OK pulsante\.$"]),
+    ("OK: back in the printer box", ["Return"], [FINESTRA, STAMPANTE, r"^Trattiene\.$"]),
     # Each control's access key: a box's key takes the focus there, a button's runs its command,
     # and Orca's Where Am I (KP_Enter) tells the key, with Orca's own settings.
-    ("Where Am I tells Carica File's key", [DOVE], [r"^Carica File pulsante\.$", r"^Alt\+C$"]),
-    ("Tab: Stampa Tabella", ["Tab"], [r"^Stampa Tabella pulsante\.$"]),
-    ("Where Am I tells its key", [DOVE], [r"^Stampa Tabella pulsante\.$", r"^Alt\+S$"]),
-    ("Tab: Chiudi", ["Tab"], [r"^Chiudi pulsante\.$"]),
+    ("Shift+Tab: Chiudi", ["shift+Tab"], [r"^Chiudi pulsante\.$"]),
     ("Where Am I tells its key", [DOVE], [r"^Chiudi pulsante\.$", r"^Alt\+H$"]),
+    ("Shift+Tab: Stampa Tabella", ["shift+Tab"], [r"^Stampa Tabella pulsante\.$"]),
+    ("Where Am I tells its key", [DOVE], [r"^Stampa Tabella pulsante\.$", r"^Alt\+S$"]),
+    ("Shift+Tab: Carica File", ["shift+Tab"], [r"^Carica File pulsante\.$"]),
+    ("Where Am I tells its key", [DOVE], [r"^Carica File pulsante\.$", r"^Alt\+C$"]),
     ("Alt+A: the characters box", ["alt+a"], [r"^Caratteri per Riga testo\.$"]),
     ("Where Am I tells its key", [DOVE], [r"^Caratteri per Riga testo\.$", r"^Alt\+A$"]),
     ("Alt+R: the lines box", ["alt+r"], [r"^Righe per Pagina testo\.$"]),
@@ -248,8 +260,11 @@ class Ascolto:
 
     def avvia_desktop(self):
         lettura, scrittura = os.pipe()
+        # Keys are held a moment (premi): with no autorepeat for a minute, a slow moment of the
+        # machine never types one twice.
         self.avvia("xvfb", ["Xvfb", "-displayfd", str(scrittura), "-nolisten", "tcp",
-                            "-screen", "0", "1024x768x24"], pass_fds=[scrittura])
+                            "-ardelay", "60000", "-screen", "0", "1024x768x24"],
+                   pass_fds=[scrittura])
         os.close(scrittura)
         with os.fdopen(lettura) as f:
             schermo = f.readline().strip()
@@ -304,6 +319,8 @@ class Ascolto:
             raise Fallito("the print server did not start: " + uscita.stderr)
         self.env["CUPS_SERVER"] = uscita.stdout.strip()
         for argv in (["lpadmin", "-p", "Laser", "-E", "-v", "velmarin:/Laser"],
+                     ["lpadmin", "-p", "Trattiene", "-E", "-v", "velmarin:/Trattiene", "-o",
+                      "job-hold-until-default=indefinite"],
                      ["lpadmin", "-d", "Laser"]):
             r = self.comando(argv)
             if r.returncode != 0:
@@ -406,11 +423,15 @@ class Ascolto:
         if len(lavori) != 1 or lavori[0].stat().st_size != 1938:
             raise Fallito("expected one job of 1938 bytes, the print server holds: " +
                           ", ".join(f"{p.name} ({p.stat().st_size} bytes)" for p in lavori))
-        for coda, attesi in (("Braille", 1), ("Laser", 0)):
+        for coda, attesi in (("Braille", 1), ("Laser", 0), ("Trattiene", 0)):
             completati = self.comando(["lpstat", "-W", "completed", "-o", coda]).stdout
             if len(completati.splitlines()) != attesi:
                 raise Fallito(f"queue {coda}: expected {attesi} completed job(s), "
                               f"the server lists: {completati!r}")
+        # The table that waited is still there, whole, for someone to release it.
+        trattenuti = self.comando(["lpstat", "-o", "Trattiene"]).stdout
+        if len(trattenuti.splitlines()) != 1:
+            raise Fallito(f"queue Trattiene: expected the held table, the server lists: {trattenuti!r}")
 
     def coda(self, nome, righe=15):
         try:
