@@ -9,7 +9,6 @@ namespace {
 constexpr char CR = 13;
 constexpr char LF = 10;
 constexpr char FF = 12;
-constexpr char ESC = 27;
 
 const char* const kAvviso = "Avviso";
 const char* const kAccorciato = "il file si è accorciato durante l'invio";
@@ -177,46 +176,62 @@ bool LettoreRighe::prossimo(std::string_view& pezzo, bool& fineRiga) {
     }
 }
 
+std::optional<Classificazione> Classifica(std::istream& in, RegolaRighe regola,
+                                          std::size_t dimensioneBuffer, Progresso* progresso,
+                                          std::uintmax_t totale) {
+    Classificatore classificatore(regola);
+    std::vector<char> blocco(std::max<std::size_t>(dimensioneBuffer, 1));
+    std::uintmax_t letti = 0;
+    while (in.good()) {
+        in.read(blocco.data(), static_cast<std::streamsize>(blocco.size()));
+        if (in.bad()) return std::nullopt;
+        const auto n = static_cast<std::size_t>(in.gcount());
+        if (n == 0) break;
+        letti += n;
+        if (!classificatore.esamina(std::string_view(blocco.data(), n))) break;
+        if (progresso && !progresso->avanza(letti, totale)) return std::nullopt;
+    }
+    return classificatore.risultato();
+}
+
+std::optional<Classificazione> ClassificaFile(const std::string& percorso, std::string* motivo,
+                                              RegolaRighe regola, Progresso* progresso) {
+    const auto esci = [&](std::string perche) -> std::optional<Classificazione> {
+        if (motivo) *motivo = std::move(perche);
+        return std::nullopt;
+    };
+    FileLettura file;
+    if (std::string perche = file.apri(percorso); !perche.empty()) return esci(std::move(perche));
+    // Straight from the file into one block: the pass is as fast as the reading.
+    Classificatore classificatore(regola);
+    std::vector<char> blocco(LettoreRighe::kBuffer);
+    std::uintmax_t letti = 0;
+    for (;;) {
+        const std::ptrdiff_t n = leggiBlocco(file, blocco.data(), blocco.size());
+        if (n < 0) return esci(file.motivo());
+        if (n == 0) break;
+        letti += static_cast<std::uintmax_t>(n);
+        if (!classificatore.esamina(std::string_view(blocco.data(), static_cast<std::size_t>(n))))
+            break;
+        if (progresso && !progresso->avanza(letti, file.dimensione())) return esci({});
+    }
+    if (motivo) motivo->clear();
+    return classificatore.risultato();
+}
+
 std::optional<bool> ContieneEscape(std::istream& in, RegolaRighe regola,
                                    std::size_t dimensioneBuffer, Progresso* progresso,
                                    std::uintmax_t totale) {
-    // Only the first byte of each line that is not a space matters.
-    LettoreRighe lettore(in, regola, dimensioneBuffer);
-    bool soloSpazi = true;  // the current line holds nothing but spaces so far
-    std::string_view pezzo;
-    bool fineRiga = false;
-    std::uintmax_t detti = 0;
-    while (lettore.prossimo(pezzo, fineRiga)) {
-        if (soloSpazi) {
-            const auto primo = pezzo.find_first_not_of(' ');
-            if (primo != std::string_view::npos) {
-                if (pezzo[primo] == ESC) return true;
-                soloSpazi = false;
-            }
-        }
-        if (fineRiga) soloSpazi = true;
-        if (progresso && lettore.letti() != detti) {
-            detti = lettore.letti();
-            if (!progresso->avanza(detti, totale)) return std::nullopt;
-        }
-    }
-    if (lettore.errore()) return std::nullopt;
-    return false;
+    const auto c = Classifica(in, regola, dimensioneBuffer, progresso, totale);
+    if (!c) return std::nullopt;
+    return c->escape;
 }
 
 std::optional<bool> ContieneEscape(const std::string& percorso, std::string* motivo,
                                    RegolaRighe regola, Progresso* progresso) {
-    FileLettura file;
-    std::string perche = file.apri(percorso);
-    std::optional<bool> risposta;
-    if (perche.empty()) {
-        BufferFile buffer(file);
-        std::istream in(&buffer);
-        risposta = ContieneEscape(in, regola, LettoreRighe::kBuffer, progresso, file.dimensione());
-        if (!risposta && in.bad()) perche = file.motivo();
-    }
-    if (motivo) *motivo = perche;
-    return risposta;
+    const auto c = ClassificaFile(percorso, motivo, regola, progresso);
+    if (!c) return std::nullopt;
+    return c->escape;
 }
 
 EsitoInvio StampaFileTesto(const std::string& percorso, const ContestoInvio& contesto,

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "DecodificaTesto.h"
 #include "FilePiattaforma.h"
 #include "LavoroStampa.h"
 #include "Messaggi.h"
@@ -48,13 +49,25 @@ private:
 
 class Progresso;
 
-// True when some line, its leading spaces skipped, begins with ESC. nullopt when the file cannot
-// be opened or read (`motivo` then says why), or when `progresso` asked to stop (`motivo` empty).
+// The classification pass over a file (Classificatore): whether it is device-ready, and how its
+// text is encoded. nullopt when the file cannot be opened or read (`motivo` then says why), or
+// when `progresso` asked to stop (`motivo` empty).
+std::optional<Classificazione> ClassificaFile(const std::string& percorso,
+                                              std::string* motivo = nullptr,
+                                              RegolaRighe regola = kRegolaRighe,
+                                              Progresso* progresso = nullptr);
+// The same over any stream (the block size only matters to tests of block boundaries); `totale`
+// is the size that progress is told of.
+std::optional<Classificazione> Classifica(std::istream& in, RegolaRighe regola = kRegolaRighe,
+                                          std::size_t dimensioneBuffer = LettoreRighe::kBuffer,
+                                          Progresso* progresso = nullptr,
+                                          std::uintmax_t totale = 0);
+
+// True when some line, its leading spaces skipped, begins with ESC: the escape test of
+// ClassificaFile, with its answers.
 std::optional<bool> ContieneEscape(const std::string& percorso, std::string* motivo = nullptr,
                                    RegolaRighe regola = kRegolaRighe,
                                    Progresso* progresso = nullptr);
-// The same over any stream (the block size only matters to tests of block boundaries); `totale`
-// is the size that progress is told of.
 std::optional<bool> ContieneEscape(std::istream& in, RegolaRighe regola = kRegolaRighe,
                                    std::size_t dimensioneBuffer = LettoreRighe::kBuffer,
                                    Progresso* progresso = nullptr, std::uintmax_t totale = 0);
