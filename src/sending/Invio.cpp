@@ -1,6 +1,7 @@
 #include "Invio.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace velmarin {
 
@@ -118,6 +119,71 @@ std::ptrdiff_t leggiBlocco(FileLettura& file, char* dove, std::size_t n) {
         fatto += static_cast<std::size_t>(letti);
     }
     return static_cast<std::ptrdiff_t>(fatto);
+}
+
+// The text of a Unicode file in the embosser's code page, as the line reader reads it: a block of
+// the file at a time, decoded and coded into the page, so the line rules apply to the codes that
+// are sent. A failed read makes the stream bad, as BufferFile does; the reason stays in the file.
+class BufferConvertito : public std::streambuf {
+public:
+    BufferConvertito(FileLettura& file, Codifica codifica, const PaginaCodici& pagina,
+                     CaratteriSenzaCodice& senza)
+        : file_(file), decodificatore_(codifica, pagina), pagina_(pagina), senza_(senza),
+          blocco_(LettoreRighe::kBuffer) {}
+    std::uintmax_t letti() const { return letti_; }  // bytes of the file read so far
+
+protected:
+    int_type underflow() override {
+        if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+        // A block may give no code at all (the mark alone, a sequence cut at its end).
+        while (!finito_) {
+            const std::ptrdiff_t n = file_.leggi(blocco_.data(), blocco_.size());
+            if (n < 0) throw std::ios_base::failure(file_.motivo());
+            testo_.clear();
+            codici_.clear();
+            if (n == 0) {
+                decodificatore_.concludi(testo_);
+                finito_ = true;
+            } else {
+                letti_ += static_cast<std::uintmax_t>(n);
+                decodificatore_.decodifica(std::string_view(blocco_.data(), static_cast<std::size_t>(n)),
+                                           testo_);
+            }
+            pagina_.codifica(testo_, codici_, senza_);
+            if (!codici_.empty()) {
+                setg(codici_.data(), codici_.data(), codici_.data() + codici_.size());
+                return traits_type::to_int_type(*gptr());
+            }
+        }
+        return traits_type::eof();
+    }
+
+private:
+    FileLettura& file_;
+    DecodificatoreTesto decodificatore_;
+    const PaginaCodici& pagina_;
+    CaratteriSenzaCodice& senza_;
+    std::vector<char> blocco_;
+    std::u32string testo_;
+    std::string codici_;
+    std::uintmax_t letti_ = 0;
+    bool finito_ = false;
+};
+
+// "U+2192", at least four hexadecimal digits.
+std::string puntoDiCodice(char32_t c) {
+    char s[16];
+    std::snprintf(s, sizeof s, "U+%04X", static_cast<unsigned>(c));
+    return s;
+}
+
+// A character named so that it can be read and said: itself, then its code point; the code
+// point alone for one that shows nothing by itself (a control, a joiner, a combining mark).
+std::string nomeCarattere(char32_t c) {
+    const bool invisibile = (c >= 0x80 && c <= 0x9F) || (c >= 0x300 && c <= 0x36F) ||
+                            (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202F) ||
+                            (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF;
+    return invisibile ? puntoDiCodice(c) : CarattereInUtf8(c) + " (" + puntoDiCodice(c) + ")";
 }
 
 }  // namespace
@@ -243,9 +309,20 @@ EsitoInvio StampaFileTesto(const std::string& percorso, const ContestoInvio& con
     FileLettura file;
     if (const std::string perche = file.apri(percorso); !perche.empty())
         return fileIlleggibile(percorso, perche, contesto);
-    BufferFile buffer(file);
-    std::istream in(&buffer);
+    // Text in Unicode goes out in the embosser's code page; any other file as its own bytes.
+    CaratteriSenzaCodice senzaQui;
+    CaratteriSenzaCodice& senza = contesto.senzaCodice ? *contesto.senzaCodice : senzaQui;
+    senza = {};
+    std::optional<BufferFile> comeE;
+    std::optional<BufferConvertito> convertito;
+    std::streambuf* buffer = nullptr;
+    if (InUnicode(contesto.codifica) && contesto.pagina)
+        buffer = &convertito.emplace(file, contesto.codifica, *contesto.pagina, senza);
+    else
+        buffer = &comeE.emplace(file);
+    std::istream in(buffer);
     LettoreRighe lettore(in, regola);
+    const auto letti = [&] { return convertito ? convertito->letti() : lettore.letti(); };
     RigaInUscita riga(contesto.lavoro);
     std::string_view pezzo;
     bool fineRiga = false;
@@ -254,8 +331,8 @@ EsitoInvio StampaFileTesto(const std::string& percorso, const ContestoInvio& con
     while (riga.ok() && lettore.prossimo(pezzo, fineRiga)) {
         riga.aggiungi(pezzo);
         if (fineRiga) riga.chiudi();
-        if (lettore.letti() != detti) {
-            detti = lettore.letti();
+        if (letti() != detti) {
+            detti = letti();
             if (!continua(contesto, detti, file.dimensione())) return EsitoInvio::Annullato;
         }
     }
@@ -301,6 +378,19 @@ EsitoInvio StampaFileBinario(const std::string& percorso, const ContestoInvio& c
 std::string MessaggioFileIlleggibile(const std::string& percorso, const std::string& motivo) {
     return "Impossibile leggere il file " + percorso + " (" + motivo +
            ").\r\nIl file non è stato inviato alla stampante.";
+}
+
+std::string MessaggioSenzaCodice(const std::string& percorso, const CaratteriSenzaCodice& senza,
+                                 const PaginaCodici& pagina) {
+    const bool uno = senza.quanti == 1;
+    std::string testo = "Il file " + percorso + " contiene " + std::to_string(senza.quanti) +
+                        (uno ? " carattere" : " caratteri") + " senza un codice nella code page " +
+                        std::to_string(pagina.numero()) + " dell'embosser: " +
+                        (uno ? "è stato inviato" : "sono stati inviati") + " come \"?\".\r\n" +
+                        (senza.primi.size() == 1 ? "Carattere: " : "Caratteri: ");
+    for (std::size_t i = 0; i < senza.primi.size(); ++i)
+        testo += (i > 0 ? ", " : "") + nomeCarattere(senza.primi[i]);
+    return testo + (senza.altri ? " e altri." : ".");
 }
 
 }  // namespace velmarin

@@ -92,6 +92,11 @@ struct ContestoInvio {
     double copie = 0;              // the copies value, already floored
     Progresso* progresso = nullptr;
     AttesaConsegna* attesa = nullptr;  // while the jobs are followed before the summary
+    // How the file's text is encoded (ClassificaFile). A text file in Unicode is converted into
+    // `pagina` as it is read, and each copy records anew in `senzaCodice` what had no code there.
+    Codifica codifica = Codifica::Ascii;
+    const PaginaCodici* pagina = nullptr;
+    CaratteriSenzaCodice* senzaCodice = nullptr;
 };
 
 enum class EsitoInvio {
@@ -131,5 +136,9 @@ private:
 
 // The message for a file that cannot be opened or read to the end, and why.
 std::string MessaggioFileIlleggibile(const std::string& percorso, const std::string& motivo);
+// What the user is told, after the summary, of the characters of a file that went out as "?":
+// how many, and the first few, each with its code point so that a screen reader can say it.
+std::string MessaggioSenzaCodice(const std::string& percorso, const CaratteriSenzaCodice& senza,
+                                 const PaginaCodici& pagina);
 
 }  // namespace velmarin

@@ -8,6 +8,7 @@
 #include "DescrizioneFinestra.h"
 #include "Istanza.h"
 #include "Invio.h"
+#include "PaginaCodici.h"
 #include "TestoPiattaforma.h"
 
 namespace velmarin {
@@ -134,11 +135,20 @@ int EseguiRigaDiComando(const RichiestaRiga& richiesta, Spooler& spooler,
     case Azione::Stampanti: break;
     }
 
+    // A code page the embosser cannot be given is refused before anything is read or asked.
+    if (richiesta.codePage && !PaginaCodici::DaNome(*richiesta.codePage)) {
+        terminale.scriviErrore("velmarin: la code page \"" + *richiesta.codePage +
+                               "\" non è una code page a un byte conosciuta (per esempio 1252, "
+                               "850, 437).\n");
+        return kUscitaRifiutato;
+    }
+
     FinestraTerminale finestra(terminale, richiesta.si);
     IstanzaLibera istanza;
     FormStampa form(finestra, spooler, istanza, ambiente);
     // The terminal's box decides for itself when a line is due; Ctrl+C is heard from the start.
     form.ritardoAvanzamento = std::chrono::milliseconds(0);
+    if (richiesta.codePage) form.CodePageRichiesta = *richiesta.codePage;
     if (!form.Form_Load()) return kUscitaImprevisto;
 
     if (richiesta.azione == Azione::Stampanti) {

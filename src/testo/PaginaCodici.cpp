@@ -230,4 +230,28 @@ std::string PaginaCodici::inUtf8(std::string_view codici) const {
     return s;
 }
 
+namespace {
+
+bool copiaComeCodici([[maybe_unused]] const PaginaCodici& pagina) {
+#ifdef _WIN32
+    return pagina.numero() == GetACP();
+#else
+    return false;
+#endif
+}
+
+}  // namespace
+
+std::string InizioCopiaLeggibile(const PaginaCodici& pagina) {
+#ifdef _WIN32
+    if (!copiaComeCodici(pagina)) return "\xEF\xBB\xBF";
+#endif
+    (void)pagina;
+    return {};
+}
+
+std::string CopiaLeggibile(std::string_view codici, const PaginaCodici& pagina) {
+    return copiaComeCodici(pagina) ? std::string(codici) : pagina.inUtf8(codici);
+}
+
 }  // namespace velmarin

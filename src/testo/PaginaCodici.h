@@ -66,4 +66,12 @@ private:
     std::shared_ptr<const Tabelle> tabelle_;  // shared: a page is copied freely
 };
 
+// The table's text copy for the codes of `pagina`, written so that an editor or a screen reader
+// shows each code's character: UTF-8 off Windows; on Windows the codes themselves when `pagina`
+// is the ANSI code page, in which the system reads text files, else UTF-8 after a byte order
+// mark. The copy's file begins with InizioCopiaLeggibile, then holds each line's
+// CopiaLeggibile.
+std::string InizioCopiaLeggibile(const PaginaCodici& pagina);
+std::string CopiaLeggibile(std::string_view codici, const PaginaCodici& pagina);
+
 }  // namespace velmarin
