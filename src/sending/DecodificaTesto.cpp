@@ -1,7 +1,7 @@
 #include "DecodificaTesto.h"
 
+#include <algorithm>
 #include <bit>
-#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -17,34 +17,11 @@ constexpr unsigned char LF = 10;
 constexpr unsigned char ESC = 27;
 constexpr char32_t kSostituto = U'\uFFFD';
 
-// The bytes above 127 and the ESC bytes of the 64 at p, one bit each. False when there are none:
-// most blocks of a text file end there.
-bool maschere(const char* p, std::uint64_t& alti, std::uint64_t& esc) {
 #ifdef VELMARIN_SSE2
-    const __m128i e = _mm_set1_epi8(static_cast<char>(ESC));
-    __m128i v[4];
-    for (int k = 0; k < 4; ++k) v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-    const __m128i o = _mm_or_si128(_mm_or_si128(v[0], v[1]), _mm_or_si128(v[2], v[3]));
-    const __m128i q = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v[0], e), _mm_cmpeq_epi8(v[1], e)),
-                                   _mm_or_si128(_mm_cmpeq_epi8(v[2], e), _mm_cmpeq_epi8(v[3], e)));
-    if ((_mm_movemask_epi8(o) | _mm_movemask_epi8(q)) == 0) return false;
-    alti = esc = 0;
-    for (int k = 0; k < 4; ++k) {
-        alti |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(v[k]))} << (16 * k);
-        esc |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v[k], e)))}
-               << (16 * k);
-    }
-    return true;
-#else
-    alti = esc = 0;
-    for (int k = 0; k < 64; ++k) {
-        const auto c = static_cast<unsigned char>(p[k]);
-        alti |= std::uint64_t{c >= 0x80} << k;
-        esc |= std::uint64_t{c == ESC} << k;
-    }
-    return (alti | esc) != 0;
+inline __m128i byte(int c) { return _mm_set1_epi8(static_cast<char>(c)); }
+inline __m128i comeE(__m128i x) { return x; }
+inline __m128i esc(__m128i x) { return _mm_cmpeq_epi8(x, byte(ESC)); }
 #endif
-}
 
 // The end of the run of spaces that ends at `fine` (exclusive), going back no further than
 // `limite`: the index just after the last byte before fine that is not a space, or limite.
@@ -67,6 +44,31 @@ std::size_t dopoUltimoNonSpazio(const char* p, std::size_t limite, std::size_t f
 
 // ---- Classificatore ----------------------------------------------------------------------------
 
+#ifdef VELMARIN_SSE2
+
+// 64 bytes as four vectors, and a test of each byte as 64 bits, byte i as bit i.
+struct Classificatore::Blocco64 {
+    __m128i v[4];
+    explicit Blocco64(const char* p) {
+        for (int k = 0; k < 4; ++k) v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    }
+    template <class Test>
+    std::uint64_t bit(Test t) const {
+        return std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(t(v[0])))} |
+               std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(t(v[1])))} << 16 |
+               std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(t(v[2])))} << 32 |
+               std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(t(v[3])))} << 48;
+    }
+    // Whether the test holds for any byte.
+    template <class Test>
+    bool qualcuno(Test t) const {
+        return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(t(v[0]), t(v[1])),
+                                              _mm_or_si128(t(v[2]), t(v[3])))) != 0;
+    }
+};
+
+#endif
+
 bool Classificatore::aInizioRiga(const char* p, std::size_t limite, std::size_t fine) const {
     const std::size_t j = dopoUltimoNonSpazio(p, limite, fine);
     if (j == 0) return inizioRiga_;  // spaces back to the piece's start: as the line stood there
@@ -79,18 +81,16 @@ bool Classificatore::aInizioRiga(const char* p, std::size_t limite, std::size_t 
     return j >= 2 ? static_cast<unsigned char>(p[j - 2]) == CR : ultimoCr_;
 }
 
-void Classificatore::blocco(const char* p, std::size_t base, std::size_t n, std::uint64_t alti,
-                            std::uint64_t esc, std::size_t& dopoEsc) {
+bool Classificatore::escape(const char* p, std::size_t base, std::uint64_t esc, std::size_t& dopoEsc) {
     for (; esc; esc &= esc - 1) {
         const std::size_t i = base + static_cast<std::size_t>(std::countr_zero(esc));
-        if (aInizioRiga(p, dopoEsc, i)) {
-            escape_ = true;
-            return;
-        }
+        if (aInizioRiga(p, dopoEsc, i)) return escape_ = true;
         dopoEsc = i + 1;
     }
-    if (alti) ascii_ = false;
-    if (!validare_) return;
+    return false;
+}
+
+void Classificatore::utf8(const char* p, std::size_t base, std::size_t n, std::uint64_t alti) {
     for (; alti; alti &= alti - 1) {
         const std::size_t i = base + static_cast<std::size_t>(std::countr_zero(alti));
         const auto c = static_cast<unsigned char>(p[i]);
@@ -118,6 +118,47 @@ void Classificatore::blocco(const char* p, std::size_t base, std::size_t n, std:
     if (seguenti_ > 0 && prossimo_ < base + n) nonUtf8();
 }
 
+#ifdef VELMARIN_SSE2
+// UTF-8 over a whole block of 64 bytes as bit masks: each lead byte asks for its continuation
+// bytes at the next places, and the block is valid when those are exactly its continuation
+// bytes. False when it cannot say (a lead whose next byte has a narrower range, E0 ED F0 F4, in
+// the block or just before it): the bytes are then looked at one by one.
+bool Classificatore::utf8Blocco(const Blocco64& b, std::size_t base, std::uint64_t alti) {
+    if (minimo_ != 0x80 || massimo_ != 0xBF) return false;
+    const std::uint64_t prima = (std::uint64_t{1} << seguenti_) - 1;  // asked by the block before
+    // Most text beyond ASCII is two-byte sequences (C2 to DF, then one continuation byte): with
+    // nothing from E0 up, nor C0 C1, bit 6 alone tells leads from continuation bytes.
+    const bool soloDue = !b.qualcuno([](__m128i x) {
+        return _mm_or_si128(_mm_cmpeq_epi8(_mm_max_epu8(x, byte(0xE0)), x),
+                            _mm_cmpeq_epi8(_mm_and_si128(x, byte(0xFE)), byte(0xC0)));
+    });
+    std::uint64_t lead, lead3 = 0, lead4 = 0, errati = 0;
+    if (soloDue) {
+        lead = alti & b.bit([](__m128i x) { return _mm_add_epi8(x, x); });
+    } else {
+        if (b.qualcuno([](__m128i x) {
+                return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, byte(0xE0)), _mm_cmpeq_epi8(x, byte(0xED))),
+                                    _mm_or_si128(_mm_cmpeq_epi8(x, byte(0xF0)), _mm_cmpeq_epi8(x, byte(0xF4))));
+            }))
+            return false;
+        // Bytes as signed: 0x80 is -128, 0xC0 is -64, 0xFF is -1; ASCII's are masked off.
+        lead = alti & b.bit([](__m128i x) { return _mm_cmpgt_epi8(x, byte(-65)); });
+        lead3 = alti & b.bit([](__m128i x) { return _mm_cmpgt_epi8(x, byte(-33)); });
+        const std::uint64_t oltreF4 = alti & b.bit([](__m128i x) { return _mm_cmpgt_epi8(x, byte(-12)); });
+        lead4 = (alti & b.bit([](__m128i x) { return _mm_cmpgt_epi8(x, byte(-17)); })) & ~oltreF4;
+        errati = (lead & b.bit([](__m128i x) { return _mm_cmplt_epi8(x, byte(-62)); })) | oltreF4;
+    }
+    if (errati || (alti & ~lead) != (prima | lead << 1 | lead3 << 2 | lead4 << 3)) {
+        nonUtf8();
+        return true;
+    }
+    // What the block's last leads still ask of the next one: contiguous places from its first.
+    seguenti_ = std::bit_width(lead >> 63 | lead3 >> 62 | lead4 >> 61);
+    prossimo_ = base + 64;
+    return true;
+}
+#endif
+
 bool Classificatore::esamina(std::string_view pezzo) {
     if (escape_) return false;
     const char* const p = pezzo.data();
@@ -132,23 +173,49 @@ bool Classificatore::esamina(std::string_view pezzo) {
 
     if (seguenti_ > 0) prossimo_ = 0;  // a sequence begun in the piece before goes on here
     std::size_t dopoEsc = 0;
-    std::uint64_t alti = 0, esc = 0;
     std::size_t i = 0;
+#ifdef VELMARIN_SSE2
+    // Most blocks of a text file hold neither ESC nor a byte above 127: two tests for 128 bytes,
+    // and on.
+    const auto pulito = [p](std::size_t da) {
+        __m128i o = _mm_setzero_si128(), e = _mm_setzero_si128();
+        for (int k = 0; k < 8; ++k) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + da + 16 * k));
+            o = _mm_or_si128(o, x);
+            e = _mm_or_si128(e, esc(x));
+        }
+        return _mm_movemask_epi8(_mm_or_si128(o, e)) == 0;
+    };
     for (; i + 64 <= n; i += 64) {
-        if (maschere(p + i, alti, esc))
-            blocco(p, i, 64, alti, esc, dopoEsc);
-        else if (validare_ && seguenti_ > 0)
-            nonUtf8();
-        if (escape_) return false;
+        if (i + 128 <= n && pulito(i)) {
+            if (validare_ && seguenti_ > 0) nonUtf8();
+            i += 64;
+            continue;
+        }
+        const Blocco64 b(p + i);
+        const bool conEsc = b.qualcuno(esc);
+        if (!conEsc && !b.qualcuno(comeE)) {
+            if (validare_ && seguenti_ > 0) nonUtf8();
+            continue;
+        }
+        if (conEsc && escape(p, i, b.bit(esc), dopoEsc)) return false;
+        const std::uint64_t alti = b.bit(comeE);
+        if (alti) ascii_ = false;
+        if (validare_ && !utf8Blocco(b, i, alti)) utf8(p, i, 64, alti);
     }
-    if (i < n) {
-        alignas(16) char resto[64] = {};
-        std::memcpy(resto, p + i, n - i);
-        if (maschere(resto, alti, esc))
-            blocco(p, i, n - i, alti, esc, dopoEsc);
-        else if (validare_ && seguenti_ > 0)
-            nonUtf8();
-        if (escape_) return false;
+#endif
+    // The rest one byte at a time (all of it without SSE2).
+    for (; i < n; i += 64) {
+        const std::size_t fine = std::min(n, i + 64);
+        std::uint64_t alti = 0, conEsc = 0;
+        for (std::size_t k = i; k < fine; ++k) {
+            const auto c = static_cast<unsigned char>(p[k]);
+            alti |= std::uint64_t{c >= 0x80} << (k - i);
+            conEsc |= std::uint64_t{c == ESC} << (k - i);
+        }
+        if (conEsc && escape(p, i, conEsc, dopoEsc)) return false;
+        if (alti) ascii_ = false;
+        if (validare_) utf8(p, i, fine - i, alti);
     }
     inizioRiga_ = aInizioRiga(p, dopoEsc, n);
     ultimoCr_ = static_cast<unsigned char>(p[n - 1]) == CR;

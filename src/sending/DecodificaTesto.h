@@ -49,8 +49,11 @@ public:
     Classificazione risultato() const;
 
 private:
-    void blocco(const char* p, std::size_t base, std::size_t n, std::uint64_t alti,
-                std::uint64_t esc, std::size_t& dopoEsc);
+    struct Blocco64;
+    // Each takes the bytes from `base` of the piece at p, with one bit a byte.
+    bool escape(const char* p, std::size_t base, std::uint64_t esc, std::size_t& dopoEsc);
+    void utf8(const char* p, std::size_t base, std::size_t n, std::uint64_t alti);
+    bool utf8Blocco(const Blocco64& b, std::size_t base, std::uint64_t alti);
     bool aInizioRiga(const char* p, std::size_t limite, std::size_t fine) const;
     void nonUtf8() {
         utf8_ = false;
