@@ -248,7 +248,11 @@ DecodificatoreTesto::DecodificatoreTesto(Codifica codifica, PaginaCodici pagina)
 void DecodificatoreTesto::decodifica(std::string_view pezzo, std::u32string& uscita) {
     const std::size_t prima = uscita.size();
     uscita.resize(prima + pezzo.size() + 1);
-    char32_t* o = uscita.data() + prima;
+    uscita.resize(prima + decodifica(pezzo, uscita.data() + prima));
+}
+
+std::size_t DecodificatoreTesto::decodifica(std::string_view pezzo, char32_t* uscita) {
+    char32_t* o = uscita;
     const auto* p = reinterpret_cast<const unsigned char*>(pezzo.data());
     switch (codifica_) {
     case Codifica::Utf8:
@@ -260,7 +264,7 @@ void DecodificatoreTesto::decodifica(std::string_view pezzo, std::u32string& usc
         for (std::size_t i = 0; i < pezzo.size(); ++i) *o++ = pagina_.carattere(p[i]);
         break;
     }
-    uscita.resize(static_cast<std::size_t>(o - uscita.data()));
+    return static_cast<std::size_t>(o - uscita);
 }
 
 void DecodificatoreTesto::concludi(std::u32string& uscita) {
@@ -275,9 +279,75 @@ void DecodificatoreTesto::concludi(std::u32string& uscita) {
     uscita.append(resto, o);
 }
 
+namespace {
+
+// The whole, valid sequences from p[i] on, into code points: ASCII 16 bytes at a time, then each
+// sequence read at once. Where one is cut by the piece's end, or is no UTF-8, it stops there and
+// gives that place. `o` has room for one code point a byte.
+std::size_t utf8Interi(const unsigned char* p, std::size_t i, std::size_t n, char32_t*& uscita) {
+    char32_t* o = uscita;  // kept in a register: the stores through it cannot move it
+    while (i < n) {
+#ifdef VELMARIN_SSE2
+        if (i + 16 <= n) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            const auto alti = static_cast<unsigned>(_mm_movemask_epi8(v));
+            const auto ascii = static_cast<std::size_t>(alti ? std::countr_zero(alti) : 16);
+            if (ascii >= 8) {
+                // All 16 widened, and those before the first byte that is not ASCII kept.
+                const __m128i zero = _mm_setzero_si128();
+                const __m128i basso = _mm_unpacklo_epi8(v, zero), alto = _mm_unpackhi_epi8(v, zero);
+                auto* d = reinterpret_cast<__m128i*>(o);
+                _mm_storeu_si128(d, _mm_unpacklo_epi16(basso, zero));
+                _mm_storeu_si128(d + 1, _mm_unpackhi_epi16(basso, zero));
+                _mm_storeu_si128(d + 2, _mm_unpacklo_epi16(alto, zero));
+                _mm_storeu_si128(d + 3, _mm_unpackhi_epi16(alto, zero));
+                o += ascii;
+                i += ascii;
+                if (ascii == 16) continue;
+            } else {
+                for (const std::size_t fine = i + ascii; i < fine;) *o++ = p[i++];
+            }
+        }
+#endif
+        const char32_t c = p[i];
+        if (c < 0x80) {
+            *o++ = c;
+            ++i;
+            continue;
+        }
+        const auto seguito = [&](std::size_t k, unsigned minimo = 0x80, unsigned massimo = 0xBF) {
+            return i + k < n && p[i + k] >= minimo && p[i + k] <= massimo;
+        };
+        if (c >= 0xC2 && c <= 0xDF) {
+            if (!seguito(1)) break;
+            *o++ = (c & 0x1F) << 6 | (p[i + 1] & 0x3F);
+            i += 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            if (!seguito(1, c == 0xE0 ? 0xA0 : 0x80, c == 0xED ? 0x9F : 0xBF) || !seguito(2)) break;
+            *o++ = (c & 0x0F) << 12 | char32_t{p[i + 1] & 0x3Fu} << 6 | (p[i + 2] & 0x3F);
+            i += 3;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            if (!seguito(1, c == 0xF0 ? 0x90 : 0x80, c == 0xF4 ? 0x8F : 0xBF) || !seguito(2) || !seguito(3))
+                break;
+            *o++ = (c & 0x07) << 18 | char32_t{p[i + 1] & 0x3Fu} << 12 | char32_t{p[i + 2] & 0x3Fu} << 6 |
+                   (p[i + 3] & 0x3F);
+            i += 4;
+        } else {
+            break;
+        }
+    }
+    uscita = o;
+    return i;
+}
+
+}  // namespace
+
 void DecodificatoreTesto::utf8(const unsigned char* p, std::size_t n, char32_t*& o) {
     std::size_t i = 0;
     while (i < n) {
+        // Past the mark and between sequences, most text goes whole at once; the state below
+        // takes what is left, a byte at a time.
+        if (seguenti_ == 0 && !primo_ && (i = utf8Interi(p, i, n, o)) == n) break;
         const unsigned char c = p[i];
         if (seguenti_ > 0) {
             if (c < minimo_ || c > massimo_) {
@@ -293,34 +363,6 @@ void DecodificatoreTesto::utf8(const unsigned char* p, std::size_t n, char32_t*&
             if (--seguenti_ == 0) emetti(cp_, o);
             continue;
         }
-#ifdef VELMARIN_SSE2
-        // Runs of ASCII, 16 bytes at a time.
-        if (!primo_) {
-            const __m128i zero = _mm_setzero_si128();
-            while (i + 16 <= n) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-                if (const auto alti = static_cast<unsigned>(_mm_movemask_epi8(v))) {
-                    // The ASCII bytes before the first that is not.
-                    for (const std::size_t fine = i + static_cast<std::size_t>(std::countr_zero(alti)); i < fine;)
-                        *o++ = p[i++];
-                    break;
-                }
-                const __m128i basso = _mm_unpacklo_epi8(v, zero), alto = _mm_unpackhi_epi8(v, zero);
-                auto* d = reinterpret_cast<__m128i*>(o);
-                _mm_storeu_si128(d, _mm_unpacklo_epi16(basso, zero));
-                _mm_storeu_si128(d + 1, _mm_unpackhi_epi16(basso, zero));
-                _mm_storeu_si128(d + 2, _mm_unpacklo_epi16(alto, zero));
-                _mm_storeu_si128(d + 3, _mm_unpackhi_epi16(alto, zero));
-                o += 16;
-                i += 16;
-            }
-            if (i == n) break;
-            if (p[i] < 0x80) {
-                emetti(p[i++], o);
-                continue;
-            }
-        }
-#endif
         const unsigned char lead = p[i++];
         minimo_ = 0x80;
         massimo_ = 0xBF;

@@ -84,6 +84,8 @@ public:
 
     // Appends the code points of `pezzo` to `uscita`: at most one for each byte, and one more.
     void decodifica(std::string_view pezzo, std::u32string& uscita);
+    // The same into `uscita`, which has room for pezzo.size() + 1 of them; gives how many.
+    std::size_t decodifica(std::string_view pezzo, char32_t* uscita);
     // The end of the file: a sequence still held, cut short, becomes U+FFFD.
     void concludi(std::u32string& uscita);
 

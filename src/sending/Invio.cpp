@@ -129,7 +129,8 @@ public:
     BufferConvertito(FileLettura& file, Codifica codifica, const PaginaCodici& pagina,
                      CaratteriSenzaCodice& senza)
         : file_(file), decodificatore_(codifica, pagina), pagina_(pagina), senza_(senza),
-          blocco_(LettoreRighe::kBuffer) {}
+          blocco_(LettoreRighe::kBuffer), testo_(LettoreRighe::kBuffer + 1),
+          codici_(LettoreRighe::kBuffer + 1) {}
     std::uintmax_t letti() const { return letti_; }  // bytes of the file read so far
 
 protected:
@@ -139,19 +140,20 @@ protected:
         while (!finito_) {
             const std::ptrdiff_t n = file_.leggi(blocco_.data(), blocco_.size());
             if (n < 0) throw std::ios_base::failure(file_.motivo());
-            testo_.clear();
-            codici_.clear();
+            std::size_t caratteri = 0;
             if (n == 0) {
-                decodificatore_.concludi(testo_);
+                std::u32string resto;
+                decodificatore_.concludi(resto);
+                caratteri = resto.copy(testo_.data(), testo_.size());
                 finito_ = true;
             } else {
                 letti_ += static_cast<std::uintmax_t>(n);
-                decodificatore_.decodifica(std::string_view(blocco_.data(), static_cast<std::size_t>(n)),
-                                           testo_);
+                caratteri = decodificatore_.decodifica(
+                    std::string_view(blocco_.data(), static_cast<std::size_t>(n)), testo_.data());
             }
-            pagina_.codifica(testo_, codici_, senza_);
-            if (!codici_.empty()) {
-                setg(codici_.data(), codici_.data(), codici_.data() + codici_.size());
+            pagina_.codifica(std::u32string_view(testo_.data(), caratteri), codici_.data(), senza_);
+            if (caratteri > 0) {
+                setg(codici_.data(), codici_.data(), codici_.data() + caratteri);
                 return traits_type::to_int_type(*gptr());
             }
         }
@@ -163,9 +165,10 @@ private:
     DecodificatoreTesto decodificatore_;
     const PaginaCodici& pagina_;
     CaratteriSenzaCodice& senza_;
+    // Kept from block to block: one code point, then one code, for each byte of a block.
     std::vector<char> blocco_;
-    std::u32string testo_;
-    std::string codici_;
+    std::vector<char32_t> testo_;
+    std::vector<char> codici_;
     std::uintmax_t letti_ = 0;
     bool finito_ = false;
 };
