@@ -571,10 +571,17 @@ int main(int argc, char** argv) {
     if (riga("binario-1g")) banco.rigaBinario("byte-for-byte 1 GiB", GiB, ripetizioniGrandi);
     if (riga("testo-10m")) banco.rigaTesto("text, 10 MiB of 80-character lines", 10 * MiB);
     if (riga("utf8-10m")) banco.rigaTestoUtf8(10 * MiB);
+    // A home of the benchmark's own: what Wine writes beside its prefix never reaches the
+    // caller's (scripts/ambiente-privato.sh does the same for the tests).
+    const fs::path casa = banco.base() / "casa-wine";
     std::map<std::string, std::string> envWine{
         {"WINEPREFIX", (banco.base() / "wine").string()},
         {"WINEDEBUG", "-all"},
-        {"WINEDLLOVERRIDES", "mscoree,mshtml="}};
+        {"WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe=d"},
+        {"HOME", casa.string()},
+        {"XDG_CONFIG_HOME", (casa / ".config").string()},
+        {"XDG_DATA_HOME", (casa / ".local/share").string()},
+        {"XDG_CACHE_HOME", (casa / ".cache").string()}};
     if (xvfb) envWine["DISPLAY"] = display;
     bool wineAvviato = false;
     // The prefix is made once the queues exist, so that Wine lists them as printers; one Wine
@@ -582,10 +589,17 @@ int main(int argc, char** argv) {
     const auto avviaWine = [&] {
         if (wineAvviato) return;
         wineAvviato = true;
+        fs::create_directories(casa);
         fs::create_directories(banco.base() / "wine");
         // Wine's own chatter while it makes the prefix is not the table's.
         attendi(lancia({"wineserver", "-p"}, envWine, false, false, true).pid);
         attendi(lancia({"wineboot", "-i"}, envWine, false, false, true).pid);
+    };
+    // Nothing of Wine's runs while the other rows are timed.
+    const auto fermaWine = [&] {
+        if (!wineAvviato) return;
+        wineAvviato = false;
+        attendi(lancia({"wineserver", "-k"}, envWine, false, false, true).pid);
     };
     if (riga("win")) {
         if (win.empty()) {
@@ -594,6 +608,7 @@ int main(int argc, char** argv) {
         } else {
             avviaWine();
             banco.rigaWindows("byte-for-byte 10 MiB, Windows build under Wine", win, 10 * MiB, envWine);
+            fermaWine();
         }
     }
     if (riga("avvio") && !avvio.empty())
@@ -628,7 +643,7 @@ int main(int argc, char** argv) {
         avviaWine();
         classificazione({"wine", classificaWin, "--etichetta", "Windows build under Wine"}, envWine);
     }
-    if (wineAvviato) attendi(lancia({"wineserver", "-k"}, envWine, false, false, true).pid);
+    fermaWine();
 
     if (xvfb) {
         kill(xvfb, SIGTERM);

@@ -1,8 +1,11 @@
 #include "RigaDiComando.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 
+#include "TestoPiattaforma.h"
 #include "Versione.h"
 
 namespace velmarin {
@@ -50,10 +53,22 @@ RichiestaRiga errore(std::string testo) {
     return r;
 }
 
+// "tabella, invia, stampanti"
+std::string elencoComandi() {
+    std::string elenco;
+    for (const Comando& c : kComandi) elenco += (elenco.empty() ? "" : ", ") + std::string(c.nome);
+    return elenco;
+}
+
 }  // namespace
 
+bool EsisteNelSistema(const std::string& percorso) {
+    std::error_code ec;
+    return std::filesystem::exists(percorsoFile(percorso), ec);
+}
+
 RichiestaRiga LeggiRigaDiComando(const std::vector<std::string>& argomenti,
-                                 const OpzioniToolkit& toolkit) {
+                                 const OpzioniToolkit& toolkit, const EsisteFile& esiste) {
     RichiestaRiga r;
     std::size_t i = 0;
     const Comando* comando = nullptr;
@@ -72,6 +87,10 @@ RichiestaRiga LeggiRigaDiComando(const std::vector<std::string>& argomenti,
         if (soloFile || a.size() < 2 || a[0] != '-') {
             if (comando && comando->azione == Azione::Stampanti)
                 return errore("argomento inatteso: " + a);
+            // "velmarin stampa": a command mistyped, which the window would only fail to open.
+            if (!comando && !soloFile && r.file.empty() && !esiste(a))
+                return errore("comando sconosciuto: " + a + " (e nessun file ha questo nome)\n" +
+                              "comandi: " + elencoComandi());
             r.file.push_back(a);
             continue;
         }
@@ -147,7 +166,9 @@ Comandi:
   stampanti  elenca le stampanti; quella predefinita porta "(predefinita)"
 
 Opzioni:
-  --stampante NOME  la stampante (se manca: la predefinita del sistema)
+  --stampante NOME  la stampante, con il nome esatto di una stampante installata:
+                    un altro nome non stampa nulla ed esce con 4 (se manca:
+                    la predefinita del sistema)
   --caratteri C     caratteri per riga (se manca: dalle impostazioni, o 29)
   --righe R         righe per pagina (se manca: dalle impostazioni, o 27)
   --copie N         copie di ogni file (se manca: 1)
@@ -170,8 +191,9 @@ Stato d'uscita:
   1    errore imprevisto, o nessuno schermo per la finestra
   2    riga di comando non valida
   3    rifiutato: un valore non valido, o la conferma annullata
-  4    errore di stampa: stampante non trovata, server di stampa non
-       raggiungibile, lavoro non accettato
+  4    errore di stampa: stampante non trovata o non installata, nessuna
+       stampante predefinita, server di stampa non raggiungibile o che non
+       risponde, lavoro non accettato
   5    errore di file: un file da inviare illeggibile, o la copia della
        tabella non scritta
   130  interrotto con Ctrl+C
