@@ -186,15 +186,19 @@ bool Classificatore::esamina(std::string_view pezzo) {
         }
         return _mm_movemask_epi8(_mm_or_si128(o, e)) == 0;
     };
+    // Text beyond ASCII has some such byte in nearly every block: there the test of 128 bytes
+    // is only tried again after a clean block.
+    bool provaPulito = true;
     for (; i + 64 <= n; i += 64) {
-        if (i + 128 <= n && pulito(i)) {
+        if (provaPulito && i + 128 <= n && pulito(i)) {
             if (validare_ && seguenti_ > 0) nonUtf8();
             i += 64;
             continue;
         }
         const Blocco64 b(p + i);
         const bool conEsc = b.qualcuno(esc);
-        if (!conEsc && !b.qualcuno(comeE)) {
+        provaPulito = !conEsc && !b.qualcuno(comeE);
+        if (provaPulito) {
             if (validare_ && seguenti_ > 0) nonUtf8();
             continue;
         }
