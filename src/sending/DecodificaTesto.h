@@ -37,7 +37,8 @@ struct Classificazione {
 
 // The classification pass, over the file's bytes given in order in pieces of any size. Lines
 // follow RegolaRighe; the test for ESC and the encoding are read from the same bytes at once, 64
-// at a time, and only the bytes around an ESC or above 127 are looked at one by one.
+// at a time (with SSE2), and bytes are looked at one by one only before an ESC, at the end of a
+// piece, and around the rarer UTF-8 leads (E0 ED F0 F4) or what is no UTF-8.
 class Classificatore {
 public:
     explicit Classificatore(RegolaRighe regola = kRegolaRighe) : regola_(regola) {}
