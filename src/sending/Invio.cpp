@@ -30,10 +30,12 @@ bool continua(const ContestoInvio& contesto, std::uintmax_t fatti, std::uintmax_
     return false;
 }
 
+// What was sent. `stampate`: every job is at the device; otherwise they were sent, and the line
+// before says where they wait.
 std::string testoRiepilogo(const std::string& percorso, const std::string& stampante,
-                           std::int16_t copia) {
-    return "Caricato il file " + percorso + "\r\ne inviato alla stampante " + stampante +
-           ".\r\nStampate " + std::to_string(copia) + " copie.";
+                           std::int16_t copia, bool stampate) {
+    return "Caricato il file " + percorso + "\r\ne inviato alla stampante " + stampante + ".\r\n" +
+           (stampate ? "Stampate " : "Inviate ") + std::to_string(copia) + " copie.";
 }
 
 // Ends the job and, after the last copy, follows the command's jobs and shows the summary.
@@ -42,16 +44,21 @@ EsitoInvio concludi(const std::string& percorso, const ContestoInvio& contesto,
     if (!contesto.lavoro.ChiudiLavoroStampa()) return EsitoInvio::Fallito;
     if (contesto.copie == contesto.CopiaCorrente) {
         // Printed means at the device: a copy that never got there is told instead of a summary,
-        // and one that still waits is named after it.
+        // and one that still waits opens it, so that "printed" is never heard first.
         const EsitoConsegna consegna = contesto.lavoro.SeguiLavori(contesto.attesa);
-        if (!consegna.arrivati) return EsitoInvio::NonArrivato;
+        using Esito = EsitoConsegna::Esito;
+        if (consegna.esito == Esito::NonArrivati) return EsitoInvio::NonArrivato;
         // A box that names no installed printer sent the job to the current one: name that one,
         // as the table summary does, so the summary says where the file really went.
         const std::string& stampante =
             nomeScelto.empty() ? contesto.lavoro.stampanteLavoro() : nomeScelto;
-        std::string testo = testoRiepilogo(percorso, stampante, contesto.CopiaCorrente) + nota;
-        if (!consegna.inAttesa.empty()) testo += "\r\n" + consegna.inAttesa;
-        contesto.messaggi.mostra(testo, kTitoloRiepilogo, Pulsanti::Ok, Icona::Nessuna);
+        const bool inCoda = consegna.esito == Esito::InCoda;
+        const std::string testo =
+            (inCoda ? consegna.inCoda + "\r\n" : "") +
+            testoRiepilogo(percorso, stampante, contesto.CopiaCorrente, !inCoda) + nota;
+        contesto.messaggi.mostra(testo, kTitoloRiepilogo, Pulsanti::Ok,
+                                 inCoda ? Icona::Avviso : Icona::Nessuna);
+        if (inCoda) return EsitoInvio::InCoda;
     }
     return EsitoInvio::Inviato;
 }
