@@ -260,6 +260,8 @@ bool FormStampa::avvio() {
     finestra_.impostaTesto(Controllo::ComboStampanti, lavoro_.StampantePredefinita());
 
     leggiImpostazioni();
+    if (!CodePageRichiesta.empty())
+        if (auto pagina = PaginaCodici::DaNome(CodePageRichiesta)) pagina_ = *std::move(pagina);
 
     if (DefaultPath.empty()) DefaultPath = primaCartella();
     return true;
@@ -288,6 +290,14 @@ void FormStampa::leggiImpostazioni() {
     DefaultPath = valori.DefaultPath;
     finestra_.impostaTesto(Controllo::TxtRighe, valori.Righe);
     finestra_.impostaTesto(Controllo::TxtCaratteri, valori.Caratteri);
+    codePageImpostazioni_ = valori.CodePage;
+    if (codePageImpostazioni_.empty() || !CodePageRichiesta.empty()) return;
+    if (auto pagina = PaginaCodici::DaNome(codePageImpostazioni_))
+        pagina_ = *std::move(pagina);
+    else
+        avvisa("Il file delle impostazioni:\r\n" + percorsi.lettura + "\r\nnomina la code page \"" +
+               codePageImpostazioni_ + "\", che non è una code page a un byte conosciuta.\r\n"
+               "Verrà usata la code page " + std::to_string(pagina_.numero()) + ".");
 }
 
 void FormStampa::CmdChiudi_Click() {
@@ -333,7 +343,7 @@ void FormStampa::chiudi() {
     finestra_.impostaCartellaCorrente(ambiente_.cartellaApplicazione);
 
     const ValoriImpostazioni valori{DefaultPath, finestra_.testo(Controllo::TxtRighe),
-                                    finestra_.testo(Controllo::TxtCaratteri)};
+                                    finestra_.testo(Controllo::TxtCaratteri), codePageImpostazioni_};
     const auto esito = SalvaImpostazioni(percorsoScrittura_, valori);
     if (!esito.ok) avvisa(esito.errore);
     finestra_.scarica();
@@ -386,9 +396,11 @@ EsitoComando FormStampa::stampaTabella() {
     };
     std::ofstream copia(percorsoFile(nomeCopia), std::ios::binary | std::ios::trunc);
     if (!copia) return copiaFallita("creare");
+    // The printer gets the codes; the copy shows their characters, to be read beside the page.
+    copia << InizioCopiaLeggibile(pagina_);
     for (const auto& riga : tabella.righe) {
         lavoro_.ScriviStampante(riga.formaStampante());
-        copia << riga.formaCopia();
+        copia << CopiaLeggibile(riga.formaCopia(), pagina_);
     }
     copia.close();
     if (!copia) return copiaFallita("scrivere");
@@ -479,6 +491,7 @@ EsitoComando FormStampa::caricaFile(const std::string* scelto) {
     };
     int intere = 0;
     bool inCoda = false;    // the last copy's summary said that some job still waits
+    CaratteriSenzaCodice senzaCodice;  // of the last copy converted: every copy holds the same
     bool ritirata = false;  // stopped halfway through a copy's job
     bool annullato = false;
     {
@@ -486,10 +499,10 @@ EsitoComando FormStampa::caricaFile(const std::string* scelto) {
                                      intervalloAvanzamento, numeroCopie);
         // Classifying a large file takes a while too: it is the first part of the work.
         std::string motivo;
-        const auto escape = ContieneEscape(percorso, &motivo, kRegolaRighe, &avanzamento);
-        if (!escape && motivo.empty()) {
+        const auto classificazione = ClassificaFile(percorso, &motivo, kRegolaRighe, &avanzamento);
+        if (!classificazione && motivo.empty()) {
             annullato = true;
-        } else if (!escape) {
+        } else if (!classificazione) {
             // Nothing was begun: a pipe, a device or a folder is refused before it is read.
             avvisa(MessaggioFileIlleggibile(percorso, motivo));
             fallito(EsitoComando::ErroreFile);
@@ -501,10 +514,14 @@ EsitoComando FormStampa::caricaFile(const std::string* scelto) {
                     break;
                 }
                 CopiaCorrente = static_cast<std::int16_t>(copia);
-                const ContestoInvio contesto{lavoro_, *messaggi_, testoBox, CopiaCorrente, copie,
-                                             &avanzamento, &avanzamento};
-                const EsitoInvio esito = *escape ? StampaFileBinario(percorso, contesto)
-                                                 : StampaFileTesto(percorso, contesto);
+                ContestoInvio contesto{lavoro_, *messaggi_, testoBox, CopiaCorrente, copie,
+                                       &avanzamento, &avanzamento};
+                contesto.codifica = classificazione->codifica;
+                contesto.pagina = &pagina_;
+                contesto.senzaCodice = &senzaCodice;
+                const EsitoInvio esito = classificazione->escape
+                                             ? StampaFileBinario(percorso, contesto)
+                                             : StampaFileTesto(percorso, contesto);
                 if (esito == EsitoInvio::Inviato || esito == EsitoInvio::InCoda) ++intere;
                 inCoda = inCoda || esito == EsitoInvio::InCoda;
                 ritirata = annullato = esito == EsitoInvio::Annullato;
@@ -528,6 +545,9 @@ EsitoComando FormStampa::caricaFile(const std::string* scelto) {
                          : ""));
     if (annullato) fallito(rifiuto);
     if (inCoda) fallito(EsitoComando::InCoda);
+    // Nothing becomes "?" unannounced: told once, after the summary, for the copies sent.
+    if (intere > 0 && senzaCodice.quanti > 0)
+        avvisa(MessaggioSenzaCodice(percorso, senzaCodice, pagina_));
 
     finestra_.impostaCartellaCorrente(ambiente_.cartellaApplicazione);
     return esitoComando;

@@ -12,6 +12,7 @@
 #include "Finestra.h"
 #include "Istanza.h"
 #include "LavoroStampa.h"
+#include "PaginaCodici.h"
 #include "Spooler.h"
 
 namespace velmarin {
@@ -70,8 +71,14 @@ public:
     // Where start-up takes the printer list and the default from when set (an answer asked
     // ahead, AvvioAnticipato); otherwise the spooler is asked at that step.
     std::function<ElencoStampanti()> elencoAvvio;
+    // The embosser's code page named on the command line, set before start-up: it stands before
+    // the settings file's. The caller has found it a known page (PaginaCodici::DaNome).
+    std::string CodePageRichiesta;
 
     LavoroStampa& Modulo1() { return lavoro_; }
+    // The code page of the embosser's codes: the command line's, the settings file's, or the
+    // default.
+    const PaginaCodici& paginaCodici() const { return pagina_; }
     // Where "Chiudi" writes the settings.
     const std::string& percorsoImpostazioni() const { return percorsoScrittura_; }
 
@@ -99,6 +106,8 @@ private:
     std::unique_ptr<MessaggiComando> messaggi_;
     LavoroStampa lavoro_;
     std::string percorsoScrittura_;
+    PaginaCodici pagina_ = PaginaCodici::Predefinita();
+    std::string codePageImpostazioni_;  // as the settings file names it, written back as read
 };
 
 }  // namespace velmarin

@@ -72,11 +72,18 @@ std::string valoreDi(std::string_view riga) {
 }
 
 void applicaRiga(std::string_view riga, ValoriImpostazioni& valori) {
-    if (riga.find('=') == std::string_view::npos) return;
+    const auto uguale = riga.find('=');
+    if (uguale == std::string_view::npos) return;
     // Three independent tests: one line may set several values.
     if (riga.find("DefaultPath") != std::string_view::npos) valori.DefaultPath = valoreDi(riga);
     if (riga.find("Righe") != std::string_view::npos) valori.Righe = valoreDi(riga);
     if (riga.find("Caratteri") != std::string_view::npos) valori.Caratteri = valoreDi(riga);
+    // The newer key is the whole name before "=", so that no folder named like it can set it.
+    std::string_view chiave = riga.substr(0, uguale);
+    const auto inizio = chiave.find_first_not_of(' ');
+    if (inizio != std::string_view::npos)
+        chiave = chiave.substr(inizio, chiave.find_last_not_of(' ') - inizio + 1);
+    if (chiave == "CodePage") valori.CodePage = valoreDi(riga);
 }
 
 }  // namespace
@@ -104,7 +111,8 @@ void LeggiContenuto(std::string_view contenuto, ValoriImpostazioni& valori, char
 
 std::string ScriviContenuto(const ValoriImpostazioni& valori) {
     return Utf8InCodePage("DefaultPath=" + valori.DefaultPath + "\r\n" + "Righe=" + valori.Righe +
-                         "\r\n" + "Caratteri=" + valori.Caratteri + "\r\n");
+                         "\r\n" + "Caratteri=" + valori.Caratteri + "\r\n" +
+                         (valori.CodePage.empty() ? "" : "CodePage=" + valori.CodePage + "\r\n"));
 }
 
 EsitoImpostazioni LeggiImpostazioni(const std::string& percorso, ValoriImpostazioni& valori,

@@ -1,4 +1,5 @@
-// The settings file Velmarin.ini: three lines "DefaultPath=", "Righe=", "Caratteri=".
+// The settings file Velmarin.ini: three lines "DefaultPath=", "Righe=", "Caratteri=", and the
+// embosser's code page on a line "CodePage=" for whoever names one.
 #pragma once
 
 #include <string>
@@ -8,11 +9,13 @@
 
 namespace velmarin {
 
-// The three values that survive a run. Texts are UTF-8, as the window holds them.
+// The three values that survive a run, and the embosser's code page when the file names one.
+// Texts are UTF-8, as the window holds them.
 struct ValoriImpostazioni {
     std::string DefaultPath;
     std::string Righe;
     std::string Caratteri;
+    std::string CodePage{};  // as written in the file ("850"); empty: none named
 };
 
 struct EsitoImpostazioni {
@@ -24,7 +27,8 @@ struct EsitoImpostazioni {
 // DefaultPath end in `separatore`.
 void LeggiContenuto(std::string_view contenuto, ValoriImpostazioni& valori, char separatore,
                     RegolaRighe regola = kRegolaRighe);
-// The file's bytes: the three lines, each ended by CR LF, in the system code page.
+// The file's bytes: the three lines, each ended by CR LF, in the system code page; a
+// "CodePage=" line after them when the file read named one, so that it stays.
 std::string ScriviContenuto(const ValoriImpostazioni& valori);
 
 // Reads the file at `percorso` into `valori` (LeggiImpostazioni); the values are untouched when

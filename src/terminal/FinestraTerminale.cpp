@@ -9,6 +9,7 @@
 #include "DescrizioneFinestra.h"
 #include "Istanza.h"
 #include "Invio.h"
+#include "PaginaCodici.h"
 #include "TestoPiattaforma.h"
 
 namespace velmarin {
@@ -185,6 +186,14 @@ int EseguiRigaDiComando(const RichiestaRiga& richiesta, Spooler& spooler,
     case Azione::Stampanti: break;
     }
 
+    // A code page the embosser cannot be given is refused before anything is read or asked.
+    if (richiesta.codePage && !PaginaCodici::DaNome(*richiesta.codePage)) {
+        terminale.scriviErrore("la code page \"" + *richiesta.codePage +
+                               "\" non è una code page a un byte conosciuta (per esempio 1252, "
+                               "850, 437).\n");
+        return kUscitaRifiutato;
+    }
+
     auto avvisa = [&](const std::string& testo) { terminale.scriviErrore(righeTerminale(testo)); };
     // The printer is settled before the user is asked anything or anything is sent. A script
     // means the printer it names: a name that is not exactly an installed printer's sends
@@ -236,6 +245,7 @@ int EseguiRigaDiComando(const RichiestaRiga& richiesta, Spooler& spooler,
     // The terminal's box decides for itself when a line is due; Ctrl+C is heard from the start.
     form.ritardoAvanzamento = std::chrono::milliseconds(0);
     form.elencoAvvio = [&elenco] { return elenco; };
+    if (richiesta.codePage) form.CodePageRichiesta = *richiesta.codePage;
     if (!form.Form_Load()) return kUscitaImprevisto;
 
     if (richiesta.azione == Azione::Stampanti) {

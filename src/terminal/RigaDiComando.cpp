@@ -22,11 +22,12 @@ struct Comando {
 };
 
 const Comando kComandi[] = {
-    {"tabella", Azione::Tabella, {"stampante", "caratteri", "righe"}, true},
-    {"invia", Azione::Invia, {"stampante", "copie"}, true},
+    {"tabella", Azione::Tabella, {"stampante", "caratteri", "righe", "codepage"}, true},
+    {"invia", Azione::Invia, {"stampante", "copie", "codepage"}, true},
     {"stampanti", Azione::Stampanti, {}, false},
 };
-const std::string_view kOpzioniConValore[] = {"stampante", "caratteri", "righe", "copie"};
+const std::string_view kOpzioniConValore[] = {"stampante", "caratteri", "righe", "copie",
+                                              "codepage"};
 
 bool contiene(const auto& elenco, std::string_view nome) {
     return std::find(std::begin(elenco), std::end(elenco), nome) != std::end(elenco);
@@ -36,6 +37,7 @@ std::optional<std::string>* campo(RichiestaRiga& r, std::string_view nome) {
     if (nome == "stampante") return &r.stampante;
     if (nome == "caratteri") return &r.caratteri;
     if (nome == "righe") return &r.righe;
+    if (nome == "codepage") return &r.codePage;
     return &r.copie;
 }
 
@@ -143,8 +145,10 @@ RichiestaRiga LeggiRigaDiComando(const std::vector<std::string>& argomenti,
 
 std::string TestoAiuto() {
     return R"aiuto(Uso: velmarin [FILE...]
-     velmarin tabella [--stampante NOME] [--caratteri C] [--righe R] [--si]
-     velmarin invia FILE... [--stampante NOME] [--copie N] [--si]
+     velmarin tabella [--stampante NOME] [--caratteri C] [--righe R]
+                      [--codepage N] [--si]
+     velmarin invia FILE... [--stampante NOME] [--copie N]
+                    [--codepage N] [--si]
      velmarin stampanti
 
 Stampa la tabella di calibrazione dei caratteri 32-255 e invia file
@@ -157,7 +161,8 @@ Comandi:
   tabella    stampa la tabella come "Stampa Tabella" e ne scrive la copia
              nella cartella corrente
   invia      invia ogni FILE come "Carica File": come righe di testo, o byte
-             per byte se contiene le sequenze di controllo dell'embosser
+             per byte se contiene le sequenze di controllo dell'embosser;
+             un testo UTF-8 o UTF-16 è convertito nella sua code page
   stampanti  elenca le stampanti; quella predefinita porta "(predefinita)"
 
 Opzioni:
@@ -167,6 +172,9 @@ Opzioni:
   --caratteri C     caratteri per riga (se manca: dalle impostazioni, o 29)
   --righe R         righe per pagina (se manca: dalle impostazioni, o 27)
   --copie N         copie di ogni file (se manca: 1)
+  --codepage N      la code page dei codici dell'embosser, per esempio 850
+                    o 437 (se manca: dalle impostazioni, o 1252; su Windows
+                    la code page ANSI del sistema)
   --si              conferma senza chiedere che la stampante è accesa
   -h, --help        mostra questo aiuto ed esce
   -v, --version     mostra la versione ed esce

@@ -16,6 +16,7 @@ struct RichiestaRiga {
     Azione azione = Azione::Finestra;
     // The boxes' texts, as typed after the options; absent ones keep the window's defaults.
     std::optional<std::string> stampante, caratteri, righe, copie;
+    std::optional<std::string> codePage;  // the embosser's code page, as the settings name it
     bool si = false;                 // the confirmation answered OK without asking
     std::vector<std::string> file;   // invia's files, and the files the window sends at once
     std::string errore;              // after Errore: what was wrong, in Italian, a line a fact

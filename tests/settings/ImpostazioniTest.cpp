@@ -151,6 +151,32 @@ TEST(Impostazioni, WritesTheThreeLinesWithCrLf) {
               "DefaultPath=/home/u/\r\nRighe= 30\r\nCaratteri=\r\n");
 }
 
+TEST(Impostazioni, TheCodePageIsTheLineWhoseWholeKeyNamesItAndStaysWhenWritten) {
+    struct Caso {
+        std::string contenuto, codePage;
+    } casi[] = {
+        {"CodePage=850\r\n", "850"},
+        {"  CodePage =  cp850 \r\nRighe=30\r\n", "cp850"},
+        {"CodePage=850\r\nCodePage=437\r\n", "437"},
+        {"codepage=850\r\n", ""},
+        {"MiaCodePage=850\r\n", ""},
+        {"DefaultPath=/CodePage=850/\r\n", ""},
+        {"CodePage 850\r\n", ""},
+    };
+    for (const Caso& c : casi) {
+        ValoriImpostazioni valori = kAvvio;
+        LeggiContenuto(c.contenuto, valori, '/');
+        EXPECT_EQ(valori.CodePage, c.codePage) << c.contenuto;
+    }
+    // Kept as read, after the three lines; a file that names none stays three lines.
+    const ValoriImpostazioni conPagina{"/u/", "27", "29", "cp850"};
+    EXPECT_EQ(ScriviContenuto(conPagina),
+              "DefaultPath=/u/\r\nRighe=27\r\nCaratteri=29\r\nCodePage=cp850\r\n");
+    ValoriImpostazioni riletto = kAvvio;
+    LeggiContenuto(ScriviContenuto(conPagina), riletto, '/');
+    EXPECT_EQ(riletto.CodePage, "cp850");
+}
+
 TEST(Impostazioni, AWrittenFileReadsBackTheSame) {
     CartellaProva dir;
     const std::string file = dir / "Velmarin.ini";

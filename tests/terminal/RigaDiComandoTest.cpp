@@ -77,6 +77,9 @@ TEST(RigaDiComando, EachFormAsksForItsAction) {
         {{"invia", "a", "--righe=3"}, Azione::Errore, "opzione non prevista per invia: --righe"},
         {{"--stampante", "E"}, Azione::Errore, "opzione non prevista per la finestra: --stampante"},
         {{"tabella", "--si=no"}, Azione::Errore, "l'opzione --si non prende valori"},
+        {{"stampanti", "--codepage", "850"}, Azione::Errore,
+         "opzione non prevista per stampanti: --codepage"},
+        {{"--codepage=850"}, Azione::Errore, "opzione non prevista per la finestra: --codepage"},
     };
     for (const Caso& c : casi) {
         std::string riga;
@@ -99,7 +102,10 @@ TEST(RigaDiComando, OptionsGiveTheBoxesTextsAsTypedAndFilesKeepTheirOrder) {
     EXPECT_EQ(t.righe, "-3");  // a value, though it begins with a dash
     EXPECT_EQ(t.stampante, "Tattile");
     EXPECT_EQ(t.copie, std::nullopt);
+    EXPECT_EQ(t.codePage, std::nullopt);
     EXPECT_TRUE(t.si);
+    EXPECT_EQ(LeggiRigaDiComando({"tabella", "--codepage", " cp850"}).codePage, " cp850");
+    EXPECT_EQ(LeggiRigaDiComando({"invia", "a.txt", "--codepage=437"}).codePage, "437");
 
     const RichiestaRiga i =
         LeggiRigaDiComando({"invia", "b.txt", "--copie=", "a.brf", "--", "--strano", "-"});
