@@ -8,12 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "DescrizioneFinestra.h"
 #include "Invio.h"
 
 namespace velmarin {
-
-// The first item of the list, the default: the file goes out exactly as without translation.
-inline constexpr const char* kNessunaTraduzione = "Nessuna traduzione";
 
 struct TabellaBraille {
     std::string nome;     // in Italian, as the list shows it

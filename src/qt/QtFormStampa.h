@@ -42,6 +42,9 @@ public:
     void scarica() override;
     bool mostra(const std::string& testo, const std::string& titolo, Pulsanti pulsanti,
                 Icona icona) override;
+    void aggiungiTabellaBraille(const std::string& nome) override;
+    std::string tabellaBraille() const override;
+    void impostaTabellaBraille(const std::string& nome) override;
 
 signals:
     // The window was unloaded, by "Chiudi" or by its close box.
@@ -68,6 +71,8 @@ private:
     QLineEdit* TxtRighe;
     QLabel* lblCopie;
     QLineEdit* txtCopie;
+    QLabel* LblBraille;
+    QComboBox* ComboBraille;
     QPushButton* cmdCaricaFile;
     QPushButton* CmdStampa;
     QPushButton* CmdChiudi;
@@ -79,6 +84,7 @@ private:
     SelettoreFile* selettore_;
     Avanzamento* avanzamento_;
     bool primaVolta_ = true;
+    int larghezzaElencoBraille_ = 0;  // of the widest table's name, for the open list
 };
 
 }  // namespace velmarin

@@ -1,4 +1,5 @@
-// The settings file Velmarin.ini: three lines "DefaultPath=", "Righe=", "Caratteri=".
+// The settings file Velmarin.ini: three lines "DefaultPath=", "Righe=", "Caratteri=", and those
+// of the braille translation when it has a value.
 #pragma once
 
 #include <string>
@@ -8,11 +9,17 @@
 
 namespace velmarin {
 
-// The three values that survive a run. Texts are UTF-8, as the window holds them.
+// The values that survive a run. Texts are UTF-8, as the window holds them.
 struct ValoriImpostazioni {
     std::string DefaultPath;
     std::string Righe;
     std::string Caratteri;
+    // The braille translation: the chosen table as the metadata query that found it and the
+    // file it resolved to (both empty: no translation), and the embosser's code (a liblouis
+    // display table; empty: the default). Their keys are matched whole.
+    std::string TabellaBraille = {};
+    std::string FileTabellaBraille = {};
+    std::string CodiceEmbosser = {};
 };
 
 struct EsitoImpostazioni {
@@ -24,7 +31,8 @@ struct EsitoImpostazioni {
 // DefaultPath end in `separatore`.
 void LeggiContenuto(std::string_view contenuto, ValoriImpostazioni& valori, char separatore,
                     RegolaRighe regola = kRegolaRighe);
-// The file's bytes: the three lines, each ended by CR LF, in the system code page.
+// The file's bytes: the three lines, each ended by CR LF, in the system code page; before them a
+// line for each braille value that is not empty, so that the three keys' own lines come last.
 std::string ScriviContenuto(const ValoriImpostazioni& valori);
 
 // Reads the file at `percorso` into `valori` (LeggiImpostazioni); the values are untouched when

@@ -16,14 +16,18 @@ struct Comando {
     Azione azione;
     std::vector<std::string_view> opzioni;  // the value options it takes, besides --si
     bool si;                                // it asks for the confirmation
+    bool unicode = false;                   // it takes --unicode
 };
 
 const Comando kComandi[] = {
     {"tabella", Azione::Tabella, {"stampante", "caratteri", "righe"}, true},
-    {"invia", Azione::Invia, {"stampante", "copie"}, true},
+    {"invia", Azione::Invia, {"stampante", "copie", "braille", "codice", "caratteri", "righe"}, true},
     {"stampanti", Azione::Stampanti, {}, false},
+    {"tabelle-braille", Azione::TabelleBraille, {}, false},
+    {"traduci", Azione::Traduci, {"braille", "codice", "caratteri", "righe", "o"}, false, true},
 };
-const std::string_view kOpzioniConValore[] = {"stampante", "caratteri", "righe", "copie"};
+const std::string_view kOpzioniConValore[] = {"stampante", "caratteri", "righe", "copie",
+                                              "braille",   "codice",    "o"};
 
 bool contiene(const auto& elenco, std::string_view nome) {
     return std::find(std::begin(elenco), std::end(elenco), nome) != std::end(elenco);
@@ -33,6 +37,9 @@ std::optional<std::string>* campo(RichiestaRiga& r, std::string_view nome) {
     if (nome == "stampante") return &r.stampante;
     if (nome == "caratteri") return &r.caratteri;
     if (nome == "righe") return &r.righe;
+    if (nome == "braille") return &r.braille;
+    if (nome == "codice") return &r.codice;
+    if (nome == "o") return &r.uscita;
     return &r.copie;
 }
 
@@ -68,7 +75,8 @@ RichiestaRiga LeggiRigaDiComando(const std::vector<std::string>& argomenti,
     for (; i < argomenti.size(); ++i) {
         const std::string& a = argomenti[i];
         if (soloFile || a.size() < 2 || a[0] != '-') {
-            if (comando && comando->azione == Azione::Stampanti)
+            if (comando && (comando->azione == Azione::Stampanti ||
+                            comando->azione == Azione::TabelleBraille))
                 return errore("argomento inatteso: " + a);
             r.file.push_back(a);
             continue;
@@ -96,13 +104,15 @@ RichiestaRiga LeggiRigaDiComando(const std::vector<std::string>& argomenti,
             aiuto = true;
         } else if (nome == "v" || nome == "version") {
             versione = true;
-        } else if (nome == "si" || conValore) {
+        } else if (nome == "si" || nome == "unicode" || conValore) {
             const bool ammessa =
-                comando && (nome == "si" ? comando->si : contiene(comando->opzioni, nome));
+                comando && (nome == "si"        ? comando->si
+                            : nome == "unicode" ? comando->unicode
+                                                : contiene(comando->opzioni, nome));
             if (!ammessa) return errore("opzione non prevista per " + dove + ": " + scritta);
-            if (nome == "si") {
+            if (nome == "si" || nome == "unicode") {
                 if (valore) return errore("l'opzione " + scritta + " non prende valori");
-                r.si = true;
+                (nome == "si" ? r.si : r.unicode) = true;
             } else {
                 if (!prendiValore()) return errore("opzione non valida: manca il valore dopo " + scritta);
                 *campo(r, nome) = *valore;
@@ -117,6 +127,9 @@ RichiestaRiga LeggiRigaDiComando(const std::vector<std::string>& argomenti,
     if (aiuto) return solo(Azione::Aiuto);
     if (versione) return solo(Azione::Versione);
     if (r.azione == Azione::Invia && r.file.empty()) return errore("manca il file da inviare");
+    if (r.azione == Azione::Traduci && r.file.empty()) return errore("manca il file da tradurre");
+    if (r.azione == Azione::Traduci && r.uscita && r.file.size() > 1)
+        return errore("l'opzione -o vale per un file solo");
     if (r.azione == Azione::Tabella && !r.file.empty())
         return errore("argomento inatteso: " + r.file.front());
     return r;
@@ -125,8 +138,12 @@ RichiestaRiga LeggiRigaDiComando(const std::vector<std::string>& argomenti,
 std::string TestoAiuto() {
     return R"aiuto(Uso: velmarin [FILE...]
      velmarin tabella [--stampante NOME] [--caratteri C] [--righe R] [--si]
-     velmarin invia FILE... [--stampante NOME] [--copie N] [--si]
+     velmarin invia FILE... [--stampante NOME] [--copie N] [--braille TABELLA]
+                   [--codice CODICE] [--caratteri C] [--righe R] [--si]
      velmarin stampanti
+     velmarin tabelle-braille
+     velmarin traduci FILE... [--braille TABELLA] [--codice CODICE] [--caratteri C]
+                   [--righe R] [-o USCITA] [--unicode]
 
 Stampa la tabella di calibrazione dei caratteri 32-255 e invia file
 a un embosser braille installato come stampante.
@@ -140,18 +157,38 @@ Comandi:
   invia      invia ogni FILE come "Carica File": come righe di testo, o byte
              per byte se contiene le sequenze di controllo dell'embosser
   stampanti  elenca le stampanti; quella predefinita porta "(predefinita)"
+  tabelle-braille
+             elenca le tabelle della traduzione in braille: il nome, il file
+             e la ricerca nei metadati di liblouis
+  traduci    traduce ogni FILE di testo in braille come "Carica File" con
+             una tabella, e lo scrive in un file .brf accanto al file (o in
+             USCITA) invece di stamparlo
 
 Opzioni:
   --stampante NOME  la stampante (se manca: la predefinita del sistema)
   --caratteri C     caratteri per riga (se manca: dalle impostazioni, o 29)
   --righe R         righe per pagina (se manca: dalle impostazioni, o 27)
   --copie N         copie di ogni file (se manca: 1)
+  --braille TABELLA traduce in braille i file di testo con la tabella: il suo
+                    nome come in tabelle-braille, il nome del file o una
+                    ricerca nei metadati ("language:it dots:6"); "Nessuna
+                    traduzione" non traduce (se manca: la scelta della
+                    finestra; per traduci, altrimenti "Italiano, 6 punti")
+  --codice CODICE   il codice dell'embosser, una tabella .dis di liblouis (se
+                    manca: dalle impostazioni, o en-us-brf.dis per il braille a
+                    6 punti e text_nabcc.dis per quello a 8)
+  -o USCITA         il file scritto da traduci
+  --unicode         traduci scrive il braille Unicode (FILE.braille.txt), da
+                    leggere in un editor, invece del codice dell'embosser
   --si              conferma senza chiedere che la stampante è accesa
   -h, --help        mostra questo aiuto ed esce
   -v, --version     mostra la versione ed esce
 
 I valori sono giudicati come quelli scritti nelle caselle della finestra.
 Le impostazioni sono lette dal file della finestra, mai scritte.
+Nella traduzione in braille una riga del testo è un paragrafo; le righe
+sono di 10-200 celle (--caratteri), le pagine di 1-1000 righe (--righe).
+La traduzione in braille c'è solo su Linux: non nella versione per Windows.
 Alla domanda "Assicurarsi che la stampante sia accesa" Invio conferma,
 Esc o n annullano; da una pipe o da un file una riga vuota conferma, ogni
 altra riga e la fine dell'input annullano. Ctrl+C ferma l'invio e ritira
@@ -160,12 +197,14 @@ dalla coda il lavoro in preparazione.
 Stato d'uscita:
   0    fatto
   1    errore imprevisto, o nessuno schermo per la finestra
-  2    riga di comando non valida
-  3    rifiutato: un valore non valido, o la conferma annullata
+  2    riga di comando non valida, o la traduzione in braille chiesta dove
+       non c'è
+  3    rifiutato: un valore non valido (una tabella braille che non c'è o
+       non si può usare), o la conferma annullata
   4    errore di stampa: stampante non trovata, server di stampa non
        raggiungibile, lavoro non accettato
-  5    errore di file: un file da inviare illeggibile, o la copia della
-       tabella non scritta
+  5    errore di file: un file da inviare o da tradurre illeggibile, o la
+       copia della tabella o il file tradotto non scritti
   130  interrotto con Ctrl+C
 Con più file vale lo stato del primo file che non è stato inviato.
 )aiuto";
