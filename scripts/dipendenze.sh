@@ -31,6 +31,7 @@ test=(
   libgtest-dev            # GoogleTest for the Linux tests
   libgmock-dev            # GoogleMock for the Linux tests
   locales                 # the it_IT locale's sources, for the regional-number tests
+  libc-bin                # iconv: the table's copy checked as UTF-8; the benchmark's peer converts
   xvfb                    # the private X display of the Wine tests and of the package tests
   g++-mingw-w64-x86-64-posix  # the Windows cross build (windres, strip, objdump come with it)
   icoutils                # icotool: the Windows icon, from the rendered PNGs

@@ -35,12 +35,13 @@ public:
           nomeCodice_(std::move(nomeCodice)),
           pagina_(pagina) {}
 
-    Esito produci(const std::string& percorso, const std::function<bool(std::string_view)>& scrivi,
-                  Progresso* progresso, std::string& motivo) override {
+    Esito produci(const std::string& percorso, Codifica codifica, const PaginaCodici& pagina,
+                  const std::function<bool(std::string_view)>& scrivi, Progresso* progresso,
+                  std::string& motivo) override {
         Traduttore traduttore(*tabella_, static_cast<std::size_t>(pagina_.celle),
                               static_cast<std::size_t>(pagina_.righe),
                               codice_ ? &*codice_ : nullptr, scrivi);
-        const Esito esito = TraduciFile(percorso, traduttore, progresso, motivo);
+        const Esito esito = TraduciFile(percorso, codifica, pagina, traduttore, progresso, motivo);
         pagine_ = traduttore.pagine();
         tralasciati_ = traduttore.tralasciati();
         if (esito == Esito::NonProdotto)

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "Decodifica.h"
+#include "DecodificaTesto.h"
 #include "FilePiattaforma.h"
 #include "Louis.h"
 #include "RegoleItaliano.h"
@@ -282,67 +282,40 @@ std::string DescriviCarattere(char32_t c) {
     return "«" + utf8(c) + "» (" + codice + ")";
 }
 
-ProduttoreInvio::Esito TraduciFile(const std::string& percorso, Traduttore& traduttore,
+ProduttoreInvio::Esito TraduciFile(const std::string& percorso, Codifica codifica,
+                                   const PaginaCodici& pagina, Traduttore& traduttore,
                                    Progresso* progresso, std::string& motivo) {
     using Esito = ProduttoreInvio::Esito;
-    std::vector<char> blocco(64 * 1024);
-    auto leggiTutto = [&](FileLettura& file, auto&& pezzo) -> bool {
-        for (;;) {
-            const std::ptrdiff_t n = file.leggi(blocco.data(), blocco.size());
-            if (n < 0) return false;
-            if (n == 0) return true;
-            if (!pezzo(std::string_view(blocco.data(), static_cast<std::size_t>(n)))) return true;
-        }
-    };
-
-    // The encoding is the whole file's: one reading to tell it, one to translate.
-    CodificaTesto codifica;
-    {
-        FileLettura file;
-        if (std::string perche = file.apri(percorso); !perche.empty()) {
-            motivo = std::move(perche);
-            return Esito::FileIlleggibile;
-        }
-        RiconoscimentoCodifica riconoscimento;
-        if (!leggiTutto(file, [&](std::string_view b) {
-                riconoscimento.aggiungi(b);
-                return true;
-            })) {
-            motivo = file.motivo();
-            return Esito::FileIlleggibile;
-        }
-        codifica = riconoscimento.codifica();
-    }
-
     FileLettura file;
     if (std::string perche = file.apri(percorso); !perche.empty()) {
         motivo = std::move(perche);
         return Esito::FileIlleggibile;
     }
-    Decodificatore decodificatore(codifica);
+    DecodificatoreTesto decodificatore(codifica, pagina);
     Pulizia pulizia(traduttore);
+    std::vector<char> blocco(64 * 1024);
     std::u32string caratteri;
     std::uintmax_t letti = 0;
-    bool annullato = false;
-    const bool ok = leggiTutto(file, [&](std::string_view b) {
+    while (!traduttore.fermato()) {
+        const std::ptrdiff_t n = file.leggi(blocco.data(), blocco.size());
+        if (n < 0) {
+            motivo = file.motivo();
+            return Esito::FileIlleggibile;
+        }
+        if (n == 0) {
+            caratteri.clear();
+            decodificatore.concludi(caratteri);
+            pulizia.aggiungi(caratteri);
+            pulizia.fine();
+            traduttore.fine();
+            break;
+        }
         caratteri.clear();
-        decodificatore.decodifica(b, caratteri);
+        decodificatore.decodifica(std::string_view(blocco.data(), static_cast<std::size_t>(n)),
+                                  caratteri);
         pulizia.aggiungi(caratteri);
-        letti += b.size();
-        if (progresso && !progresso->avanza(letti, file.dimensione())) annullato = true;
-        return !annullato && !traduttore.fermato();
-    });
-    if (!ok) {
-        motivo = file.motivo();
-        return Esito::FileIlleggibile;
-    }
-    if (annullato) return Esito::Annullato;
-    if (!traduttore.fermato()) {
-        caratteri.clear();
-        decodificatore.fine(caratteri);
-        pulizia.aggiungi(caratteri);
-        pulizia.fine();
-        traduttore.fine();
+        letti += static_cast<std::uintmax_t>(n);
+        if (progresso && !progresso->avanza(letti, file.dimensione())) return Esito::Annullato;
     }
     if (traduttore.fermato() && !traduttore.errore().empty()) {
         motivo = traduttore.errore();

@@ -99,7 +99,8 @@ std::string DescriviCarattere(char32_t c);
 
 // The file at `percorso` decoded, cleaned and handed to `traduttore`, then ended. Its progress
 // told to `progresso` (bytes of the file); Annullato when it asked to stop.
-ProduttoreInvio::Esito TraduciFile(const std::string& percorso, Traduttore& traduttore,
+ProduttoreInvio::Esito TraduciFile(const std::string& percorso, Codifica codifica,
+                                   const PaginaCodici& pagina, Traduttore& traduttore,
                                    Progresso* progresso, std::string& motivo);
 
 }  // namespace velmarin

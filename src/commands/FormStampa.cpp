@@ -278,6 +278,8 @@ bool FormStampa::avvio() {
     }
 
     leggiImpostazioni();
+    if (!CodePageRichiesta.empty())
+        if (auto pagina = PaginaCodici::DaNome(CodePageRichiesta)) pagina_ = *std::move(pagina);
 
     if (DefaultPath.empty()) DefaultPath = AppDir;
     return true;
@@ -297,7 +299,16 @@ void FormStampa::leggiImpostazioni() {
     DefaultPath = valori.DefaultPath;
     finestra_.impostaTesto(Controllo::TxtRighe, valori.Righe);
     finestra_.impostaTesto(Controllo::TxtCaratteri, valori.Caratteri);
-    CodiceEmbosser = valori.CodiceEmbosser;
+    codePageImpostazioni_ = valori.CodePage;
+    if (!codePageImpostazioni_.empty() && CodePageRichiesta.empty()) {
+        if (auto pagina = PaginaCodici::DaNome(codePageImpostazioni_))
+            pagina_ = *std::move(pagina);
+        else
+            avvisa("Il file delle impostazioni:\r\n" + percorsi.lettura + "\r\nnomina la code page \"" +
+                   codePageImpostazioni_ + "\", che non è una code page a un byte conosciuta.\r\n"
+                   "Verrà usata la code page " + std::to_string(pagina_.numero()) + ".");
+    }
+    CodiceBraille = valori.CodiceBraille;
     if (valori.TabellaBraille.empty() && valori.FileTabellaBraille.empty()) return;
     if (!braille) {
         sceltaConservata_ = {"", valori.TabellaBraille, valori.FileTabellaBraille};
@@ -355,12 +366,12 @@ void FormStampa::chiudi() {
     finestra_.impostaCartellaCorrente(ambiente_.cartellaApplicazione);
 
     ValoriImpostazioni valori{DefaultPath, finestra_.testo(Controllo::TxtRighe),
-                              finestra_.testo(Controllo::TxtCaratteri)};
+                              finestra_.testo(Controllo::TxtCaratteri), codePageImpostazioni_};
     const TabellaBraille scelta = braille ? tabellaScelta().value_or(TabellaBraille{})
                                           : sceltaConservata_;
     valori.TabellaBraille = scelta.ricerca;
     valori.FileTabellaBraille = scelta.file;
-    valori.CodiceEmbosser = CodiceEmbosser;
+    valori.CodiceBraille = CodiceBraille;
     const auto esito = SalvaImpostazioni(percorsoScrittura_, valori);
     if (!esito.ok) avvisa(esito.errore);
     finestra_.scarica();
@@ -413,9 +424,11 @@ EsitoComando FormStampa::stampaTabella() {
     };
     std::ofstream copia(percorsoFile(nomeCopia), std::ios::binary | std::ios::trunc);
     if (!copia) return copiaFallita("creare");
+    // The printer gets the codes; the copy shows their characters, to be read beside the page.
+    copia << InizioCopiaLeggibile(pagina_);
     for (const auto& riga : tabella.righe) {
         lavoro_.ScriviStampante(riga.formaStampante());
-        copia << riga.formaCopia();
+        copia << CopiaLeggibile(riga.formaCopia(), pagina_);
     }
     copia.close();
     if (!copia) return copiaFallita("scrivere");
@@ -478,7 +491,7 @@ std::unique_ptr<TraduzioneBraille> FormStampa::preparaTraduzione(const TabellaBr
     const std::optional<PaginaBraille> pagina = leggiPaginaBraille();
     if (!pagina) return nullptr;
     UscitaBraille uscita;
-    uscita.codice = CodiceEmbosser;
+    uscita.codice = CodiceBraille;
     uscita.unicode = unicode;
     std::string errore;
     auto traduzione = braille->prepara(tabella, uscita, *pagina, errore);
@@ -544,6 +557,7 @@ EsitoComando FormStampa::caricaFile(const std::string* scelto) {
         if (esitoComando == EsitoComando::Riuscito) esitoComando = e;
     };
     int intere = 0;
+    CaratteriSenzaCodice senzaCodice;  // of the last copy converted: every copy holds the same
     bool ritirata = false;  // stopped halfway through a copy's job
     bool annullato = false;
     std::unique_ptr<TraduzioneBraille> traduzione;
@@ -553,14 +567,15 @@ EsitoComando FormStampa::caricaFile(const std::string* scelto) {
                                      intervalloAvanzamento, numeroCopie);
         // Classifying a large file takes a while too: it is the first part of the work.
         std::string motivo;
-        const auto escape = ContieneEscape(percorso, &motivo, kRegolaRighe, &avanzamento);
-        if (!escape && motivo.empty()) {
+        const auto classificazione = ClassificaFile(percorso, &motivo, kRegolaRighe, &avanzamento);
+        if (!classificazione && motivo.empty()) {
             annullato = true;
-        } else if (!escape) {
+        } else if (!classificazione) {
             // Nothing was begun: a pipe, a device or a folder is refused before it is read.
             avvisa(MessaggioFileIlleggibile(percorso, motivo));
             fallito(EsitoComando::ErroreFile);
-        } else if (const auto tabella = *escape || !braille ? std::nullopt : tabellaScelta();
+        } else if (const auto tabella =
+                       classificazione->escape || !braille ? std::nullopt : tabellaScelta();
                    tabella && !(traduzione = preparaTraduzione(*tabella, false))) {
             // A text file with a table chosen: nothing is sent untranslated.
             fallito(rifiuto);
@@ -572,9 +587,13 @@ EsitoComando FormStampa::caricaFile(const std::string* scelto) {
                     break;
                 }
                 CopiaCorrente = static_cast<std::int16_t>(copia);
-                const ContestoInvio contesto{lavoro_, *messaggi_, testoBox, CopiaCorrente, copie,
-                                             &avanzamento, &avanzamento};
-                const EsitoInvio esito = *escape      ? StampaFileBinario(percorso, contesto)
+                ContestoInvio contesto{lavoro_, *messaggi_, testoBox, CopiaCorrente, copie,
+                                       &avanzamento, &avanzamento};
+                contesto.codifica = classificazione->codifica;
+                contesto.pagina = &pagina_;
+                contesto.senzaCodice = &senzaCodice;
+                const EsitoInvio esito = classificazione->escape
+                                             ? StampaFileBinario(percorso, contesto)
                                          : traduzione ? StampaFileProdotto(percorso, contesto,
                                                                            *traduzione)
                                                       : StampaFileTesto(percorso, contesto);
@@ -602,6 +621,9 @@ EsitoComando FormStampa::caricaFile(const std::string* scelto) {
                            "stampa."
                          : ""));
     if (annullato) fallito(rifiuto);
+    // Nothing becomes "?" unannounced: told once, after the summary, for the copies sent.
+    if (intere > 0 && senzaCodice.quanti > 0)
+        avvisa(MessaggioSenzaCodice(percorso, senzaCodice, pagina_));
     // After the summary: what the braille lacks.
     if (traduzione && ultimaInviata)
         if (const std::string tralasciati = traduzione->tralasciati(); !tralasciati.empty())
@@ -647,13 +669,13 @@ EsitoComando FormStampa::traduciInFile(const std::string& percorsoDato,
     AvanzamentoCopie avanzamento(finestra_.avanzamento(), *messaggi_, ritardoAvanzamento,
                                  intervalloAvanzamento, 0);
     std::string motivo;
-    const auto escape = ContieneEscape(percorso, &motivo, kRegolaRighe, &avanzamento);
-    if (!escape && motivo.empty()) return EsitoComando::Rifiutato;
-    if (!escape) {
+    const auto classificazione = ClassificaFile(percorso, &motivo, kRegolaRighe, &avanzamento);
+    if (!classificazione && motivo.empty()) return EsitoComando::Rifiutato;
+    if (!classificazione) {
         avvisa(MessaggioFileIlleggibile(percorso, motivo));
         return EsitoComando::ErroreFile;
     }
-    if (*escape) {
+    if (classificazione->escape) {
         avvisa("Il file " + percorso + " contiene le sequenze di controllo dell'embosser: è già "
                "pronto per la stampa e non si traduce.");
         return EsitoComando::Rifiutato;
@@ -673,7 +695,7 @@ EsitoComando FormStampa::traduciInFile(const std::string& percorsoDato,
     };
     if (!file) return nonScritto(MotivoUltimoErrore());
     const auto esito = traduzione->produci(
-        percorso,
+        percorso, classificazione->codifica, pagina_,
         [&](std::string_view byte) {
             file.write(byte.data(), static_cast<std::streamsize>(byte.size()));
             return static_cast<bool>(file);

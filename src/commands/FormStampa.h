@@ -14,6 +14,7 @@
 #include "Finestra.h"
 #include "Istanza.h"
 #include "LavoroStampa.h"
+#include "PaginaCodici.h"
 #include "Spooler.h"
 
 namespace velmarin {
@@ -77,9 +78,15 @@ public:
     Braille* braille = nullptr;
     // The embosser's code for the translation (a liblouis display table): from the settings, or
     // as the command line names it; empty for the default of the table's dots.
-    std::string CodiceEmbosser;
+    std::string CodiceBraille;
+    // The embosser's code page named on the command line, set before start-up: it stands before
+    // the settings file's. The caller has found it a known page (PaginaCodici::DaNome).
+    std::string CodePageRichiesta;
 
     LavoroStampa& Modulo1() { return lavoro_; }
+    // The code page of the embosser's codes: the command line's, the settings file's, or the
+    // default.
+    const PaginaCodici& paginaCodici() const { return pagina_; }
     // Where "Chiudi" writes the settings.
     const std::string& percorsoImpostazioni() const { return percorsoScrittura_; }
 
@@ -117,6 +124,8 @@ private:
     std::vector<TabellaBraille> tabelleBraille_;
     // A table kept in the settings that this platform cannot look for: written back as it was.
     TabellaBraille sceltaConservata_;
+    PaginaCodici pagina_ = PaginaCodici::Predefinita();
+    std::string codePageImpostazioni_;  // as the settings file names it, written back as read
 };
 
 }  // namespace velmarin

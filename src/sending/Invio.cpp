@@ -1,6 +1,7 @@
 #include "Invio.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace velmarin {
 
@@ -9,7 +10,6 @@ namespace {
 constexpr char CR = 13;
 constexpr char LF = 10;
 constexpr char FF = 12;
-constexpr char ESC = 27;
 
 const char* const kAvviso = "Avviso";
 const char* const kAccorciato = "il file si è accorciato durante l'invio";
@@ -121,6 +121,71 @@ std::ptrdiff_t leggiBlocco(FileLettura& file, char* dove, std::size_t n) {
     return static_cast<std::ptrdiff_t>(fatto);
 }
 
+// The text of a Unicode file in the embosser's code page, as the line reader reads it: a block of
+// the file at a time, decoded and coded into the page, so the line rules apply to the codes that
+// are sent. A failed read makes the stream bad, as BufferFile does; the reason stays in the file.
+class BufferConvertito : public std::streambuf {
+public:
+    BufferConvertito(FileLettura& file, Codifica codifica, const PaginaCodici& pagina,
+                     CaratteriSenzaCodice& senza)
+        : file_(file), decodificatore_(codifica, pagina), pagina_(pagina), senza_(senza),
+          blocco_(LettoreRighe::kBuffer) {}
+    std::uintmax_t letti() const { return letti_; }  // bytes of the file read so far
+
+protected:
+    int_type underflow() override {
+        if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+        // A block may give no code at all (the mark alone, a sequence cut at its end).
+        while (!finito_) {
+            const std::ptrdiff_t n = file_.leggi(blocco_.data(), blocco_.size());
+            if (n < 0) throw std::ios_base::failure(file_.motivo());
+            testo_.clear();
+            codici_.clear();
+            if (n == 0) {
+                decodificatore_.concludi(testo_);
+                finito_ = true;
+            } else {
+                letti_ += static_cast<std::uintmax_t>(n);
+                decodificatore_.decodifica(std::string_view(blocco_.data(), static_cast<std::size_t>(n)),
+                                           testo_);
+            }
+            pagina_.codifica(testo_, codici_, senza_);
+            if (!codici_.empty()) {
+                setg(codici_.data(), codici_.data(), codici_.data() + codici_.size());
+                return traits_type::to_int_type(*gptr());
+            }
+        }
+        return traits_type::eof();
+    }
+
+private:
+    FileLettura& file_;
+    DecodificatoreTesto decodificatore_;
+    const PaginaCodici& pagina_;
+    CaratteriSenzaCodice& senza_;
+    std::vector<char> blocco_;
+    std::u32string testo_;
+    std::string codici_;
+    std::uintmax_t letti_ = 0;
+    bool finito_ = false;
+};
+
+// "U+2192", at least four hexadecimal digits.
+std::string puntoDiCodice(char32_t c) {
+    char s[16];
+    std::snprintf(s, sizeof s, "U+%04X", static_cast<unsigned>(c));
+    return s;
+}
+
+// A character named so that it can be read and said: itself, then its code point; the code
+// point alone for one that shows nothing by itself (a control, a joiner, a combining mark).
+std::string nomeCarattere(char32_t c) {
+    const bool invisibile = (c >= 0x80 && c <= 0x9F) || (c >= 0x300 && c <= 0x36F) ||
+                            (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202F) ||
+                            (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF;
+    return invisibile ? puntoDiCodice(c) : CarattereInUtf8(c) + " (" + puntoDiCodice(c) + ")";
+}
+
 }  // namespace
 
 LettoreRighe::LettoreRighe(std::istream& in, RegolaRighe regola, std::size_t dimensioneBuffer)
@@ -177,46 +242,62 @@ bool LettoreRighe::prossimo(std::string_view& pezzo, bool& fineRiga) {
     }
 }
 
+std::optional<Classificazione> Classifica(std::istream& in, RegolaRighe regola,
+                                          std::size_t dimensioneBuffer, Progresso* progresso,
+                                          std::uintmax_t totale) {
+    Classificatore classificatore(regola);
+    std::vector<char> blocco(std::max<std::size_t>(dimensioneBuffer, 1));
+    std::uintmax_t letti = 0;
+    while (in.good()) {
+        in.read(blocco.data(), static_cast<std::streamsize>(blocco.size()));
+        if (in.bad()) return std::nullopt;
+        const auto n = static_cast<std::size_t>(in.gcount());
+        if (n == 0) break;
+        letti += n;
+        if (!classificatore.esamina(std::string_view(blocco.data(), n))) break;
+        if (progresso && !progresso->avanza(letti, totale)) return std::nullopt;
+    }
+    return classificatore.risultato();
+}
+
+std::optional<Classificazione> ClassificaFile(const std::string& percorso, std::string* motivo,
+                                              RegolaRighe regola, Progresso* progresso) {
+    const auto esci = [&](std::string perche) -> std::optional<Classificazione> {
+        if (motivo) *motivo = std::move(perche);
+        return std::nullopt;
+    };
+    FileLettura file;
+    if (std::string perche = file.apri(percorso); !perche.empty()) return esci(std::move(perche));
+    // Straight from the file into one block: the pass is as fast as the reading.
+    Classificatore classificatore(regola);
+    std::vector<char> blocco(LettoreRighe::kBuffer);
+    std::uintmax_t letti = 0;
+    for (;;) {
+        const std::ptrdiff_t n = leggiBlocco(file, blocco.data(), blocco.size());
+        if (n < 0) return esci(file.motivo());
+        if (n == 0) break;
+        letti += static_cast<std::uintmax_t>(n);
+        if (!classificatore.esamina(std::string_view(blocco.data(), static_cast<std::size_t>(n))))
+            break;
+        if (progresso && !progresso->avanza(letti, file.dimensione())) return esci({});
+    }
+    if (motivo) motivo->clear();
+    return classificatore.risultato();
+}
+
 std::optional<bool> ContieneEscape(std::istream& in, RegolaRighe regola,
                                    std::size_t dimensioneBuffer, Progresso* progresso,
                                    std::uintmax_t totale) {
-    // Only the first byte of each line that is not a space matters.
-    LettoreRighe lettore(in, regola, dimensioneBuffer);
-    bool soloSpazi = true;  // the current line holds nothing but spaces so far
-    std::string_view pezzo;
-    bool fineRiga = false;
-    std::uintmax_t detti = 0;
-    while (lettore.prossimo(pezzo, fineRiga)) {
-        if (soloSpazi) {
-            const auto primo = pezzo.find_first_not_of(' ');
-            if (primo != std::string_view::npos) {
-                if (pezzo[primo] == ESC) return true;
-                soloSpazi = false;
-            }
-        }
-        if (fineRiga) soloSpazi = true;
-        if (progresso && lettore.letti() != detti) {
-            detti = lettore.letti();
-            if (!progresso->avanza(detti, totale)) return std::nullopt;
-        }
-    }
-    if (lettore.errore()) return std::nullopt;
-    return false;
+    const auto c = Classifica(in, regola, dimensioneBuffer, progresso, totale);
+    if (!c) return std::nullopt;
+    return c->escape;
 }
 
 std::optional<bool> ContieneEscape(const std::string& percorso, std::string* motivo,
                                    RegolaRighe regola, Progresso* progresso) {
-    FileLettura file;
-    std::string perche = file.apri(percorso);
-    std::optional<bool> risposta;
-    if (perche.empty()) {
-        BufferFile buffer(file);
-        std::istream in(&buffer);
-        risposta = ContieneEscape(in, regola, LettoreRighe::kBuffer, progresso, file.dimensione());
-        if (!risposta && in.bad()) perche = file.motivo();
-    }
-    if (motivo) *motivo = perche;
-    return risposta;
+    const auto c = ClassificaFile(percorso, motivo, regola, progresso);
+    if (!c) return std::nullopt;
+    return c->escape;
 }
 
 EsitoInvio StampaFileTesto(const std::string& percorso, const ContestoInvio& contesto,
@@ -228,9 +309,20 @@ EsitoInvio StampaFileTesto(const std::string& percorso, const ContestoInvio& con
     FileLettura file;
     if (const std::string perche = file.apri(percorso); !perche.empty())
         return fileIlleggibile(percorso, perche, contesto);
-    BufferFile buffer(file);
-    std::istream in(&buffer);
+    // Text in Unicode goes out in the embosser's code page; any other file as its own bytes.
+    CaratteriSenzaCodice senzaQui;
+    CaratteriSenzaCodice& senza = contesto.senzaCodice ? *contesto.senzaCodice : senzaQui;
+    senza = {};
+    std::optional<BufferFile> comeE;
+    std::optional<BufferConvertito> convertito;
+    std::streambuf* buffer = nullptr;
+    if (InUnicode(contesto.codifica) && contesto.pagina)
+        buffer = &convertito.emplace(file, contesto.codifica, *contesto.pagina, senza);
+    else
+        buffer = &comeE.emplace(file);
+    std::istream in(buffer);
     LettoreRighe lettore(in, regola);
+    const auto letti = [&] { return convertito ? convertito->letti() : lettore.letti(); };
     RigaInUscita riga(contesto.lavoro);
     std::string_view pezzo;
     bool fineRiga = false;
@@ -239,8 +331,8 @@ EsitoInvio StampaFileTesto(const std::string& percorso, const ContestoInvio& con
     while (riga.ok() && lettore.prossimo(pezzo, fineRiga)) {
         riga.aggiungi(pezzo);
         if (fineRiga) riga.chiudi();
-        if (lettore.letti() != detti) {
-            detti = lettore.letti();
+        if (letti() != detti) {
+            detti = letti();
             if (!continua(contesto, detti, file.dimensione())) return EsitoInvio::Annullato;
         }
     }
@@ -290,8 +382,10 @@ EsitoInvio StampaFileProdotto(const std::string& percorso, const ContestoInvio& 
     const RitiroSeEccezione ritiro(contesto.lavoro);
 
     std::string motivo;
+    const PaginaCodici pagina = contesto.pagina ? *contesto.pagina : PaginaCodici::Predefinita();
     const auto esito = produttore.produci(
-        percorso, [&](std::string_view dati) { return contesto.lavoro.ScriviStampante(dati); },
+        percorso, contesto.codifica, pagina,
+        [&](std::string_view dati) { return contesto.lavoro.ScriviStampante(dati); },
         contesto.progresso, motivo);
     switch (esito) {
     case ProduttoreInvio::Esito::Fatto: break;
@@ -301,7 +395,8 @@ EsitoInvio StampaFileProdotto(const std::string& percorso, const ContestoInvio& 
     case ProduttoreInvio::Esito::FileIlleggibile: return fileIlleggibile(percorso, motivo, contesto);
     case ProduttoreInvio::Esito::NonProdotto:
         contesto.lavoro.AnnullaLavoroStampa();
-        contesto.messaggi.mostra(motivo, kAvviso, Pulsanti::Ok, Icona::Avviso);
+        contesto.messaggi.mostra(motivo + "\r\nIl file non è stato inviato alla stampante.",
+                                 kAvviso, Pulsanti::Ok, Icona::Avviso);
         return EsitoInvio::NonProdotto;
     }
     return concludi(percorso, contesto, nomeScelto, ("\r\n" + produttore.nota()).c_str());
@@ -310,6 +405,19 @@ EsitoInvio StampaFileProdotto(const std::string& percorso, const ContestoInvio& 
 std::string MessaggioFileIlleggibile(const std::string& percorso, const std::string& motivo) {
     return "Impossibile leggere il file " + percorso + " (" + motivo +
            ").\r\nIl file non è stato inviato alla stampante.";
+}
+
+std::string MessaggioSenzaCodice(const std::string& percorso, const CaratteriSenzaCodice& senza,
+                                 const PaginaCodici& pagina) {
+    const bool uno = senza.quanti == 1;
+    std::string testo = "Il file " + percorso + " contiene " + std::to_string(senza.quanti) +
+                        (uno ? " carattere" : " caratteri") + " senza un codice nella code page " +
+                        std::to_string(pagina.numero()) + " dell'embosser: " +
+                        (uno ? "è stato inviato" : "sono stati inviati") + " come \"?\".\r\n" +
+                        (senza.primi.size() == 1 ? "Carattere: " : "Caratteri: ");
+    for (std::size_t i = 0; i < senza.primi.size(); ++i)
+        testo += (i > 0 ? ", " : "") + nomeCarattere(senza.primi[i]);
+    return testo + (senza.altri ? " e altri." : ".");
 }
 
 }  // namespace velmarin

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "DecodificaTesto.h"
 #include "FilePiattaforma.h"
 #include "LavoroStampa.h"
 #include "Messaggi.h"
@@ -49,13 +50,25 @@ private:
 
 class Progresso;
 
-// True when some line, its leading spaces skipped, begins with ESC. nullopt when the file cannot
-// be opened or read (`motivo` then says why), or when `progresso` asked to stop (`motivo` empty).
+// The classification pass over a file (Classificatore): whether it is device-ready, and how its
+// text is encoded. nullopt when the file cannot be opened or read (`motivo` then says why), or
+// when `progresso` asked to stop (`motivo` empty).
+std::optional<Classificazione> ClassificaFile(const std::string& percorso,
+                                              std::string* motivo = nullptr,
+                                              RegolaRighe regola = kRegolaRighe,
+                                              Progresso* progresso = nullptr);
+// The same over any stream (the block size only matters to tests of block boundaries); `totale`
+// is the size that progress is told of.
+std::optional<Classificazione> Classifica(std::istream& in, RegolaRighe regola = kRegolaRighe,
+                                          std::size_t dimensioneBuffer = LettoreRighe::kBuffer,
+                                          Progresso* progresso = nullptr,
+                                          std::uintmax_t totale = 0);
+
+// True when some line, its leading spaces skipped, begins with ESC: the escape test of
+// ClassificaFile, with its answers.
 std::optional<bool> ContieneEscape(const std::string& percorso, std::string* motivo = nullptr,
                                    RegolaRighe regola = kRegolaRighe,
                                    Progresso* progresso = nullptr);
-// The same over any stream (the block size only matters to tests of block boundaries); `totale`
-// is the size that progress is told of.
 std::optional<bool> ContieneEscape(std::istream& in, RegolaRighe regola = kRegolaRighe,
                                    std::size_t dimensioneBuffer = LettoreRighe::kBuffer,
                                    Progresso* progresso = nullptr, std::uintmax_t totale = 0);
@@ -80,6 +93,11 @@ struct ContestoInvio {
     double copie = 0;              // the copies value, already floored
     Progresso* progresso = nullptr;
     AttesaConsegna* attesa = nullptr;  // while the jobs are followed before the summary
+    // How the file's text is encoded (ClassificaFile). A text file in Unicode is converted into
+    // `pagina` as it is read, and each copy records anew in `senzaCodice` what had no code there.
+    Codifica codifica = Codifica::Ascii;
+    const PaginaCodici* pagina = nullptr;
+    CaratteriSenzaCodice* senzaCodice = nullptr;
 };
 
 enum class EsitoInvio {
@@ -105,12 +123,14 @@ public:
         Fatto,
         Annullato,        // `progresso` asked to stop
         FileIlleggibile,  // `motivo` says why
-        NonProdotto,      // `motivo` is the whole message for the user
+        NonProdotto,      // `motivo` is a sentence for the user that says what failed
     };
     virtual ~ProduttoreInvio() = default;
-    // Reads the file and hands the bytes to `scrivi`, which answers false once they are no
-    // longer taken (the reading then stops).
-    virtual Esito produci(const std::string& percorso,
+    // Reads the file, its text in `codifica` (ClassificaFile; a file not in Unicode holds codes of
+    // `pagina`), and hands the bytes to `scrivi`, which answers false once they are no longer
+    // taken (the reading then stops).
+    virtual Esito produci(const std::string& percorso, Codifica codifica,
+                          const PaginaCodici& pagina,
                           const std::function<bool(std::string_view)>& scrivi,
                           Progresso* progresso, std::string& motivo) = 0;
     // The line the summary adds about the last file made (after the copies' line).
@@ -145,5 +165,9 @@ private:
 
 // The message for a file that cannot be opened or read to the end, and why.
 std::string MessaggioFileIlleggibile(const std::string& percorso, const std::string& motivo);
+// What the user is told, after the summary, of the characters of a file that went out as "?":
+// how many, and the first few, each with its code point so that a screen reader can say it.
+std::string MessaggioSenzaCodice(const std::string& percorso, const CaratteriSenzaCodice& senza,
+                                 const PaginaCodici& pagina);
 
 }  // namespace velmarin

@@ -80,7 +80,7 @@ struct ChiaveBraille {
 constexpr ChiaveBraille kChiaviBraille[] = {
     {"TabellaBraille", &ValoriImpostazioni::TabellaBraille},
     {"FileTabellaBraille", &ValoriImpostazioni::FileTabellaBraille},
-    {"CodiceEmbosser", &ValoriImpostazioni::CodiceEmbosser},
+    {"CodiceBraille", &ValoriImpostazioni::CodiceBraille},
 };
 
 void applicaRiga(std::string_view riga, ValoriImpostazioni& valori) {
@@ -90,9 +90,12 @@ void applicaRiga(std::string_view riga, ValoriImpostazioni& valori) {
     if (riga.find("DefaultPath") != std::string_view::npos) valori.DefaultPath = valoreDi(riga);
     if (riga.find("Righe") != std::string_view::npos) valori.Righe = valoreDi(riga);
     if (riga.find("Caratteri") != std::string_view::npos) valori.Caratteri = valoreDi(riga);
+    // The newer keys are the whole name before "=", so that no folder named like one can set it.
     std::string_view chiave = riga.substr(0, uguale);
-    chiave.remove_prefix(std::min(chiave.find_first_not_of(' '), chiave.size()));
-    chiave.remove_suffix(chiave.size() - (chiave.find_last_not_of(' ') + 1));
+    const auto inizio = chiave.find_first_not_of(' ');
+    if (inizio != std::string_view::npos)
+        chiave = chiave.substr(inizio, chiave.find_last_not_of(' ') - inizio + 1);
+    if (chiave == "CodePage") valori.CodePage = valoreDi(riga);
     for (const ChiaveBraille& k : kChiaviBraille)
         if (chiave == k.chiave) valori.*k.valore = valoreDi(riga);
 }
@@ -128,7 +131,8 @@ std::string ScriviContenuto(const ValoriImpostazioni& valori) {
         if (!(valori.*k.valore).empty())
             braille += std::string(k.chiave) + "=" + valori.*k.valore + "\r\n";
     return Utf8InCodePage(braille + "DefaultPath=" + valori.DefaultPath + "\r\n" + "Righe=" +
-                          valori.Righe + "\r\n" + "Caratteri=" + valori.Caratteri + "\r\n");
+                          valori.Righe + "\r\n" + "Caratteri=" + valori.Caratteri + "\r\n" +
+                          (valori.CodePage.empty() ? "" : "CodePage=" + valori.CodePage + "\r\n"));
 }
 
 EsitoImpostazioni LeggiImpostazioni(const std::string& percorso, ValoriImpostazioni& valori,

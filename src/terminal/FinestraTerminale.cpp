@@ -9,6 +9,7 @@
 #include "DescrizioneFinestra.h"
 #include "Istanza.h"
 #include "Invio.h"
+#include "PaginaCodici.h"
 #include "TestoPiattaforma.h"
 
 namespace velmarin {
@@ -145,11 +146,19 @@ int EseguiRigaDiComando(const RichiestaRiga& richiesta, Spooler& spooler,
     }
     const bool chiedeBraille = richiesta.azione == Azione::TabelleBraille ||
                                richiesta.azione == Azione::Traduci || richiesta.braille ||
-                               richiesta.codice;
+                               richiesta.codiceBraille;
     if (chiedeBraille && !braille) {
         terminale.scriviErrore("velmarin: la traduzione in braille non c'è in questa versione di "
                                "Velmarin: c'è solo su Linux.\n");
         return kUscitaRiga;
+    }
+
+    // A code page the embosser cannot be given is refused before anything is read or asked.
+    if (richiesta.codePage && !PaginaCodici::DaNome(*richiesta.codePage)) {
+        terminale.scriviErrore("velmarin: la code page \"" + *richiesta.codePage +
+                               "\" non è una code page a un byte conosciuta (per esempio 1252, "
+                               "850, 437).\n");
+        return kUscitaRifiutato;
     }
 
     FinestraTerminale finestra(terminale, richiesta.si);
@@ -158,6 +167,7 @@ int EseguiRigaDiComando(const RichiestaRiga& richiesta, Spooler& spooler,
     form.braille = braille;
     // The terminal's box decides for itself when a line is due; Ctrl+C is heard from the start.
     form.ritardoAvanzamento = std::chrono::milliseconds(0);
+    if (richiesta.codePage) form.CodePageRichiesta = *richiesta.codePage;
     if (!form.Form_Load()) return kUscitaImprevisto;
 
     if (richiesta.azione == Azione::Stampanti) {
@@ -203,7 +213,7 @@ int EseguiRigaDiComando(const RichiestaRiga& richiesta, Spooler& spooler,
         }
         finestra.impostaTabellaBraille(nome);
     }
-    if (richiesta.codice) form.CodiceEmbosser = *richiesta.codice;
+    if (richiesta.codiceBraille) form.CodiceBraille = *richiesta.codiceBraille;
     if (richiesta.stampante) finestra.impostaTesto(Controllo::ComboStampanti, *richiesta.stampante);
     if (richiesta.caratteri) finestra.impostaTesto(Controllo::TxtCaratteri, *richiesta.caratteri);
     if (richiesta.righe) finestra.impostaTesto(Controllo::TxtRighe, *richiesta.righe);

@@ -20,14 +20,17 @@ struct Comando {
 };
 
 const Comando kComandi[] = {
-    {"tabella", Azione::Tabella, {"stampante", "caratteri", "righe"}, true},
-    {"invia", Azione::Invia, {"stampante", "copie", "braille", "codice", "caratteri", "righe"}, true},
+    {"tabella", Azione::Tabella, {"stampante", "caratteri", "righe", "codepage"}, true},
+    {"invia", Azione::Invia,
+     {"stampante", "copie", "codepage", "braille", "codice-braille", "caratteri", "righe"}, true},
     {"stampanti", Azione::Stampanti, {}, false},
     {"tabelle-braille", Azione::TabelleBraille, {}, false},
-    {"traduci", Azione::Traduci, {"braille", "codice", "caratteri", "righe", "o"}, false, true},
+    {"traduci", Azione::Traduci, {"braille", "codice-braille", "caratteri", "righe", "codepage", "o"},
+     false, true},
 };
 const std::string_view kOpzioniConValore[] = {"stampante", "caratteri", "righe", "copie",
-                                              "braille",   "codice",    "o"};
+                                              "codepage",  "braille",   "codice-braille",
+                                              "o"};
 
 bool contiene(const auto& elenco, std::string_view nome) {
     return std::find(std::begin(elenco), std::end(elenco), nome) != std::end(elenco);
@@ -37,8 +40,9 @@ std::optional<std::string>* campo(RichiestaRiga& r, std::string_view nome) {
     if (nome == "stampante") return &r.stampante;
     if (nome == "caratteri") return &r.caratteri;
     if (nome == "righe") return &r.righe;
+    if (nome == "codepage") return &r.codePage;
     if (nome == "braille") return &r.braille;
-    if (nome == "codice") return &r.codice;
+    if (nome == "codice-braille") return &r.codiceBraille;
     if (nome == "o") return &r.uscita;
     return &r.copie;
 }
@@ -137,13 +141,16 @@ RichiestaRiga LeggiRigaDiComando(const std::vector<std::string>& argomenti,
 
 std::string TestoAiuto() {
     return R"aiuto(Uso: velmarin [FILE...]
-     velmarin tabella [--stampante NOME] [--caratteri C] [--righe R] [--si]
-     velmarin invia FILE... [--stampante NOME] [--copie N] [--braille TABELLA]
-                   [--codice CODICE] [--caratteri C] [--righe R] [--si]
+     velmarin tabella [--stampante NOME] [--caratteri C] [--righe R]
+                      [--codepage N] [--si]
+     velmarin invia FILE... [--stampante NOME] [--copie N]
+                    [--codepage N] [--braille TABELLA] [--codice-braille D]
+                    [--caratteri C] [--righe R] [--si]
      velmarin stampanti
      velmarin tabelle-braille
-     velmarin traduci FILE... [--braille TABELLA] [--codice CODICE] [--caratteri C]
-                   [--righe R] [-o USCITA] [--unicode]
+     velmarin traduci FILE... [--braille TABELLA] [--codice-braille D]
+                      [--caratteri C] [--righe R] [--codepage N] [-o USCITA]
+                      [--unicode]
 
 Stampa la tabella di calibrazione dei caratteri 32-255 e invia file
 a un embosser braille installato come stampante.
@@ -155,7 +162,8 @@ Comandi:
   tabella    stampa la tabella come "Stampa Tabella" e ne scrive la copia
              nella cartella corrente
   invia      invia ogni FILE come "Carica File": come righe di testo, o byte
-             per byte se contiene le sequenze di controllo dell'embosser
+             per byte se contiene le sequenze di controllo dell'embosser;
+             un testo UTF-8 o UTF-16 è convertito nella sua code page
   stampanti  elenca le stampanti; quella predefinita porta "(predefinita)"
   tabelle-braille
              elenca le tabelle della traduzione in braille: il nome, il file
@@ -169,14 +177,19 @@ Opzioni:
   --caratteri C     caratteri per riga (se manca: dalle impostazioni, o 29)
   --righe R         righe per pagina (se manca: dalle impostazioni, o 27)
   --copie N         copie di ogni file (se manca: 1)
+  --codepage N      la code page dei codici dell'embosser, per esempio 850
+                    o 437 (se manca: dalle impostazioni, o 1252; su Windows
+                    la code page ANSI del sistema)
   --braille TABELLA traduce in braille i file di testo con la tabella: il suo
                     nome come in tabelle-braille, il nome del file o una
                     ricerca nei metadati ("language:it dots:6"); "Nessuna
                     traduzione" non traduce (se manca: la scelta della
                     finestra; per traduci, altrimenti "Italiano, 6 punti")
-  --codice CODICE   il codice dell'embosser, una tabella .dis di liblouis (se
-                    manca: dalle impostazioni, o en-us-brf.dis per il braille a
-                    6 punti e text_nabcc.dis per quello a 8)
+  --codice-braille D
+                    il codice in cui il braille va all'embosser, una tabella
+                    .dis di liblouis (se manca: dalle impostazioni, o
+                    en-us-brf.dis per il braille a 6 punti e text_nabcc.dis
+                    per quello a 8)
   -o USCITA         il file scritto da traduci
   --unicode         traduci scrive il braille Unicode (FILE.braille.txt), da
                     leggere in un editor, invece del codice dell'embosser

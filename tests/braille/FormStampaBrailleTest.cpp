@@ -174,7 +174,7 @@ TEST_F(FormBraille, TheChoiceIsKeptAsItsQueryAndFileAndATableGoneIsToldOnce) {
     // Gone altogether: told at the start, "Nessuna traduzione" shown and kept by "Chiudi".
     std::ofstream(app.percorso / "Velmarin.ini", std::ios::binary)
         << "TabellaBraille=language:xx\r\nFileTabellaBraille=/usr/share/liblouis/tables/xx.ctb\r\n"
-           "CodiceEmbosser=de-de.dis\r\n";
+           "CodiceBraille=de-de.dis\r\n";
     avvia();
     EXPECT_EQ(finestra->sceltaBraille, "Nessuna traduzione");
     EXPECT_EQ(testi(), (std::vector<std::string>{
@@ -184,14 +184,14 @@ TEST_F(FormBraille, TheChoiceIsKeptAsItsQueryAndFileAndATableGoneIsToldOnce) {
                            "tabella si sceglie nell'elenco Braille."}));
     form->CmdChiudi_Click();
     EXPECT_EQ(ini().find("TabellaBraille"), std::string::npos) << ini();
-    EXPECT_EQ(ini().substr(0, ini().find("DefaultPath=")), "CodiceEmbosser=de-de.dis\r\n")
+    EXPECT_EQ(ini().substr(0, ini().find("DefaultPath=")), "CodiceBraille=de-de.dis\r\n")
         << "the embosser's code kept as it was";
     avvia();
     EXPECT_TRUE(finestra->box.mostrati.empty()) << "told once";
 }
 
 TEST_F(FormBraille, TheEmbossersCodeOfTheSettingsMakesTheBytes) {
-    std::ofstream(app.percorso / "Velmarin.ini", std::ios::binary) << "CodiceEmbosser=de-de.dis\r\n";
+    std::ofstream(app.percorso / "Velmarin.ini", std::ios::binary) << "CodiceBraille=de-de.dis\r\n";
     avvia();
     finestra->sceltaBraille = "Italiano, 6 punti";
     // "?" is dots 2-6, which BRF sends as "5" and de-de.dis as "?".
@@ -199,7 +199,7 @@ TEST_F(FormBraille, TheEmbossersCodeOfTheSettingsMakesTheBytes) {
     ASSERT_EQ(spooler.lavori.size(), 1u);
     EXPECT_EQ(spooler.lavori[0].dati(), "a?\r\n\f");
 
-    form->CodiceEmbosser = "text_nabcc.dis";
+    form->CodiceBraille = "text_nabcc.dis";
     finestra->sceltaBraille = "Italiano informatico, 8 punti";
     EXPECT_EQ(form->CaricaFileScelto(file("t.txt", "A")), EsitoComando::Riuscito);
     ASSERT_EQ(spooler.lavori.size(), 2u);

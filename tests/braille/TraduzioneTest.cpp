@@ -59,8 +59,12 @@ protected:
         EXPECT_TRUE(pronta) << errore;
         if (!pronta) return {};
         Traduzione r;
+        const std::string percorso = file("testo.txt", testo);
+        // The encoding as the classification pass tells it, before any copy.
+        const auto classificazione = ClassificaFile(percorso);
+        EXPECT_TRUE(classificazione);
         r.esito = pronta->produci(
-            file("testo.txt", testo),
+            percorso, classificazione->codifica, PaginaCodici::Predefinita(),
             [&](std::string_view b) {
                 r.byte += b;
                 return true;
@@ -244,7 +248,7 @@ TEST_F(TraduzioneBrailleTest, ALongParagraphOrAWordWithoutEndIsTranslatedInBound
         std::uintmax_t celle = 0;
         const long prima = piccoRssKiB();
         EXPECT_EQ(pronta->produci(
-                      percorso,
+                      percorso, Codifica::Utf8, PaginaCodici::Predefinita(),
                       [&](std::string_view b) {
                           for (char c : b) celle += c != ' ' && c != '\r' && c != '\n' && c != '\f';
                           return true;

@@ -23,7 +23,9 @@
 #include "FormStampa.h"
 #include "Invio.h"
 #include "Modulo1.h"
+#include "PaginaCodici.h"
 #include "Scadenza.h"
+#include "Tabella.h"
 #include "Versione.h"
 #include "LeggiFile.h"
 
@@ -198,6 +200,32 @@ TEST(EsisteFileTest, AnyReadableLengthIsThereAndEveryFailureIsNo) {
     EXPECT_FALSE(EsisteFile(""));
 }
 
+TEST_F(Avvio, TheSettingsCodePageIsUsedAnUnknownOneToldOnceAndEitherWrittenBackAsRead) {
+    const std::string impostazioni = "DefaultPath=/x/\r\nRighe=5\r\nCaratteri=9\r\nCodePage=850\r\n";
+    scrivi(ini(), impostazioni);
+    ASSERT_TRUE(form->Form_Load());
+    EXPECT_EQ(form->paginaCodici().numero(), 850u);
+    EXPECT_TRUE(finestra.box.mostrati.empty());
+    form->CmdChiudi_Click();
+    EXPECT_EQ(leggiFile(ini()), impostazioni);
+
+    scrivi(ini(), "CodePage= cp 99 \r\n");
+    FinestraDoppia altra;
+    FormStampa secondo(altra, spooler, istanza, AmbienteApplicazione{app.percorso.string(), ""});
+    ASSERT_TRUE(secondo.Form_Load());
+    EXPECT_EQ(secondo.paginaCodici().numero(), 1252u);
+    ASSERT_EQ(altra.box.mostrati.size(), 1u);
+    EXPECT_EQ(altra.box.mostrati[0].testo,
+              "Il file delle impostazioni:\r\n" + ini().string() +
+                  "\r\nnomina la code page \"cp 99\", che non è una code page a un byte "
+                  "conosciuta.\r\nVerrà usata la code page 1252.");
+    EXPECT_EQ(altra.box.mostrati[0].titolo, "Avviso");
+    EXPECT_EQ(altra.box.mostrati[0].icona, Icona::Avviso);
+    secondo.CmdChiudi_Click();
+    EXPECT_EQ(altra.box.mostrati.size(), 1u) << "told once";
+    EXPECT_NE(leggiFile(ini()).find("\r\nCodePage=cp 99\r\n"), std::string::npos) << leggiFile(ini());
+}
+
 using Chiudi = Form;
 
 TEST_F(Chiudi, MakesTheProgramFolderCurrentWritesTheSettingsAndUnloads) {
@@ -299,6 +327,11 @@ using Tabella = Form;
 const char* const kConferma =
     "Assicurarsi che la stampante sia accesa.\r\nPremere Invio per iniziare, Esc per annullare.";
 
+// The text copy of the table with the default layout and code page.
+std::string copiaPredefinita() {
+    return PaginaCodici::Predefinita().inUtf8(ImpaginaTabella(29, 27).copiaTesto());
+}
+
 TEST_F(Tabella, DefaultsSendTheWholeTableAndWriteItsCopy) {
     ASSERT_TRUE(form->Form_Load());
     finestra.testi[Controllo::ComboStampanti] = "Zeta";
@@ -316,12 +349,13 @@ TEST_F(Tabella, DefaultsSendTheWholeTableAndWriteItsCopy) {
     EXPECT_TRUE(job.terminato);
 
     const std::string copia = leggiFile(lavoro.percorso / "Zeta.txt");
-    EXPECT_EQ(copia.size(), 1942u);
     // The copy differs from the stream only by the CR LF after each form feed (no table entry
-    // holds the byte 12).
+    // holds the byte 12), and shows the codes as the characters of Windows-1252, in UTF-8.
     std::string atteso;
     for (char c : job.dati()) atteso += c == '\x0c' ? std::string("\x0c\r\n") : std::string(1, c);
-    EXPECT_EQ(copia, atteso);
+    EXPECT_EQ(atteso.size(), 1942u);
+    EXPECT_EQ(copia, PaginaCodici::Predefinita().inUtf8(atteso));
+    EXPECT_NE(copia.find("bcb \xC3\xA8l  "), std::string::npos) << "code 232 is è";
 
     ASSERT_EQ(finestra.box.mostrati.size(), 2u);
     EXPECT_EQ(finestra.box.mostrati[0].testo, kConferma);
@@ -424,7 +458,7 @@ TEST_F(Tabella, TheCopyOfAPrinterConnectionIsNamedWithWhatAFileNameCannotHoldRep
     form->CmdStampa_Click();
     ASSERT_EQ(spooler.lavori.size(), 1u);
     EXPECT_TRUE(spooler.lavori[0].terminato);
-    EXPECT_EQ(leggiFile(lavoro.percorso / "__server_coda_braille.txt").size(), 1942u);
+    EXPECT_EQ(leggiFile(lavoro.percorso / "__server_coda_braille.txt"), copiaPredefinita());
     ASSERT_EQ(finestra.box.mostrati.size(), 2u);
     EXPECT_EQ(finestra.box.mostrati[1].titolo, "Riepilogo:");
     EXPECT_NE(finestra.box.mostrati[1].testo.find("nel file __server_coda_braille.txt."),
@@ -438,7 +472,7 @@ TEST_F(Tabella, AnExistingCopyIsReplacedAndASpoolerFailureGivesNoSummary) {
     scrivi(lavoro.percorso / "Zeta.txt", std::string(5000, 'x'));
     spooler.scritturaCheFallisce = 10;
     form->CmdStampa_Click();
-    EXPECT_EQ(leggiFile(lavoro.percorso / "Zeta.txt").size(), 1942u);
+    EXPECT_EQ(leggiFile(lavoro.percorso / "Zeta.txt"), copiaPredefinita());
     ASSERT_EQ(finestra.box.mostrati.size(), 2u);
     EXPECT_NE(finestra.box.mostrati[1].titolo, "Riepilogo:");
     EXPECT_TRUE(spooler.lavori[0].annullato);
@@ -586,6 +620,43 @@ TEST_F(CaricaFile, AHugeFileWithoutLineEndsGoesOutInBoundedMemory) {
     getrusage(RUSAGE_SELF, &dopo);
     EXPECT_LT(dopo.ru_maxrss - prima.ru_maxrss, 16 * 1024) << "peak resident memory grew (KiB)";
     EXPECT_EQ(spooler.byteRicevuti, dimensione + 3);  // the NULs, CR LF and the form feed
+    ASSERT_EQ(finestra.box.mostrati.size(), 2u);
+    EXPECT_EQ(finestra.box.mostrati[1].titolo, "Riepilogo:");
+}
+
+TEST_F(CaricaFile, CharactersWithoutACodeAreToldOnceAfterTheSummaryOfTheLastCopy) {
+    ASSERT_TRUE(form->Form_Load());
+    const fs::path file = lavoro.percorso / "frecce.txt";
+    scrivi(file, "\xEF\xBB\xBF" "citt\xC3\xA0 \xE2\x86\x92\r\n");
+    finestra.testi[Controllo::txtCopie] = "3";
+    scegli(finestra, file);
+    form->cmdCaricaFile_Click();
+    ASSERT_EQ(spooler.lavori.size(), 3u);
+    for (const auto& job : spooler.lavori) EXPECT_EQ(job.dati(), "citt\xE0 ?\r\n\x0c");
+    ASSERT_EQ(finestra.box.mostrati.size(), 3u);
+    EXPECT_EQ(finestra.box.mostrati[1].titolo, "Riepilogo:");
+    EXPECT_EQ(finestra.box.mostrati[2].testo,
+              "Il file " + file.string() + " contiene 1 carattere senza un codice nella code page "
+              "1252 dell'embosser: è stato inviato come \"?\".\r\nCarattere: \xE2\x86\x92 (U+2192).");
+    EXPECT_EQ(finestra.box.mostrati[2].titolo, "Avviso");
+    EXPECT_EQ(finestra.box.mostrati[2].icona, Icona::Avviso);
+}
+
+TEST_F(CaricaFile, AHugeUnicodeFileIsConvertedInBoundedMemory) {
+    // 256 MiB of UTF-16, sparse: its NUL characters are one line, converted a block at a time.
+    const fs::path file = lavoro.percorso / "utf16.txt";
+    scrivi(file, "\xFF\xFE");
+    const std::uintmax_t dimensione = std::uintmax_t{256} << 20;
+    fs::resize_file(file, dimensione + 2);
+    spooler.conservaDati = false;
+    ASSERT_TRUE(form->Form_Load());
+    scegli(finestra, file);
+    rusage prima{}, dopo{};
+    getrusage(RUSAGE_SELF, &prima);
+    form->cmdCaricaFile_Click();
+    getrusage(RUSAGE_SELF, &dopo);
+    EXPECT_LT(dopo.ru_maxrss - prima.ru_maxrss, 16 * 1024) << "peak resident memory grew (KiB)";
+    EXPECT_EQ(spooler.byteRicevuti, dimensione / 2 + 3);  // one code a character, CR LF, FF
     ASSERT_EQ(finestra.box.mostrati.size(), 2u);
     EXPECT_EQ(finestra.box.mostrati[1].titolo, "Riepilogo:");
 }

@@ -32,6 +32,7 @@
 #include "ServerCups.h"
 #include "Tabella.h"
 #include "LeggiFile.h"
+#include "PaginaCodici.h"
 
 using namespace velmarin;
 using namespace velmarin::test;
@@ -265,11 +266,15 @@ TEST_F(FinestraCups, TheTableReachesTheChosenEmbosserByteForByte) {
     EXPECT_EQ(lavori[0].titolo, "Tabella Braille su Tattile");
     EXPECT_EQ(lavori[0].stampante, "Tattile");
 
+    // The copy shows each code as its character, in UTF-8 that any tool reads: "è" for 232.
     const std::string copia = leggiFile(inLavoro("Tattile.txt"));
-    EXPECT_EQ(copia.size(), 1942u);
     std::string atteso;
     for (char c : ricevuto) atteso += c == '\x0c' ? std::string("\x0c\r\n") : std::string(1, c);
-    EXPECT_EQ(copia, atteso);
+    EXPECT_EQ(copia, PaginaCodici::Predefinita().inUtf8(atteso));
+    EXPECT_NE(copia.find("bcb \xC3\xA8l  "), std::string::npos);
+    const EsitoProcesso iconv = esegui(Processo{{"/usr/bin/iconv", "-f", "UTF-8", "-t", "UTF-32", "Tattile.txt"},
+                                                 lavoro.path().toStdString(), {}, {}});
+    EXPECT_EQ(iconv.stato, 0) << iconv.errori;
 
     EXPECT_EQ(form->Modulo1().stampanteCorrente(), "Embosser");
     // The system's default is the user's, never ours to change.
@@ -712,6 +717,24 @@ TEST_F(FinestraCups, ATextFileTranslatedInTheWindowReachesTheEmbosserInItsCode) 
     EXPECT_EQ(embosser->lavori()[0], "PRECIPITEVO-\r\nLISSIMEVOL-\r\n\fMENTE E POI\r\nS/\r\n\f");
 }
 
+TEST_F(FinestraCups, AUnicodeFileChosenInTheWindowReachesTheEmbosserInItsCodePage) {
+    const fs::path file = inLavoro("lettera.txt");
+    std::ofstream(file, std::ios::binary) << "Caff\xC3\xA8 \xE2\x86\x92 ore 10\n";
+    SelettoreDoppio selettore;
+    Risponditore risposte;
+    caricaFile(file, "1", selettore);
+    ASSERT_FALSE(risposte.scaduto);
+    ASSERT_TRUE(embosser->attendiLavori(1));
+    EXPECT_EQ(embosser->lavori()[0], "Caff\xE8 ? ore 10\r\n\x0c");
+    ASSERT_EQ(risposte.visti.size(), 3u);
+    EXPECT_EQ(risposte.visti[1].titolo, "Riepilogo:");
+    EXPECT_EQ(risposte.visti[2].titolo, "Avviso");
+    EXPECT_EQ(risposte.visti[2].testo,
+              "Il file " + file.string() + " contiene 1 carattere senza un codice nella code page "
+              "1252 dell'embosser: è stato inviato come \"?\".\nCarattere: \xE2\x86\x92 (U+2192).");
+    rispondeAncora();
+}
+
 TEST_F(FinestraCups, CancelInTheChooserSendsNothing) {
     Risponditore risposte;
     risposte.azioni = {[](QWidget* w) {
@@ -919,7 +942,7 @@ TEST_F(RigaDiComandoCups, InviaAndTraduciTranslateAsTheWindowDoesWithTheSameMess
          "non c'è una tabella braille \"Klingon\""},
         {{"invia", "testo.txt", "--braille", "Italiano, 6 punti", "--caratteri", "9", "--si"}, 3,
          "almeno 10 e al massimo 200"},
-        {{"invia", "testo.txt", "--braille", "Italiano informatico, 8 punti", "--codice",
+        {{"invia", "testo.txt", "--braille", "Italiano informatico, 8 punti", "--codice-braille",
           "en-us-brf.dis", "--si"},
          3, "serve un codice a 8 punti"},
         {{"traduci", "manca.txt"}, 5, "manca.txt"},
@@ -941,6 +964,108 @@ TEST_F(RigaDiComandoCups, InviaAndTraduciTranslateAsTheWindowDoesWithTheSameMess
     EXPECT_THAT(elenco.uscita, ::testing::StartsWith(
                                    "Italiano, 6 punti\tit.tbl\tlanguage:it type:literary dots:6 "
                                    "region:it\nItaliano informatico, 8 punti\tit-it-comp8.utb\t"));
+}
+
+// Italian text in every form a file may hold it, and what the embosser must get of each.
+const std::string kItaliano = "Perché la città è così bella?\nL'università è aperta.  \n";
+const std::string kItaliano1252 =
+    "Perch\xE9 la citt\xE0 \xE8 cos\xEC bella?\r\nL'universit\xE0 \xE8 aperta.\r\n\x0c";
+
+TEST_F(RigaDiComandoCups, InviaSendsUnicodeTextInTheEmbossersCodePageAndOtherFilesAsTheyAre) {
+    struct Caso {
+        const char* nome;
+        std::string dati, ricevuti;
+    } casi[] = {
+        {"utf8.txt", kItaliano, kItaliano1252},
+        {"utf8-bom.txt", "\xEF\xBB\xBF" + kItaliano, kItaliano1252},
+        {"utf16le.txt", std::string("\xFF\xFE" "c\0i\0t\0t\0\xE0\0\r\0\n\0", 16), "citt\xE0\r\n\x0c"},
+        {"utf16be.txt", std::string("\xFE\xFF\0p\0e\0r\0c\0h\0\xE9\0 \x20\xAC\0 \0 ", 22),
+         "perch\xE9 \x80\r\n\x0c"},
+        {"cp1252.txt", "citt\xE0 \x80  \r\n", "citt\xE0 \x80\r\n\x0c"},
+        {"ascii.txt", "ciao\r\n", "ciao\r\n\x0c"},
+        // "è" split by the end of the first 64 KiB block read.
+        {"diviso.txt", std::string(65535, 'a') + "\xC3\xA8\n", std::string(65535, 'a') + "\xE8\r\n\x0c"},
+        {"pronto.prn", "\x1b@citt\xC3\xA0\r\n", "\x1b@citt\xC3\xA0\r\n"},  // device-ready: untouched
+    };
+    std::vector<std::string> argomenti{"invia"};
+    for (const Caso& c : casi) {
+        scrivi(inRiga(c.nome), c.dati);
+        argomenti.push_back(c.nome);
+    }
+    argomenti.push_back("--si");
+    const EsitoProcesso e = programma(argomenti);
+    ASSERT_EQ(e.stato, 0) << e.errori;
+    EXPECT_EQ(e.errori, "") << "every character had its code";
+    ASSERT_TRUE(embosser->attendiLavori(std::size(casi)));
+    const auto lavori = embosser->lavori();
+    for (std::size_t i = 0; i < std::size(casi); ++i) EXPECT_EQ(lavori[i], casi[i].ricevuti) << casi[i].nome;
+}
+
+TEST_F(RigaDiComandoCups, ACharacterWithoutACodeGoesOutAsAQuestionMarkAndIsToldAfterTheSummary) {
+    scrivi(inRiga("freccia.txt"), "a \xE2\x86\x92 b \xE2\x86\x92\n\xE2\x9C\x93\n");
+    const EsitoProcesso e = programma({"invia", "freccia.txt", "--copie", "2", "--si"});
+    ASSERT_EQ(e.stato, 0) << e.errori;
+    ASSERT_TRUE(embosser->attendiLavori(2));
+    EXPECT_EQ(embosser->lavori()[0], "a ? b ?\r\n?\r\n\x0c");
+    EXPECT_EQ(embosser->lavori()[1], embosser->lavori()[0]);
+    EXPECT_EQ(e.uscita, "Caricato il file " + inRiga("freccia.txt").string() +
+                            "\ne inviato alla stampante Embosser.\nStampate 2 copie.\n");
+    // Once, for one copy's characters.
+    EXPECT_EQ(e.errori, "velmarin: Il file " + inRiga("freccia.txt").string() +
+                            " contiene 3 caratteri senza un codice nella code page 1252 "
+                            "dell'embosser: sono stati inviati come \"?\".\n"
+                            "Caratteri: \xE2\x86\x92 (U+2192), \xE2\x9C\x93 (U+2713).\n");
+}
+
+TEST_F(RigaDiComandoCups, CodePage850ComesFromTheSettingsFileOrTheCommandLine) {
+    const std::string italiano850 =
+        "Perch\x82 la citt\x85 \x8A cos\x8D bella?\r\nL'universit\x85 \x8A aperta.\r\n\x0c";
+    scrivi(inRiga("utf8.txt"), kItaliano);
+    const fs::path ini = fs::path(utente.path().toStdString()) / "Velmarin.ini";
+
+    EsitoProcesso e = programma({"invia", "utf8.txt", "--codepage", "cp850", "--si"});
+    ASSERT_EQ(e.stato, 0) << e.errori;
+    ASSERT_TRUE(embosser->attendiLavori(1));
+    EXPECT_EQ(embosser->lavori()[0], italiano850);
+
+    scrivi(ini, "Righe=27\r\nCodePage=850\r\n");
+    e = programma({"invia", "utf8.txt", "--si"});
+    ASSERT_EQ(e.stato, 0) << e.errori;
+    ASSERT_TRUE(embosser->attendiLavori(2));
+    EXPECT_EQ(embosser->lavori()[1], italiano850);
+    // The table's copy shows the codes as page 850 draws them.
+    e = programma({"tabella", "--si"});
+    ASSERT_EQ(e.stato, 0) << e.errori;
+    EXPECT_NE(leggiFile(inRiga("Embosser.txt")).find("bje \xE2\x95\x90l  "), std::string::npos)
+        << "code 205 is ═ in page 850";
+
+    // The command line's choice stands before the file's.
+    e = programma({"invia", "utf8.txt", "--codepage", "1252", "--si"});
+    ASSERT_EQ(e.stato, 0) << e.errori;
+    ASSERT_TRUE(embosser->attendiLavori(4));
+    EXPECT_EQ(embosser->lavori()[3], kItaliano1252);
+}
+
+TEST_F(RigaDiComandoCups, AnUnknownCodePageIsRefusedOnTheCommandLineAndToldOnceFromTheSettings) {
+    scrivi(inRiga("utf8.txt"), kItaliano);
+    EsitoProcesso e = programma({"invia", "utf8.txt", "--codepage", "65001", "--si"});
+    EXPECT_EQ(e.stato, 3);
+    EXPECT_EQ(e.errori, "velmarin: la code page \"65001\" non è una code page a un byte conosciuta "
+                        "(per esempio 1252, 850, 437).\n");
+    EXPECT_EQ(e.uscita, "");
+
+    const fs::path ini = fs::path(utente.path().toStdString()) / "Velmarin.ini";
+    scrivi(ini, "CodePage=pippo\r\n");
+    e = programma({"invia", "utf8.txt", "--si"});
+    ASSERT_EQ(e.stato, 0) << e.errori;
+    // Named as the program found it, through its configuration folder.
+    const fs::path letto = fs::path(config.path().toStdString()) / "Velmarin" / "Velmarin.ini";
+    EXPECT_EQ(e.errori, "velmarin: Il file delle impostazioni:\n" + letto.string() +
+                            "\nnomina la code page \"pippo\", che non è una code page a un byte "
+                            "conosciuta.\nVerrà usata la code page 1252.\n");
+    ASSERT_TRUE(embosser->attendiLavori(1));
+    EXPECT_EQ(embosser->lavori()[0], kItaliano1252);
+    EXPECT_THAT(server->lavoriNonCompletati(), IsEmpty());
 }
 
 TEST_F(RigaDiComandoCups, StampantiListsThePrinterBoxesItemsWithTheDefaultMarked) {

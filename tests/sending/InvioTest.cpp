@@ -375,6 +375,16 @@ const Mittente kMittenti[] = {
     [](const std::string& p, const ContestoInvio& c) { return StampaFileBinario(p, c); },
 };
 
+TEST(MessaggioSenzaCodice, NamesTheFirstFewEachWithItsCodePointAndSaysWhenThereAreMore) {
+    const PaginaCodici pagina = *PaginaCodici::DaNumero(850);
+    CaratteriSenzaCodice senza;
+    for (char32_t c : std::u32string_view(U"→\u200B😀→€ΩЖ")) senza.aggiungi(c);
+    EXPECT_EQ(MessaggioSenzaCodice("/d/a.txt", senza, pagina),
+              "Il file /d/a.txt contiene 7 caratteri senza un codice nella code page 850 "
+              "dell'embosser: sono stati inviati come \"?\".\r\nCaratteri: \xE2\x86\x92 (U+2192), "
+              "U+200B, \xF0\x9F\x98\x80 (U+1F600), \xE2\x82\xAC (U+20AC), \xCE\xA9 (U+03A9) e altri.");
+}
+
 TEST_F(Invio, UnreadableFileCancelsTheJobAndSaysSoInsteadOfASummary) {
     const std::string mancante = (cartella / "non-esiste.txt").string();
     const std::string collegamentoRotto = (cartella / "rotto.txt").string();

@@ -151,6 +151,32 @@ TEST(Impostazioni, WritesTheThreeLinesWithCrLf) {
               "DefaultPath=/home/u/\r\nRighe= 30\r\nCaratteri=\r\n");
 }
 
+TEST(Impostazioni, TheCodePageIsTheLineWhoseWholeKeyNamesItAndStaysWhenWritten) {
+    struct Caso {
+        std::string contenuto, codePage;
+    } casi[] = {
+        {"CodePage=850\r\n", "850"},
+        {"  CodePage =  cp850 \r\nRighe=30\r\n", "cp850"},
+        {"CodePage=850\r\nCodePage=437\r\n", "437"},
+        {"codepage=850\r\n", ""},
+        {"MiaCodePage=850\r\n", ""},
+        {"DefaultPath=/CodePage=850/\r\n", ""},
+        {"CodePage 850\r\n", ""},
+    };
+    for (const Caso& c : casi) {
+        ValoriImpostazioni valori = kAvvio;
+        LeggiContenuto(c.contenuto, valori, '/');
+        EXPECT_EQ(valori.CodePage, c.codePage) << c.contenuto;
+    }
+    // Kept as read, after the three lines; a file that names none stays three lines.
+    const ValoriImpostazioni conPagina{"/u/", "27", "29", "cp850"};
+    EXPECT_EQ(ScriviContenuto(conPagina),
+              "DefaultPath=/u/\r\nRighe=27\r\nCaratteri=29\r\nCodePage=cp850\r\n");
+    ValoriImpostazioni riletto = kAvvio;
+    LeggiContenuto(ScriviContenuto(conPagina), riletto, '/');
+    EXPECT_EQ(riletto.CodePage, "cp850");
+}
+
 TEST(Impostazioni, AWrittenFileReadsBackTheSame) {
     CartellaProva dir;
     const std::string file = dir / "Velmarin.ini";
@@ -184,28 +210,28 @@ TEST(Impostazioni, TheBrailleValuesAreWrittenFirstWhenSetAndReadBackByTheirWhole
     scritto.TabellaBraille = "language:it type:literary dots:6 region:it";
     scritto.FileTabellaBraille = "/usr/share/liblouis/tables/it.tbl";
     // A folder of one's own named like a key of the first three.
-    scritto.CodiceEmbosser = "/home/u/Righe/Caratteri/mio.dis";
+    scritto.CodiceBraille = "/home/u/Righe/Caratteri/mio.dis";
     const std::string byte = ScriviContenuto(scritto);
     EXPECT_EQ(byte,
               "TabellaBraille=language:it type:literary dots:6 region:it\r\n"
               "FileTabellaBraille=/usr/share/liblouis/tables/it.tbl\r\n"
-              "CodiceEmbosser=/home/u/Righe/Caratteri/mio.dis\r\n"
+              "CodiceBraille=/home/u/Righe/Caratteri/mio.dis\r\n"
               "DefaultPath=/home/u/\r\nRighe=27\r\nCaratteri=29\r\n");
     ValoriImpostazioni letti = kAvvio;
     LeggiContenuto(byte, letti, '/');
     EXPECT_EQ(letti.TabellaBraille, scritto.TabellaBraille);
     EXPECT_EQ(letti.FileTabellaBraille, scritto.FileTabellaBraille);
-    EXPECT_EQ(letti.CodiceEmbosser, scritto.CodiceEmbosser);
+    EXPECT_EQ(letti.CodiceBraille, scritto.CodiceBraille);
     EXPECT_EQ(letti.Righe, "27");
     EXPECT_EQ(letti.Caratteri, "29");
 
     // The whole key, blanks around it allowed, case and all; "FileTabellaBraille" is not
     // "TabellaBraille".
     ValoriImpostazioni altri = kAvvio;
-    LeggiContenuto("  CodiceEmbosser  = de-de.dis \r\nXTabellaBraille=a\r\ncodiceembosser=b\r\n"
+    LeggiContenuto("  CodiceBraille  = de-de.dis \r\nXTabellaBraille=a\r\ncodicebraille=b\r\n"
                    "FileTabellaBraille=/t/x.ctb\r\n",
                    altri, '/');
-    EXPECT_EQ(altri.CodiceEmbosser, "de-de.dis");
+    EXPECT_EQ(altri.CodiceBraille, "de-de.dis");
     EXPECT_EQ(altri.TabellaBraille, "");
     EXPECT_EQ(altri.FileTabellaBraille, "/t/x.ctb");
 }

@@ -71,6 +71,9 @@ TEST(RigaDiComando, EachFormAsksForItsAction) {
         {{"traduci", "a.txt", "--copie", "2"}, Azione::Errore, "opzione non prevista per traduci"},
         {{"--stampante", "E"}, Azione::Errore, "opzione non prevista per la finestra: --stampante"},
         {{"tabella", "--si=no"}, Azione::Errore, "l'opzione --si non prende valori"},
+        {{"stampanti", "--codepage", "850"}, Azione::Errore,
+         "opzione non prevista per stampanti: --codepage"},
+        {{"--codepage=850"}, Azione::Errore, "opzione non prevista per la finestra: --codepage"},
     };
     for (const Caso& c : casi) {
         std::string riga;
@@ -87,11 +90,11 @@ TEST(RigaDiComando, EachFormAsksForItsAction) {
 
 TEST(RigaDiComando, TheTranslationsOptionsAreTakenAsTyped) {
     const RichiestaRiga i = LeggiRigaDiComando(
-        {"invia", "a.txt", "--braille", "Inglese UEB, abbreviato", "--codice=de-de.dis",
+        {"invia", "a.txt", "--braille", "Inglese UEB, abbreviato", "--codice-braille=de-de.dis",
          "--caratteri", "32", "--righe", "25"});
     ASSERT_EQ(i.azione, Azione::Invia) << i.errore;
     EXPECT_EQ(i.braille, "Inglese UEB, abbreviato");
-    EXPECT_EQ(i.codice, "de-de.dis");
+    EXPECT_EQ(i.codiceBraille, "de-de.dis");
     EXPECT_EQ(i.caratteri, "32");
     EXPECT_EQ(i.righe, "25");
     const RichiestaRiga t = LeggiRigaDiComando({"traduci", "a.txt", "-o", "b.brf", "--unicode"});
@@ -109,7 +112,10 @@ TEST(RigaDiComando, OptionsGiveTheBoxesTextsAsTypedAndFilesKeepTheirOrder) {
     EXPECT_EQ(t.righe, "-3");  // a value, though it begins with a dash
     EXPECT_EQ(t.stampante, "Tattile");
     EXPECT_EQ(t.copie, std::nullopt);
+    EXPECT_EQ(t.codePage, std::nullopt);
     EXPECT_TRUE(t.si);
+    EXPECT_EQ(LeggiRigaDiComando({"tabella", "--codepage", " cp850"}).codePage, " cp850");
+    EXPECT_EQ(LeggiRigaDiComando({"invia", "a.txt", "--codepage=437"}).codePage, "437");
 
     const RichiestaRiga i =
         LeggiRigaDiComando({"invia", "b.txt", "--copie=", "a.brf", "--", "--strano", "-"});

@@ -205,6 +205,24 @@ TEST_F(ComandiWin, TheExesCommandsSendWhatTheButtonsSend) {
     EXPECT_NE(atteso.find(" (predefinita)"), std::string::npos);
 }
 
+// A file as Notepad writes UTF-8 (with or without its mark) reaches the embosser in the system's
+// ANSI code page, one code a character, and what that page lacks is told.
+TEST_F(ComandiWin, AUtf8TextFileReachesTheEmbosserInTheAnsiCodePage) {
+    if (GetACP() != 1252) GTEST_SKIP() << "the bytes are written for code page 1252, not " << GetACP();
+    const std::string testo = "Perch\xC3\xA9 la citt\xC3\xA0 \xC3\xA8 cos\xC3\xAC bella?\r\n"
+                              "\xE2\x82\xAC \xE2\x86\x92 fine\r\n";
+    std::ofstream(programma_ / "senza.txt", std::ios::binary) << testo;
+    std::ofstream(programma_ / "marca.txt", std::ios::binary) << "\xEF\xBB\xBF" + testo;
+    const Risultato r =
+        esegui("invia senza.txt marca.txt --si --stampante " + stampante_, programma_);
+    ASSERT_EQ(r.stato, 0u) << r.errori;
+    const std::string atteso = "Perch\xE9 la citt\xE0 \xE8 cos\xEC bella?\r\n\x80 ? fine\r\n\x0c";
+    EXPECT_EQ(prossime(2), (std::vector<std::string>{atteso, atteso}));
+    EXPECT_NE(r.errori.find("senza un codice nella code page 1252 dell'embosser"), std::string::npos)
+        << r.errori;
+    EXPECT_NE(r.errori.find("\xE2\x86\x92 (U+2192)"), std::string::npos) << r.errori;
+}
+
 // Wine's spooler tells nothing of a paused or rejecting CUPS queue, so a job it refuses cannot be
 // made here: the print failure's status is the Linux tests' to check.
 TEST_F(ComandiWin, ExitStatusesTellSuccessRefusalAndFileFailureApart) {

@@ -1,0 +1,257 @@
+#include "PaginaCodici.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cerrno>
+#include <iconv.h>
+#endif
+
+namespace velmarin {
+
+namespace {
+
+using Caratteri = std::array<char32_t, 256>;
+
+// Windows-1252 beyond ASCII: 0x80-0x9F here, 0xA0-0xFF as Latin-1. Kept in the program, so
+// that the default page never depends on what the system's converter holds.
+constexpr char32_t k1252Da80[32] = {
+    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
+    0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178,
+};
+
+Caratteri tabella1252() {
+    Caratteri t{};
+    for (unsigned b = 0; b < 256; ++b) t[b] = b < 0x80 || b >= 0xA0 ? b : k1252Da80[b - 0x80];
+    return t;
+}
+
+#ifdef _WIN32
+
+bool leggiTabella(unsigned numero, Caratteri& t) {
+    CPINFO info{};
+    if (!IsValidCodePage(numero) || !GetCPInfo(numero, &info) || info.MaxCharSize != 1) return false;
+    for (unsigned b = 0; b < 256; ++b) {
+        const char c = static_cast<char>(b);
+        wchar_t w[4];
+        const int n = MultiByteToWideChar(numero, MB_ERR_INVALID_CHARS, &c, 1, w, 4);
+        t[b] = n == 1 ? static_cast<char32_t>(w[0]) : PaginaCodici::kNessunCarattere;
+    }
+    return true;
+}
+
+#else
+
+// iconv's name for a Windows code page identifier.
+std::string nomeIconv(unsigned numero) {
+    if (numero >= 28591 && numero <= 28599) return "ISO-8859-" + std::to_string(numero - 28590);
+    if (numero == 28603) return "ISO-8859-13";
+    if (numero == 28605) return "ISO-8859-15";
+    return "CP" + std::to_string(numero);
+}
+
+bool leggiTabella(unsigned numero, Caratteri& t) {
+    iconv_t cd = iconv_open("UTF-32LE", nomeIconv(numero).c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    bool unByte = true;
+    for (unsigned b = 0; b < 256 && unByte; ++b) {
+        char c = static_cast<char>(b);
+        unsigned char u[16];
+        char* in = &c;
+        char* out = reinterpret_cast<char*>(u);
+        std::size_t restaIn = 1, restaOut = sizeof u;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        const std::size_t r = iconv(cd, &in, &restaIn, &out, &restaOut);
+        const std::size_t fatti = sizeof u - restaOut;
+        t[b] = PaginaCodici::kNessunCarattere;
+        if (r == static_cast<std::size_t>(-1)) {
+            // A byte that starts a longer sequence: the page has more than one byte a character.
+            if (errno == EINVAL) unByte = false;
+        } else if (fatti == 4) {
+            t[b] = static_cast<char32_t>(u[0] | u[1] << 8 | u[2] << 16 | static_cast<char32_t>(u[3]) << 24);
+        } else if (fatti > 4) {
+            unByte = false;
+        }
+    }
+    iconv_close(cd);
+    return unByte;
+}
+
+#endif
+
+}  // namespace
+
+struct PaginaCodici::Tabelle {
+    Caratteri caratteri{};
+    std::array<std::int16_t, 256> bassi{};                // the codes of U+0000 to U+00FF
+    std::vector<std::pair<char32_t, unsigned char>> alti;  // the others, sorted
+
+    explicit Tabelle(const Caratteri& t) : caratteri(t) {
+        bassi.fill(-1);
+        for (unsigned b = 256; b-- > 0;) {
+            const char32_t c = caratteri[b];
+            // A control code beyond ASCII shows nothing, on any page.
+            if (c >= 0x80 && c <= 0x9F) caratteri[b] = kNessunCarattere;
+        }
+        // Where two codes have one character, the lower code is its code.
+        for (unsigned b = 256; b-- > 0;) {
+            const char32_t c = caratteri[b];
+            if (c == kNessunCarattere) continue;
+            if (c < 256)
+                bassi[c] = static_cast<std::int16_t>(b);
+            else
+                alti.emplace_back(c, static_cast<unsigned char>(b));
+        }
+        std::stable_sort(alti.begin(), alti.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        alti.erase(std::unique(alti.begin(), alti.end(),
+                               [](const auto& a, const auto& b) { return a.first == b.first; }),
+                   alti.end());
+    }
+};
+
+void CaratteriSenzaCodice::aggiungi(char32_t c) {
+    ++quanti;
+    if (std::find(primi.begin(), primi.end(), c) != primi.end()) return;
+    if (primi.size() < kPrimi)
+        primi.push_back(c);
+    else
+        altri = true;
+}
+
+std::string CarattereInUtf8(char32_t c) {
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    std::string s;
+    if (c < 0x80) {
+        s += static_cast<char>(c);
+    } else if (c < 0x800) {
+        s += static_cast<char>(0xC0 | c >> 6);
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        s += static_cast<char>(0xE0 | c >> 12);
+        s += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        s += static_cast<char>(0xF0 | c >> 18);
+        s += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+        s += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return s;
+}
+
+PaginaCodici::PaginaCodici(unsigned numero, std::shared_ptr<const Tabelle> tabelle)
+    : numero_(numero), tabelle_(std::move(tabelle)) {}
+
+std::optional<PaginaCodici> PaginaCodici::DaNumero(unsigned numero) {
+    // 0 to 3 and 42 are Windows' names for other pages (the ANSI, the OEM...), not pages.
+    if (numero <= 3 || numero == 42 || numero > 65535) return std::nullopt;
+    Caratteri t{};
+#ifdef _WIN32
+    if (!leggiTabella(numero, t)) return std::nullopt;
+#else
+    if (numero == kPredefinita)
+        t = tabella1252();
+    else if (!leggiTabella(numero, t))
+        return std::nullopt;
+#endif
+    // The line ends, the form feed, ESC and the table's letters are the same codes everywhere.
+    for (unsigned b = 0; b < 0x80; ++b)
+        if (t[b] != b) return std::nullopt;
+    return PaginaCodici(numero, std::make_shared<const Tabelle>(t));
+}
+
+std::optional<PaginaCodici> PaginaCodici::DaNome(std::string_view nome) {
+    const auto inizio = nome.find_first_not_of(' ');
+    if (inizio == std::string_view::npos) return std::nullopt;
+    nome = nome.substr(inizio, nome.find_last_not_of(' ') - inizio + 1);
+    std::string s(nome);
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    std::string_view resto(s);
+    for (std::string_view prefisso : {"windows", "cp", "ibm"})
+        if (resto.substr(0, prefisso.size()) == prefisso) {
+            resto.remove_prefix(prefisso.size());
+            if (!resto.empty() && (resto[0] == '-' || resto[0] == ' ')) resto.remove_prefix(1);
+            break;
+        }
+    if (resto.empty() || resto.size() > 5) return std::nullopt;
+    unsigned numero = 0;
+    for (char c : resto) {
+        if (c < '0' || c > '9') return std::nullopt;
+        numero = numero * 10 + static_cast<unsigned>(c - '0');
+    }
+    return DaNumero(numero);
+}
+
+PaginaCodici PaginaCodici::Predefinita() {
+#ifdef _WIN32
+    if (auto ansi = DaNumero(GetACP())) return *std::move(ansi);
+    if (auto p = DaNumero(kPredefinita)) return *std::move(p);
+#endif
+    return PaginaCodici(kPredefinita, std::make_shared<const Tabelle>(tabella1252()));
+}
+
+char32_t PaginaCodici::carattere(unsigned char b) const { return tabelle_->caratteri[b]; }
+
+int PaginaCodici::codice(char32_t c) const {
+    if (c < 256) return tabelle_->bassi[c];
+    const auto& alti = tabelle_->alti;
+    const auto it = std::lower_bound(alti.begin(), alti.end(), c,
+                                     [](const auto& voce, char32_t x) { return voce.first < x; });
+    return it != alti.end() && it->first == c ? it->second : -1;
+}
+
+void PaginaCodici::codifica(std::u32string_view testo, std::string& uscita,
+                            CaratteriSenzaCodice& senza) const {
+    const std::size_t inizio = uscita.size();
+    uscita.resize(inizio + testo.size());
+    char* o = uscita.data() + inizio;
+    for (const char32_t c : testo) {
+        int b = c < 0x80 ? static_cast<int>(c) : codice(c);
+        if (b < 0) {
+            senza.aggiungi(c);
+            b = '?';
+        }
+        *o++ = static_cast<char>(b);
+    }
+}
+
+std::string PaginaCodici::inUtf8(std::string_view codici) const {
+    std::string s;
+    s.reserve(codici.size() * 2);
+    for (const char b : codici) s += CarattereInUtf8(carattere(static_cast<unsigned char>(b)));
+    return s;
+}
+
+namespace {
+
+bool copiaComeCodici([[maybe_unused]] const PaginaCodici& pagina) {
+#ifdef _WIN32
+    return pagina.numero() == GetACP();
+#else
+    return false;
+#endif
+}
+
+}  // namespace
+
+std::string InizioCopiaLeggibile(const PaginaCodici& pagina) {
+#ifdef _WIN32
+    if (!copiaComeCodici(pagina)) return "\xEF\xBB\xBF";
+#endif
+    (void)pagina;
+    return {};
+}
+
+std::string CopiaLeggibile(std::string_view codici, const PaginaCodici& pagina) {
+    return copiaComeCodici(pagina) ? std::string(codici) : pagina.inUtf8(codici);
+}
+
+}  // namespace velmarin
