@@ -88,11 +88,14 @@ QtFormStampa::QtFormStampa(QWidget* parent)
             break;
         }
         case TipoControllo::ElencoBraille: {
-            // Not editable: only a table of the list can be chosen. Qt names such a box after its
-            // item; screen readers take its name from the label it is the buddy of.
-            auto* combo = new QComboBox(this);
+            // Not editable: only a table of the list can be chosen.
+            auto* combo = new ElencoTabelleBraille(this);
             combo->addItem(testo);
             if (ultimaEtichetta) ultimaEtichetta->setBuddy(combo);
+            // Moved by the arrows while closed: the item is told (the open list tells its own).
+            connect(combo, &QComboBox::currentIndexChanged, combo, [combo] {
+                if (combo->hasFocus() && !combo->view()->isVisible()) annunciaVoceElenco(combo);
+            });
             w = combo;
             break;
         }

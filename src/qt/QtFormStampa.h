@@ -2,12 +2,12 @@
 // and the Finestra seam over them.
 #pragma once
 
+#include <QComboBox>
 #include <QDialog>
 #include <memory>
 
 #include "Finestra.h"
 
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -15,6 +15,14 @@ class QPushButton;
 namespace velmarin {
 
 class FormStampa;
+
+// The list of braille tables: a QComboBox of its own class, so that screen readers are told of
+// it as AccessibilitaQt describes it (they hear the item it shows).
+class ElencoTabelleBraille : public QComboBox {
+    Q_OBJECT
+public:
+    using QComboBox::QComboBox;
+};
 
 // A QDialog because only a dialog gives Qt buttons the default (Enter) role; it is shown as an
 // ordinary top-level window, and screen readers are told it is one (AccessibilitaQt).

@@ -189,6 +189,11 @@ TEST_F(FinestraQt, ScreenReadersHearEveryBoxByItsLabel) {
         etichette.push_back(altro ? altro->text(QAccessible::Name).toStdString() : "<none>");
     EXPECT_EQ(etichette, std::vector<std::string>{"Braille"});
     EXPECT_EQ(controllo<QLabel>("LblBraille")->buddy(), controllo<QComboBox>("ComboBraille"));
+    // The item shown is its text too: Orca speaks it after the label.
+    ASSERT_NE(braille->textInterface(), nullptr);
+    EXPECT_EQ(braille->textInterface()->text(0, braille->textInterface()->characterCount()),
+              "Nessuna traduzione");
+    EXPECT_EQ(braille->role(), QAccessible::ComboBox);
 }
 
 TEST_F(FinestraQt, TheBrailleListIsNotEditableAndStartsOnNoTranslation) {
