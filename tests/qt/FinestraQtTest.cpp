@@ -211,6 +211,9 @@ TEST_F(FinestraQt, TheBrailleListIsNotEditableAndStartsOnNoTranslation) {
     EXPECT_EQ(finestra->tabellaBraille(), "Italiano, 6 punti");
     finestra->impostaTabellaBraille("una che non c'è");
     EXPECT_EQ(finestra->tabellaBraille(), "Nessuna traduzione");
+    // Alt+B, the label's access key, takes the focus there.
+    QTest::keyClick(focus(), Qt::Key_B, Qt::AltModifier);
+    EXPECT_EQ(nomeFocus(), "ComboBraille");
     // The open list is wide enough for the longest name.
     EXPECT_GE(combo->view()->minimumWidth(),
               combo->fontMetrics().horizontalAdvance("Italiano informatico, 8 punti"));
