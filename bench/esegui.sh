@@ -16,7 +16,7 @@ bash scripts/dipendenze.sh test
 unset QT_QPA_PLATFORMTHEME LPDEST PRINTER CUPS_SERVER
 
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMARIN_TESTS=ON > /dev/null
-cmake --build build-bench --target bench_stampa bench_avvio bench_dialogo_vuoto > /dev/null
+cmake --build build-bench --target bench_stampa bench_avvio bench_dialogo_vuoto velmarin > /dev/null
 cmake -S . -B build-bench-win -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$radice/cmake/mingw-w64.cmake" -DVELMARIN_GUI=OFF > /dev/null
 cmake --build build-bench-win --target bench_invio_win > /dev/null
@@ -24,4 +24,5 @@ cmake --build build-bench-win --target bench_invio_win > /dev/null
 exec build-bench/bench/bench_stampa \
   --avvio "$radice/build-bench/bench/bench_avvio" \
   --dialogo "$radice/build-bench/bench/bench_dialogo_vuoto" \
-  --win "$radice/build-bench-win/bench/bench_invio_win.exe" "$@"
+  --win "$radice/build-bench-win/bench/bench_invio_win.exe" \
+  --velmarin "$radice/build-bench/src/qt/velmarin" "$@"
