@@ -70,19 +70,29 @@ struct Figlio {
     int uscita = -1;    // its stdout, when asked for
 };
 
+// A child's arguments and environment (this process's, with `env` in place) as posix_spawn takes
+// them.
+struct Avvio {
+    std::vector<std::string> ambiente;
+    std::vector<char*> av, ev;
+    Avvio(const std::vector<std::string>& argomenti, const std::map<std::string, std::string>& env) {
+        for (char** e = environ; *e; ++e) {
+            const std::string voce = *e;
+            if (!env.count(voce.substr(0, voce.find('=')))) ambiente.push_back(voce);
+        }
+        for (const auto& [k, v] : env) ambiente.push_back(k + "=" + v);
+        for (const auto& a : argomenti) av.push_back(const_cast<char*>(a.c_str()));
+        av.push_back(nullptr);
+        for (const auto& e : ambiente) ev.push_back(const_cast<char*>(e.c_str()));
+        ev.push_back(nullptr);
+    }
+};
+
 Figlio lancia(const std::vector<std::string>& argomenti, const std::map<std::string, std::string>& env,
               bool conIngresso, bool conUscita, bool senzaErrori = false) {
-    std::vector<std::string> ambiente;
-    for (char** e = environ; *e; ++e) {
-        const std::string voce = *e;
-        if (!env.count(voce.substr(0, voce.find('=')))) ambiente.push_back(voce);
-    }
-    for (const auto& [k, v] : env) ambiente.push_back(k + "=" + v);
-    std::vector<char*> av, ev;
-    for (const auto& a : argomenti) av.push_back(const_cast<char*>(a.c_str()));
-    av.push_back(nullptr);
-    for (const auto& e : ambiente) ev.push_back(const_cast<char*>(e.c_str()));
-    ev.push_back(nullptr);
+    Avvio a(argomenti, env);
+    auto& av = a.av;
+    auto& ev = a.ev;
 
     posix_spawn_file_actions_t azioni;
     posix_spawn_file_actions_init(&azioni);
@@ -126,23 +136,13 @@ int attendi(pid_t pid) {
 // `uscita`; its peak resident memory in KiB in `picco`. The exit status.
 int eseguiSuFile(const std::vector<std::string>& argomenti, const std::map<std::string, std::string>& env,
                  const fs::path& ingresso, const fs::path& uscita, long& picco) {
-    std::vector<std::string> ambiente;
-    for (char** e = environ; *e; ++e) {
-        const std::string voce = *e;
-        if (!env.count(voce.substr(0, voce.find('=')))) ambiente.push_back(voce);
-    }
-    for (const auto& [k, v] : env) ambiente.push_back(k + "=" + v);
-    std::vector<char*> av, ev;
-    for (const auto& a : argomenti) av.push_back(const_cast<char*>(a.c_str()));
-    av.push_back(nullptr);
-    for (const auto& e : ambiente) ev.push_back(const_cast<char*>(e.c_str()));
-    ev.push_back(nullptr);
+    Avvio a(argomenti, env);
     posix_spawn_file_actions_t azioni;
     posix_spawn_file_actions_init(&azioni);
     posix_spawn_file_actions_addopen(&azioni, 0, ingresso.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&azioni, 1, uscita.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = -1;
-    if (posix_spawnp(&pid, av[0], &azioni, nullptr, av.data(), ev.data()) != 0)
+    if (posix_spawnp(&pid, a.av[0], &azioni, nullptr, a.av.data(), a.ev.data()) != 0)
         muori("cannot start " + argomenti[0]);
     posix_spawn_file_actions_destroy(&azioni);
     int st = 0;
