@@ -636,10 +636,18 @@ int main(int argc, char** argv) {
             stampaRiga("byte-for-byte 10 MiB, Windows build under Wine (not run: no --win)", {},
                        "the Linux build", {});
         } else {
+            // A home of the benchmark's own: what Wine writes beside its prefix never reaches
+            // the caller's (scripts/ambiente-privato.sh does the same for the tests).
+            const fs::path casa = banco.base() / "casa-wine";
             std::map<std::string, std::string> envWine{
                 {"WINEPREFIX", (banco.base() / "wine").string()},
                 {"WINEDEBUG", "-all"},
-                {"WINEDLLOVERRIDES", "mscoree,mshtml="}};
+                {"WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe=d"},
+                {"HOME", casa.string()},
+                {"XDG_CONFIG_HOME", (casa / ".config").string()},
+                {"XDG_DATA_HOME", (casa / ".local/share").string()},
+                {"XDG_CACHE_HOME", (casa / ".cache").string()}};
+            fs::create_directories(casa);
             if (xvfb) envWine["DISPLAY"] = display;
             // The prefix is made once the queues exist, so that Wine lists them as printers;
             // one Wine server for the whole row.

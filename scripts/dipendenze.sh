@@ -65,6 +65,7 @@ pacchetti=(
   shared-mime-info        # update-mime-database: a private MIME database for the "Open with" check
   libglib2.0-bin          # gio: asks that database what a file is and who opens it
   nsis                    # makensis: the Windows installer
+  dpkg-repack             # packs a velmarin installed before the checks, to put it back after
 )
 
 case "${1:-programma}" in

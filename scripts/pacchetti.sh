@@ -12,7 +12,8 @@
 #     executable's header, resources and symbols checked; the installer run silently under Wine
 #     per user and per machine, the installed program started and closed, a .brf file opened
 #     with it through the file type the installer registered, the uninstaller run.
-# Leaves nothing running and nothing installed. Exit status: non-zero when a check fails.
+# Leaves nothing running and nothing installed; a velmarin that was installed before (a
+# developer's) is installed again as it was. Exit status: non-zero when a check fails.
 set -euo pipefail
 radice=$(cd "$(dirname "$0")/.." && pwd)
 cd "$radice"
@@ -32,14 +33,26 @@ mkdir -p "$TMP/tmp"
 export TMPDIR=$TMP/tmp
 PIDS=()
 installato=
+riserva=
 source scripts/ambiente-privato.sh
+# ripristina: the velmarin installed before the checks, packed again from its installed files
+# (dpkg-repack) before ours replaced it, goes back with the manual or automatic mark it had.
+ripristina() {
+  [ -n "$riserva" ] || return 0
+  local deb
+  deb=$(ls "$riserva"/velmarin_*.deb)
+  apt-get -o DPkg::Lock::Timeout=600 install -y -qq --allow-downgrades "$deb" >/dev/null || return 1
+  if [ "$(cat "$riserva/segno")" = auto ]; then apt-mark auto velmarin >/dev/null || return 1; fi
+  riserva=
+}
 fine() {
   ferma_ambiente_privato
   if [ -n "$installato" ]; then
     apt-get -o DPkg::Lock::Timeout=600 purge -y -qq velmarin >/dev/null 2>&1 || true
   fi
+  ripristina || echo "pacchetti: the velmarin installed before could not be put back: $riserva" >&2
   chmod -R u+w "$TMP" 2>/dev/null || true
-  rm -rf "$TMP"
+  if [ -z "$riserva" ]; then rm -rf "$TMP"; fi
 }
 trap fine EXIT
 
@@ -191,6 +204,15 @@ prova_installato() {
 
 if [ "$(id -u)" -eq 0 ]; then
   echo "-- installed with apt, started as the user nobody"
+  if dpkg-query -W -f='${Status}' velmarin 2>/dev/null | grep -q 'install ok installed'; then
+    prima=$(dpkg-query -W -f='${Version}' velmarin)
+    echo "velmarin $prima is installed here: it is put back after the checks"
+    mkdir -p "$TMP/riserva"
+    (cd "$TMP/riserva" && dpkg-repack velmarin >/dev/null)
+    if apt-mark showauto velmarin | grep -qx velmarin; then echo auto; else echo manual; fi \
+      >"$TMP/riserva/segno"
+    riserva=$TMP/riserva
+  fi
   installato=1
   apt-get -o DPkg::Lock::Timeout=600 install -y -qq "./$deb" >/dev/null
   verifica "the package installs /usr/bin/velmarin" test -x /usr/bin/velmarin
@@ -202,6 +224,11 @@ if [ "$(id -u)" -eq 0 ]; then
   installato=
   verifica "removing the package takes the program away" test ! -e /usr/bin/velmarin
   verifica "and its MIME type" test ! -e /usr/share/mime/text/x-brf.xml
+  if [ -n "$riserva" ]; then
+    ripristina
+    verifica "the velmarin installed before is back, version $prima" \
+      test "$(dpkg-query -W -f='${Status} ${Version}' velmarin)" = "install ok installed $prima"
+  fi
 else
   echo "-- not root, so not installed: its files are unpacked into folders that cannot be written"
   chmod -R a-w "$TMP/deb"

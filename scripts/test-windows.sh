@@ -42,8 +42,6 @@ trap fine EXIT
 CATTURA=$TMP/cattura
 CUPS_SERVER=$(bash "$ROOT/scripts/server-stampa.sh" start "$SERVER" Velmarin-A "$CATTURA")
 export CUPS_SERVER
-export HOME=$TMP/home
-mkdir -p "$HOME"
 unset LPDEST PRINTER
 PORTA_CUPS=$(sed -n 's/^Listen 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$SERVER/conf/cupsd.conf")
 

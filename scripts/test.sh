@@ -10,6 +10,12 @@ bash scripts/dipendenze.sh test
 
 # A desktop theme or a user's printer settings in the environment would change what tests see.
 unset QT_QPA_PLATFORMTHEME LPDEST PRINTER CUPS_SERVER
+# A home of the suite's own, new each run: what the programs under test write there (the file
+# chooser's history, say) never reaches the caller's, nor does the caller's reach them.
+rm -rf build/casa
+mkdir -p build/casa
+export HOME=$radice/build/casa
+unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME
 export QT_QPA_PLATFORM=offscreen
 # Qt's per-user runtime folder: the suite's own when the caller has none, instead of one in /tmp.
 if [ -z "${XDG_RUNTIME_DIR:-}" ]; then

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,27 @@ namespace {
 enum class Fase { Apertura, Creazione, Invio, Chiusura };
 
 const char* const kNonRisponde = "il server di stampa non risponde";
+
+// The next step when the print server cannot be reached or does not answer: the service of
+// this machine is started (or restarted) by its administrator; a server elsewhere is not ours.
+std::string rimedioServer(bool risponde) {
+    const std::string server = cupsServer();
+    const bool locale = server.empty() || server[0] == '/' || server == "localhost" ||
+                        server.rfind("localhost:", 0) == 0 || server.rfind("127.", 0) == 0 ||
+                        server == "::1" || server == "[::1]";
+    if (!locale)
+        return "Controllare che il server di stampa " + server +
+               " sia acceso e raggiungibile, e riprovare.";
+    return risponde ? "Avviare il servizio di stampa (sudo systemctl start cups) e riprovare."
+                    : "Se continua a non rispondere, riavviare il servizio di stampa "
+                      "(sudo systemctl restart cups) e riprovare.";
+}
+
+EsitoSpooler nonRisponde() {
+    EsitoSpooler e = EsitoSpooler::errore(kNonRisponde);
+    e.rimedio = rimedioServer(false);
+    return e;
+}
 
 // Every spooler status becomes a reason for the user here, and only here. Decisions rest on the
 // IPP status; libcups's message texts are often a stale errno and are not shown. A reason is a
@@ -63,7 +85,11 @@ EsitoSpooler esitoDa(ipp_status_t st, Fase fase) {
         default:
             break;
     }
-    if (motivo) return EsitoSpooler::errore(motivo);
+    if (motivo) {
+        EsitoSpooler e = EsitoSpooler::errore(motivo);
+        if (st == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE) e.rimedio = rimedioServer(true);
+        return e;
+    }
     char testo[128];
     std::snprintf(testo, sizeof testo, "%s (codice IPP 0x%04x)",
                   st < IPP_STATUS_ERROR_INTERNAL ? "il server di stampa ha rifiutato il lavoro"
@@ -76,7 +102,7 @@ EsitoSpooler esitoDa(ipp_status_t st, Fase fase) {
 // whatever status libcups made of it.
 EsitoSpooler esitoDopoGuasto(http_t* http, Fase fase) {
     const int e = http ? httpError(http) : 0;
-    if (e == ETIMEDOUT || e == EAGAIN || e == EWOULDBLOCK) return EsitoSpooler::errore(kNonRisponde);
+    if (e == ETIMEDOUT || e == EAGAIN || e == EWOULDBLOCK) return nonRisponde();
     const ipp_status_t st = cupsLastError();
     // A failure with no status of its own (a refused write) is a lost connection.
     return esitoDa(st > IPP_STATUS_OK_EVENTS_COMPLETE ? st : IPP_STATUS_ERROR_INTERNAL, fase);
@@ -280,8 +306,8 @@ public:
         ipp_t* req = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
         ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
         chiediAttributi(req, {"printer-name", "printer-type"});
-        EsitoSpooler guasto;  // the list stays empty: start-up goes on without printers
-        ipp_t* risposta = chiedi(req, guasto);
+        // With no answer the list stays empty: start-up goes on without printers.
+        ipp_t* risposta = chiedi(req, e.esito);
         std::string delServer;
         // One group of attributes per printer, in the server's order (by name, without case);
         // a group's attributes come in any order, so each is taken whole at its end.
@@ -330,6 +356,12 @@ public:
         }
         ippDelete(risposta);
         return r;
+    }
+
+    // The README's raw queue for a network embosser.
+    std::string comeAggiungereStampante() const override {
+        return "Creare la coda dell'embosser con lpadmin, per esempio: "
+               "sudo lpadmin -p Embosser -E -v socket://192.168.1.50:9100";
     }
 
     Ricerca almenoUna() override {
@@ -556,10 +588,14 @@ private:
             httpClose(domande_);
             domande_ = nullptr;
         }
+        // A question has one timeout in all, however libcups waits inside it (a second for a
+        // 100-continue before the request's body, then for the answer).
+        scadenza_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAttesaServerMs);
         if (!domande_) {
             domande_ = connetti();
             serverDomande_ = server;
             portaDomande_ = ippPort();
+            if (domande_) httpSetTimeout(domande_, 0.1, entroLaScadenza, this);
         }
         if (!domande_) {
             ippDelete(req);
@@ -641,12 +677,18 @@ private:
         return stato;
     }
 
+    // libcups asks, at each tenth of a second without an answer, whether to go on waiting.
+    static int entroLaScadenza(http_t*, void* spooler) {
+        return std::chrono::steady_clock::now() < static_cast<SpoolerCups*>(spooler)->scadenza_;
+    }
+
     std::map<Handle, Aperta> aperte_;
     Handle ultimo_ = 0;
     Aperta* conBlocco_ = nullptr;  // the document whose block is the put area
     http_t* domande_ = nullptr;  // for the list and the look-ups; jobs have their own
     std::string serverDomande_;
     int portaDomande_ = 0;
+    std::chrono::steady_clock::time_point scadenza_;  // of the question being asked
 };
 
 }  // namespace

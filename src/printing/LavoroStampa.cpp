@@ -49,6 +49,16 @@ Conteggio conta(const std::vector<StatoConsegna>& stati, Fase fase, const char* 
 }
 }  // namespace
 
+std::string MessaggioSpoolerMuto(const EsitoSpooler& esito) {
+    return "Impossibile stampare: " + esito.motivo + ".\r\nNon è stato stampato nulla." +
+           (esito.rimedio.empty() ? "" : "\r\n" + esito.rimedio);
+}
+
+std::string MessaggioNessunaStampante(const Spooler& spooler) {
+    return "Non è installata nessuna stampante: non è stato stampato nulla.\r\n" +
+           spooler.comeAggiungereStampante();
+}
+
 LavoroStampa::LavoroStampa(Spooler& spooler, Messaggi& messaggi)
     : spooler_(spooler), messaggi_(messaggi) {}
 
@@ -64,7 +74,7 @@ bool LavoroStampa::ApriLavoroStampa(const std::string& testoBox, std::string& no
     nomeScelto.clear();
     // The spooler could not be asked: what stands in the way is told, not an unknown name.
     auto nonSiPuoChiedere = [this](const EsitoSpooler& esito) {
-        avvisa("Impossibile stampare: " + esito.motivo + ".\r\nNon è stato stampato nulla.");
+        avvisa(MessaggioSpoolerMuto(esito));
         return false;
     };
     // No device name is empty: an empty box matches nothing, and nothing need be asked.
@@ -82,8 +92,7 @@ bool LavoroStampa::ApriLavoroStampa(const std::string& testoBox, std::string& no
         const Ricerca qualcuna = spooler_.almenoUna();
         if (!qualcuna.esito.ok()) return nonSiPuoChiedere(qualcuna.esito);
         if (!qualcuna.installata)
-            avvisa("Non è installata nessuna stampante: non è stato stampato nulla.\r\n"
-                   "Installare la stampante e riprovare.");
+            avvisa(MessaggioNessunaStampante(spooler_));
         else
             messaggi_.mostra(kNonRiconosciuta, versione::kNomeProdotto, Pulsanti::Ok, Icona::Nessuna);
         return false;

@@ -32,6 +32,12 @@ struct EsitoConsegna {
     std::string inAttesa;  // a line for the summary when some job still waits, and why; or ""
 };
 
+// Why a job could not begin when the spooler could not be asked (the print server down or
+// silent), and when no printer is installed: what stands in the way, that nothing was printed,
+// and the next step.
+std::string MessaggioSpoolerMuto(const EsitoSpooler& esito);
+std::string MessaggioNessunaStampante(const Spooler& spooler);
+
 class LavoroStampa {
 public:
     LavoroStampa(Spooler& spooler, Messaggi& messaggi);

@@ -21,6 +21,8 @@ struct EsitoSpooler {
     };
     Stato stato = Stato::Ok;
     std::string motivo;  // UTF-8, Italian, for the user; empty when Ok
+    // What the user can do about it, in the platform's terms: one sentence, or empty.
+    std::string rimedio = {};
 
     bool ok() const { return stato == Stato::Ok; }
     static EsitoSpooler riuscito() { return {}; }
@@ -31,6 +33,7 @@ struct EsitoSpooler {
 struct ElencoStampanti {
     std::vector<std::string> nomi;
     std::string predefinita;
+    EsitoSpooler esito = {};  // not ok when the spooler could not be asked (the list is empty)
 };
 
 // Whether a printer is installed, or why the spooler could not tell.
@@ -81,6 +84,9 @@ public:
     }
     // Whether any printer at all is installed.
     virtual Ricerca almenoUna() { return {!stampanti().empty(), {}}; }
+    // How to install the printer that a user without any needs, in the platform's terms: one
+    // sentence.
+    virtual std::string comeAggiungereStampante() const { return "Installare la stampante e riprovare."; }
 
     // OpenPrinter: 0 when the name is not recognised.
     virtual Handle apri(const std::string& nome) = 0;

@@ -30,6 +30,11 @@ public:
 
     std::vector<std::string> stampanti() override;
     std::string predefinita() override;
+    // An embosser is added as a printer with the driver that passes the bytes on unchanged.
+    std::string comeAggiungereStampante() const override {
+        return "Aggiungere l'embosser in Impostazioni, Stampanti e scanner, con il driver "
+               "\"Generic / Text Only\", e riprovare.";
+    }
 
     Handle apri(const std::string& nome) override;
     EsitoSpooler iniziaDocumento(Handle h, const std::string& nomeDocumento) override;

@@ -61,7 +61,7 @@ int daTerminale(int argc, char** argv, const RichiestaRiga& richiesta) {
         BrailleLouis braille;
         stato = EseguiRigaDiComando(richiesta, *spooler, ambienteQt(), terminale, &braille);
     } catch (const std::exception& e) {
-        terminale.scriviErrore(std::string("velmarin: errore imprevisto (") + e.what() + ").\n");
+        terminale.scriviErrore(std::string("errore imprevisto (") + e.what() + ").\n");
     }
     terminale.terminaSeInterrotto();
     return stato;
@@ -69,20 +69,43 @@ int daTerminale(int argc, char** argv, const RichiestaRiga& richiesta) {
 
 QtMessageHandler gestoreQt = nullptr;
 
+void passaAQt(QtMsgType tipo, const QMessageLogContext& contesto, const QString& testo) {
+    if (gestoreQt)
+        gestoreQt(tipo, contesto, testo);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(tipo, contesto, testo)));
+}
+
+// What the platform plugin says while it starts, held back: without a display it is English
+// about plugins and connections, before a message of ours that says the same.
+struct MessaggioTrattenuto {
+    QtMsgType tipo;
+    QByteArray categoria;
+    QString testo;
+};
+std::vector<MessaggioTrattenuto> trattenuti;
+
+void lasciaPassareITrattenuti() {
+    for (const MessaggioTrattenuto& m : trattenuti)
+        passaAQt(m.tipo, QMessageLogContext(nullptr, 0, nullptr, m.categoria.constData()), m.testo);
+    trattenuti.clear();
+}
+
 // While QApplication starts, Qt's only fatal message is that no display could be opened; its
 // answer would be an abort. Say it plainly and end with a status of failure instead.
 void senzaSchermo(QtMsgType tipo, const QMessageLogContext& contesto, const QString& testo) {
     if (tipo != QtFatalMsg) {
-        if (gestoreQt)
-            gestoreQt(tipo, contesto, testo);
+        const QByteArray categoria = contesto.category ? contesto.category : "";
+        if (categoria.startsWith("qt.qpa"))
+            trattenuti.push_back({tipo, categoria, testo});
         else
-            std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(tipo, contesto, testo)));
+            passaAQt(tipo, contesto, testo);
         return;
     }
     const QString display = qEnvironmentVariable("DISPLAY");
     scrivi(stderr, "velmarin: impossibile aprire la finestra: nessuno schermo disponibile" +
                        (display.isEmpty() ? QString() : " (DISPLAY=" + display + ")") +
-                       ".\nAvviare Velmarin da una sessione grafica.\n");
+                       ".\nvelmarin: avviare Velmarin da una sessione grafica.\n");
     std::_Exit(1);
 }
 
@@ -121,6 +144,8 @@ int avviaVelmarin(int argc, char** argv) {
     gestoreQt = qInstallMessageHandler(senzaSchermo);
     QApplication app(argc, argv);
     qInstallMessageHandler(gestoreQt);
+    // The window opens: what the plugin said on the way is the user's to see.
+    lasciaPassareITrattenuti();
     // The screen readers' bridge connects to the session bus on the first widget that it is told
     // of, and the UI thread waits for the whole connection (on a session without a bus, for the
     // start of one: ~5 ms here). Connected now, the wait overlaps the window's construction. The

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <optional>
 
 #include "Avanzamento.h"
@@ -34,6 +35,27 @@ class IstanzaLibera : public Istanza {
 public:
     EsitoIstanza acquisisci() override { return EsitoIstanza::Unica; }
 };
+
+// The one question that a command asks the print server before anything else, on a thread of
+// its own: on a terminal the user hears once that the server is slow to answer, while the
+// spooler's own timeout bounds the wait.
+template <class Domanda>
+auto chiediAlServer(Terminale& terminale, Domanda domanda) {
+    auto risposta = std::async(std::launch::async, std::move(domanda));
+    if (risposta.wait_for(std::chrono::seconds(1)) == std::future_status::timeout &&
+        terminale.erroreInterattivo())
+        terminale.scriviErrore(
+            "Il server di stampa non risponde ancora: Velmarin attende qualche secondo.\n");
+    return risposta.get();
+}
+
+// The installed printers, one a line after a line of their own, the default marked.
+std::string elencoInstallate(const ElencoStampanti& elenco) {
+    std::string testo = "\r\nLe stampanti installate sono:";
+    for (const std::string& nome : elenco.nomi)
+        testo += "\r\n  " + nome + (nome == elenco.predefinita ? " (predefinita)" : "");
+    return testo;
+}
 
 int statoDi(EsitoComando esito) {
     switch (esito) {
@@ -112,12 +134,15 @@ bool FinestraTerminale::mostra(const std::string& testo, const std::string& tito
     if (pulsanti == Pulsanti::OkAnnulla) {
         if (si_) return true;
         terminale_.scriviErrore(righeTerminale(testo));
-        return terminale_.conferma();
+        if (terminale_.conferma()) return true;
+        // A status alone would leave whoever typed the key wondering.
+        terminale_.scriviErrore("Annullato: non è stato stampato nulla.\n");
+        return false;
     }
     if (titolo == kTitoloRiepilogo)
         terminale_.scriviUscita(righeTerminale(testo));
     else
-        terminale_.scriviErrore("velmarin: " + righeTerminale(testo));
+        terminale_.scriviErrore(righeTerminale(testo));
     return true;
 }
 
@@ -135,7 +160,7 @@ int EseguiRigaDiComando(const RichiestaRiga& richiesta, Spooler& spooler,
     case Azione::Aiuto: terminale.scriviUscita(TestoAiuto()); return kUscitaFatto;
     case Azione::Versione: terminale.scriviUscita(TestoVersione() + "\n"); return kUscitaFatto;
     case Azione::Errore:
-        terminale.scriviErrore("velmarin: " + richiesta.errore + "\nVedere: velmarin --help\n");
+        terminale.scriviErrore(richiesta.errore + "\nVedere: velmarin --help\n");
         return kUscitaRiga;
     case Azione::Finestra: return kUscitaImprevisto;  // the window is not started from here
     case Azione::Tabella:
@@ -148,17 +173,65 @@ int EseguiRigaDiComando(const RichiestaRiga& richiesta, Spooler& spooler,
                                richiesta.azione == Azione::Traduci || richiesta.braille ||
                                richiesta.codiceBraille;
     if (chiedeBraille && !braille) {
-        terminale.scriviErrore("velmarin: la traduzione in braille non c'è in questa versione di "
-                               "Velmarin: c'è solo su Linux.\n");
+        terminale.scriviErrore("la traduzione in braille non c'è in questa versione di Velmarin: "
+                               "c'è solo su Linux.\n");
         return kUscitaRiga;
     }
 
     // A code page the embosser cannot be given is refused before anything is read or asked.
     if (richiesta.codePage && !PaginaCodici::DaNome(*richiesta.codePage)) {
-        terminale.scriviErrore("velmarin: la code page \"" + *richiesta.codePage +
+        terminale.scriviErrore("la code page \"" + *richiesta.codePage +
                                "\" non è una code page a un byte conosciuta (per esempio 1252, "
                                "850, 437).\n");
         return kUscitaRifiutato;
+    }
+
+    auto avvisa = [&](const std::string& testo) { terminale.scriviErrore(righeTerminale(testo)); };
+    // The printer is settled before the user is asked anything or anything is sent. A script
+    // means the printer it names: a name that is not exactly an installed printer's sends
+    // nothing (the window's box, instead, falls back on the start-up printer). A command that
+    // names its printer asks for that one alone; the others ask for the list, once.
+    ElencoStampanti elenco;
+    // Translating into a file, or listing the tables, prints nothing.
+    const bool stampa =
+        richiesta.azione != Azione::Traduci && richiesta.azione != Azione::TabelleBraille;
+    if (stampa && richiesta.stampante && richiesta.azione != Azione::Stampanti) {
+        const std::string& nome = *richiesta.stampante;
+        const Ricerca r = chiediAlServer(terminale, [&] { return spooler.cerca(nome); });
+        if (!r.esito.ok()) {
+            avvisa(MessaggioSpoolerMuto(r.esito));
+            return kUscitaStampa;
+        }
+        if (!r.installata) {
+            const ElencoStampanti tutte = spooler.elencoConPredefinita();
+            std::string testo = "La stampante \"" + nome +
+                                "\" non è installata: non è stato stampato nulla.";
+            if (!tutte.nomi.empty())
+                testo += elencoInstallate(tutte);
+            else if (tutte.esito.ok())
+                testo += "\r\n" + MessaggioNessunaStampante(spooler);
+            avvisa(testo);
+            return kUscitaStampa;
+        }
+    } else if (stampa) {
+        elenco = chiediAlServer(terminale, [&] { return spooler.elencoConPredefinita(); });
+        if (!elenco.esito.ok()) {
+            avvisa(richiesta.azione == Azione::Stampanti
+                       ? "Impossibile elencare le stampanti: " + elenco.esito.motivo + "." +
+                             (elenco.esito.rimedio.empty() ? "" : "\r\n" + elenco.esito.rimedio)
+                       : MessaggioSpoolerMuto(elenco.esito));
+            return kUscitaStampa;
+        }
+        if (richiesta.azione != Azione::Stampanti && elenco.nomi.empty()) {
+            avvisa(MessaggioNessunaStampante(spooler));
+            return kUscitaStampa;
+        }
+        if (richiesta.azione != Azione::Stampanti && elenco.predefinita.empty()) {
+            avvisa("Non c'è una stampante predefinita: non è stato stampato nulla.\r\n"
+                   "Indicare la stampante con --stampante NOME, per esempio --stampante " +
+                   elenco.nomi.front() + "." + elencoInstallate(elenco));
+            return kUscitaStampa;
+        }
     }
 
     FinestraTerminale finestra(terminale, richiesta.si);
@@ -168,20 +241,15 @@ int EseguiRigaDiComando(const RichiestaRiga& richiesta, Spooler& spooler,
     // The terminal's box decides for itself when a line is due; Ctrl+C is heard from the start.
     form.ritardoAvanzamento = std::chrono::milliseconds(0);
     if (richiesta.codePage) form.CodePageRichiesta = *richiesta.codePage;
+    form.elencoAvvio = [&elenco] { return elenco; };
     if (!form.Form_Load()) return kUscitaImprevisto;
 
     if (richiesta.azione == Azione::Stampanti) {
         const std::string& predefinita = form.Modulo1().StampantePredefinita();
         for (const std::string& nome : finestra.stampanti())
             terminale.scriviUscita(nome + (nome == predefinita ? " (predefinita)" : "") + "\n");
-        if (!finestra.stampanti().empty()) return kUscitaFatto;
-        const Ricerca r = spooler.almenoUna();
-        if (!r.esito.ok()) {
-            terminale.scriviErrore("velmarin: impossibile elencare le stampanti: " +
-                                   r.esito.motivo + ".\n");
-            return kUscitaStampa;
-        }
-        terminale.scriviErrore("velmarin: non è installata nessuna stampante.\n");
+        if (finestra.stampanti().empty())
+            avvisa("Non è installata nessuna stampante.\r\n" + spooler.comeAggiungereStampante());
         return kUscitaFatto;
     }
 
@@ -192,8 +260,8 @@ int EseguiRigaDiComando(const RichiestaRiga& richiesta, Spooler& spooler,
             terminale.scriviUscita(t.nome + "\t" + t.file.substr(barra + 1) + "\t" + t.ricerca + "\n");
         }
         if (!tabelle.empty()) return kUscitaFatto;
-        terminale.scriviErrore("velmarin: non si trova nessuna tabella braille (il pacchetto "
-                               "liblouis-data è installato?).\n");
+        terminale.scriviErrore("non si trova nessuna tabella braille (il pacchetto liblouis-data "
+                               "è installato?).\n");
         return kUscitaRifiutato;
     }
     if (richiesta.braille) {
@@ -204,7 +272,7 @@ int EseguiRigaDiComando(const RichiestaRiga& richiesta, Spooler& spooler,
         if (minuscolo != "nessuna traduzione") {
             const auto t = braille->cerca(*richiesta.braille);
             if (!t) {
-                terminale.scriviErrore("velmarin: non c'è una tabella braille \"" +
+                terminale.scriviErrore("non c'è una tabella braille \"" +
                                        *richiesta.braille +
                                        "\".\nL'elenco: velmarin tabelle-braille\n");
                 return kUscitaRifiutato;

@@ -1,8 +1,11 @@
 #include "RigaDiComando.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 
+#include "TestoPiattaforma.h"
 #include "Versione.h"
 
 namespace velmarin {
@@ -59,10 +62,22 @@ RichiestaRiga errore(std::string testo) {
     return r;
 }
 
+// "tabella, invia, stampanti"
+std::string elencoComandi() {
+    std::string elenco;
+    for (const Comando& c : kComandi) elenco += (elenco.empty() ? "" : ", ") + std::string(c.nome);
+    return elenco;
+}
+
 }  // namespace
 
+bool EsisteNelSistema(const std::string& percorso) {
+    std::error_code ec;
+    return std::filesystem::exists(percorsoFile(percorso), ec);
+}
+
 RichiestaRiga LeggiRigaDiComando(const std::vector<std::string>& argomenti,
-                                 const OpzioniToolkit& toolkit) {
+                                 const OpzioniToolkit& toolkit, const EsisteFile& esiste) {
     RichiestaRiga r;
     std::size_t i = 0;
     const Comando* comando = nullptr;
@@ -82,6 +97,10 @@ RichiestaRiga LeggiRigaDiComando(const std::vector<std::string>& argomenti,
             if (comando && (comando->azione == Azione::Stampanti ||
                             comando->azione == Azione::TabelleBraille))
                 return errore("argomento inatteso: " + a);
+            // "velmarin stampa": a command mistyped, which the window would only fail to open.
+            if (!comando && !soloFile && r.file.empty() && !esiste(a))
+                return errore("comando sconosciuto: " + a + " (e nessun file ha questo nome)\n" +
+                              "comandi: " + elencoComandi());
             r.file.push_back(a);
             continue;
         }
@@ -173,7 +192,9 @@ Comandi:
              USCITA) invece di stamparlo
 
 Opzioni:
-  --stampante NOME  la stampante (se manca: la predefinita del sistema)
+  --stampante NOME  la stampante, con il nome esatto di una stampante installata:
+                    un altro nome non stampa nulla ed esce con 4 (se manca:
+                    la predefinita del sistema)
   --caratteri C     caratteri per riga (se manca: dalle impostazioni, o 29)
   --righe R         righe per pagina (se manca: dalle impostazioni, o 27)
   --copie N         copie di ogni file (se manca: 1)
@@ -214,8 +235,9 @@ Stato d'uscita:
        non c'è
   3    rifiutato: un valore non valido (una tabella braille che non c'è o
        non si può usare), o la conferma annullata
-  4    errore di stampa: stampante non trovata, server di stampa non
-       raggiungibile, lavoro non accettato
+  4    errore di stampa: stampante non trovata o non installata, nessuna
+       stampante predefinita, server di stampa non raggiungibile o che non
+       risponde, lavoro non accettato
   5    errore di file: un file da inviare o da tradurre illeggibile, o la
        copia della tabella o il file tradotto non scritti
   130  interrotto con Ctrl+C

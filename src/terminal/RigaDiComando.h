@@ -4,6 +4,7 @@
 // window, and so a display, is needed at all.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,7 +25,7 @@ struct RichiestaRiga {
     bool unicode = false;
     bool si = false;                 // the confirmation answered OK without asking
     std::vector<std::string> file;   // invia's files, and the files the window sends at once
-    std::string errore;              // after Errore: what was wrong, one line in Italian
+    std::string errore;              // after Errore: what was wrong, in Italian, a line a fact
 };
 
 // The options of the window's toolkit, which it takes out of the command line itself (Qt's
@@ -34,10 +35,17 @@ struct OpzioniToolkit {
     std::vector<std::string> senzaValore;
 };
 
+// Whether a file (or folder) of that name is there, as the window would find it.
+using EsisteFile = std::function<bool(const std::string&)>;
+bool EsisteNelSistema(const std::string& percorso);
+
 // `argomenti` without the program's own name (argv[1] on). Options take one dash or two
-// ("-help", "--help"), a value after "=" or as the next argument; "--" ends them.
+// ("-help", "--help"), a value after "=" or as the next argument; "--" ends them. A first word
+// that is neither a command nor an existing file is a mistyped command, not a file for the
+// window.
 RichiestaRiga LeggiRigaDiComando(const std::vector<std::string>& argomenti,
-                                 const OpzioniToolkit& toolkit = {});
+                                 const OpzioniToolkit& toolkit = {},
+                                 const EsisteFile& esiste = EsisteNelSistema);
 
 // The usage, the commands, the options and the exit statuses.
 std::string TestoAiuto();

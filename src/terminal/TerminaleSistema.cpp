@@ -165,10 +165,23 @@ TerminaleSistema::~TerminaleSistema() {
 
 bool TerminaleSistema::interrotto() const { return gSegnale != 0; }
 
+std::string TerminaleSistema::conNome(const std::string& testo) {
+    std::string s;
+    s.reserve(testo.size() + 16);
+    for (char c : testo) {
+        if (aCapo_) s += c == '\n' ? "velmarin:" : "velmarin: ";
+        s += c;
+        aCapo_ = c == '\n';
+    }
+    return s;
+}
+
 #ifdef _WIN32
 
 void TerminaleSistema::scriviUscita(const std::string& testo) { scrivi(STD_OUTPUT_HANDLE, testo); }
-void TerminaleSistema::scriviErrore(const std::string& testo) { scrivi(STD_ERROR_HANDLE, testo); }
+void TerminaleSistema::scriviErrore(const std::string& testo) {
+    scrivi(STD_ERROR_HANDLE, valida(GetStdHandle(STD_ERROR_HANDLE)) ? conNome(testo) : testo);
+}
 bool TerminaleSistema::erroreInterattivo() const { return console(GetStdHandle(STD_ERROR_HANDLE)); }
 
 bool TerminaleSistema::conferma() {
@@ -207,7 +220,7 @@ void TerminaleSistema::terminaSeInterrotto() {}
 #else
 
 void TerminaleSistema::scriviUscita(const std::string& testo) { scrivi(STDOUT_FILENO, testo); }
-void TerminaleSistema::scriviErrore(const std::string& testo) { scrivi(STDERR_FILENO, testo); }
+void TerminaleSistema::scriviErrore(const std::string& testo) { scrivi(STDERR_FILENO, conNome(testo)); }
 bool TerminaleSistema::erroreInterattivo() const { return isatty(STDERR_FILENO) == 1; }
 
 bool TerminaleSistema::conferma() {

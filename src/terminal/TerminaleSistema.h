@@ -3,6 +3,8 @@
 // being built is withdrawn before the process ends.
 #pragma once
 
+#include <string>
+
 #include "FinestraTerminale.h"
 
 namespace velmarin {
@@ -15,6 +17,8 @@ public:
     TerminaleSistema& operator=(const TerminaleSistema&) = delete;
 
     void scriviUscita(const std::string& testo) override;
+    // Every line on standard error starts with "velmarin: ", as command-line tools write theirs,
+    // so that a script or grep can tell them; a box has no such name in it.
     void scriviErrore(const std::string& testo) override;
     bool erroreInterattivo() const override;
     bool conferma() override;
@@ -23,6 +27,10 @@ public:
     // Ends the process as the signal that interrupted it would have, once the work has stopped,
     // so that a script running it stops too. Returns when no signal came (and on Windows).
     void terminaSeInterrotto();
+
+private:
+    std::string conNome(const std::string& testo);
+    bool aCapo_ = true;  // the next byte on standard error begins a line
 };
 
 }  // namespace velmarin

@@ -57,7 +57,7 @@ int daTerminale(const velmarin::RichiestaRiga& richiesta) {
         velmarin::WinSpooler spooler;
         return velmarin::EseguiRigaDiComando(richiesta, spooler, velmarin::ambienteWin(), terminale);
     } catch (...) {
-        terminale.scriviErrore("velmarin: errore imprevisto.\n");
+        terminale.scriviErrore("errore imprevisto.\n");
         return velmarin::kUscitaImprevisto;
     }
 }

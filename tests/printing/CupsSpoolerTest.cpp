@@ -231,11 +231,15 @@ TEST_F(CupsSpoolerTest, AServerDownGivesAnEmptyListAndTheReasonAtTheStart) {
     server->aggiungiStampante("Braille");
     server->impostaPredefinita("Braille");
     server->uccidi();
-    EXPECT_THAT(spooler->stampanti(), IsEmpty());
-    EXPECT_EQ(spooler->predefinita(), "");
+    const ElencoStampanti elenco = spooler->elencoConPredefinita();
+    EXPECT_THAT(elenco.nomi, IsEmpty());
+    EXPECT_EQ(elenco.predefinita, "");
+    EXPECT_THAT(elenco.esito.motivo, HasSubstr("non è raggiungibile"));
     const Ricerca r = spooler->cerca("Braille");
     EXPECT_FALSE(r.installata);
     EXPECT_THAT(r.esito.motivo, HasSubstr("non è raggiungibile"));
+    // The server is this machine's (a socket): its service is what to start.
+    EXPECT_EQ(r.esito.rimedio, "Avviare il servizio di stampa (sudo systemctl start cups) e riprovare.");
     EXPECT_FALSE(spooler->almenoUna().esito.ok());
     // The name cannot be checked: the user is told that the server is down, not that the
     // name is unknown.
@@ -371,12 +375,14 @@ TEST_F(CupsSpoolerTest, ASilentServerEndsEveryQuestionWithinTheTimeout) {
     EXPECT_LT(Orologio::now() - inizio, limite);
     EXPECT_THAT(elenco.nomi, IsEmpty());
     EXPECT_EQ(elenco.predefinita, "");
+    EXPECT_EQ(elenco.esito.motivo, "il server di stampa non risponde");
 
     inizio = Orologio::now();
     const Ricerca r = spooler->cerca("Braille");
     EXPECT_LT(Orologio::now() - inizio, limite);
     EXPECT_FALSE(r.installata);
     EXPECT_EQ(r.esito.motivo, "il server di stampa non risponde");
+    EXPECT_THAT(r.esito.rimedio, HasSubstr("sudo systemctl restart cups"));
 }
 
 TEST_F(CupsSpoolerTest, APrinterRemovedAfterItWasOpened) {

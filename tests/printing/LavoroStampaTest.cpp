@@ -163,6 +163,11 @@ TEST(Domande, AnOpenThatCannotSucceedSaysWhy) {
          "Installare la stampante e riprovare."},
         {"server not answering", {"Embosser"}, EsitoSpooler::errore("il server di stampa non risponde"),
          "Embosser", "Impossibile stampare: il server di stampa non risponde.\r\nNon è stato stampato nulla."},
+        // The spooler's next step ends the message.
+        {"server down", {"Embosser"},
+         {EsitoSpooler::Stato::Errore, "il server di stampa non è raggiungibile", "Avviarlo."}, "Embosser",
+         "Impossibile stampare: il server di stampa non è raggiungibile.\r\nNon è stato stampato "
+         "nulla.\r\nAvviarlo."},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);

@@ -38,6 +38,7 @@ using namespace velmarin;
 using namespace velmarin::test;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 namespace fs = std::filesystem;
 
 namespace {
@@ -316,7 +317,10 @@ TEST_F(FinestraCups, FaultsAreToldWithoutASummaryAndLeaveNothingHeld) {
              };
          },
          "Tattile"},
-        {"server down", [this] { server->uccidi(); }, "server di stampa"},
+        // With the next step: this machine's print service is started.
+        {"server down", [this] { server->uccidi(); },
+         "Impossibile stampare: il server di stampa non è raggiungibile.\nNon è stato stampato "
+         "nulla.\nAvviare il servizio di stampa (sudo systemctl start cups) e riprovare."},
     };
     scriviIn("ComboStampanti", "Tattile");
     for (const auto& c : casi) {
@@ -430,7 +434,9 @@ TEST_F(FinestraCups, WithASilentServerTheWindowShowsSoonAndAJobSaysTheServerDoes
         ASSERT_EQ(risposte.visti.size(), 2u);
         EXPECT_EQ(risposte.visti[1].titolo, "Avviso");
         EXPECT_EQ(risposte.visti[1].testo,
-                  "Impossibile stampare: il server di stampa non risponde.\nNon è stato stampato nulla.");
+                  "Impossibile stampare: il server di stampa non risponde.\nNon è stato stampato "
+                  "nulla.\nSe continua a non rispondere, riavviare il servizio di stampa (sudo "
+                  "systemctl restart cups) e riprovare.");
     }
     EXPECT_TRUE(fs::is_empty(lavoro.path().toStdString()));
 
@@ -455,7 +461,8 @@ TEST_F(FinestraCups, WithNoPrinterInstalledAJobSaysSo) {
     EXPECT_EQ(risposte.visti[1].titolo, "Avviso");
     EXPECT_EQ(risposte.visti[1].testo,
               "Non è installata nessuna stampante: non è stato stampato nulla.\n"
-              "Installare la stampante e riprovare.");
+              "Creare la coda dell'embosser con lpadmin, per esempio: "
+              "sudo lpadmin -p Embosser -E -v socket://192.168.1.50:9100");
     EXPECT_THAT(server->tuttiILavori(), IsEmpty());
     EXPECT_TRUE(fs::is_empty(lavoro.path().toStdString()));
 }
@@ -819,6 +826,12 @@ protected:
     static void scrivi(const fs::path& p, const std::string& byte) {
         std::ofstream(p, std::ios::binary) << byte;
     }
+    // Every line on standard error starts with the program's name, so that grep finds it whole.
+    static void ogniRigaColNome(const std::string& errori) {
+        std::istringstream righe(errori);
+        for (std::string riga; std::getline(righe, riga);)
+            EXPECT_EQ(riga.rfind("velmarin: ", 0), 0u) << riga;
+    }
 };
 
 TEST_F(RigaDiComandoCups, TabellaSendsWhatTheButtonSendsForTheSameValues) {
@@ -959,6 +972,13 @@ TEST_F(RigaDiComandoCups, InviaAndTraduciTranslateAsTheWindowDoesWithTheSameMess
     }
     EXPECT_FALSE(embosser->attendiLavori(2, std::chrono::milliseconds(200)));
 
+    // Translating into a file prints nothing: it needs no printer, nor the print server.
+    server->rimuoviStampante("Embosser");
+    server->rimuoviStampante("Tattile");
+    const EsitoProcesso senza = programma({"traduci", "testo.txt", "-o", "senza.brf"});
+    EXPECT_EQ(senza.stato, 0) << senza.errori;
+    EXPECT_TRUE(fs::exists(inRiga("senza.brf")));
+
     const EsitoProcesso elenco = programma({"tabelle-braille"});
     ASSERT_EQ(elenco.stato, 0) << elenco.errori;
     EXPECT_THAT(elenco.uscita, ::testing::StartsWith(
@@ -1014,7 +1034,7 @@ TEST_F(RigaDiComandoCups, ACharacterWithoutACodeGoesOutAsAQuestionMarkAndIsToldA
     EXPECT_EQ(e.errori, "velmarin: Il file " + inRiga("freccia.txt").string() +
                             " contiene 3 caratteri senza un codice nella code page 1252 "
                             "dell'embosser: sono stati inviati come \"?\".\n"
-                            "Caratteri: \xE2\x86\x92 (U+2192), \xE2\x9C\x93 (U+2713).\n");
+                            "velmarin: Caratteri: \xE2\x86\x92 (U+2192), \xE2\x9C\x93 (U+2713).\n");
 }
 
 TEST_F(RigaDiComandoCups, CodePage850ComesFromTheSettingsFileOrTheCommandLine) {
@@ -1060,9 +1080,9 @@ TEST_F(RigaDiComandoCups, AnUnknownCodePageIsRefusedOnTheCommandLineAndToldOnceF
     ASSERT_EQ(e.stato, 0) << e.errori;
     // Named as the program found it, through its configuration folder.
     const fs::path letto = fs::path(config.path().toStdString()) / "Velmarin" / "Velmarin.ini";
-    EXPECT_EQ(e.errori, "velmarin: Il file delle impostazioni:\n" + letto.string() +
-                            "\nnomina la code page \"pippo\", che non è una code page a un byte "
-                            "conosciuta.\nVerrà usata la code page 1252.\n");
+    EXPECT_EQ(e.errori, "velmarin: Il file delle impostazioni:\nvelmarin: " + letto.string() +
+                            "\nvelmarin: nomina la code page \"pippo\", che non è una code page a "
+                            "un byte conosciuta.\nvelmarin: Verrà usata la code page 1252.\n");
     ASSERT_TRUE(embosser->attendiLavori(1));
     EXPECT_EQ(embosser->lavori()[0], kItaliano1252);
     EXPECT_THAT(server->lavoriNonCompletati(), IsEmpty());
@@ -1088,7 +1108,8 @@ TEST_F(RigaDiComandoCups, StampantiListsThePrinterBoxesItemsWithTheDefaultMarked
     server->uccidi();
     const EsitoProcesso spento = programma({"stampanti"});
     EXPECT_EQ(spento.stato, 4) << spento.errori;
-    EXPECT_THAT(spento.errori, HasSubstr("impossibile elencare le stampanti"));
+    EXPECT_THAT(spento.errori, HasSubstr("Impossibile elencare le stampanti: il server di stampa "
+                                         "non è raggiungibile.\nvelmarin: Avviare il servizio"));
     ASSERT_TRUE(server->riavvia());
 }
 
@@ -1106,8 +1127,8 @@ TEST_F(RigaDiComandoCups, ExitStatusesTellSuccessRefusalPrintAndFileFailureApart
         {{"tabella", "--si"}, "", 0, 1, ""},
         {{"tabella"}, "\n", 0, 1, "Assicurarsi che la stampante sia accesa."},
         {{"tabella"}, "n\n", 3, 0, "Premere Invio per iniziare"},
-        {{"tabella"}, "", 3, 0, "Premere Invio per iniziare"},  // the end of the input
-        {{"tabella"}, "forse\n", 3, 0, ""},
+        {{"tabella"}, "", 3, 0, "\nvelmarin: Annullato: non è stato stampato nulla.\n"},  // the end of the input
+        {{"tabella"}, "forse\n", 3, 0, "Annullato: non è stato stampato nulla."},
         {{"tabella", "--si", "--caratteri", "7.9"}, "", 3, 0, "meno di 8 caratteri"},
         {{"tabella", "--si", "--righe", "abc"}, "", 3, 0, "casella righe"},
         {{"invia", "buono.txt", "--si", "--copie", "0"}, "", 3, 0, "superiore a 0"},
@@ -1119,6 +1140,10 @@ TEST_F(RigaDiComandoCups, ExitStatusesTellSuccessRefusalPrintAndFileFailureApart
         {{"invia", "manca.txt", "buono.txt", "--si"}, "", 5, 1, "manca.txt"},
         {{"invia", "buono.txt", "manca.txt", "--si"}, "", 5, 1, "manca.txt"},
         {{"--pippo"}, "", 2, 0, "opzione sconosciuta"},
+        {{"stampa", "--si"}, "", 2, 0, "comando sconosciuto: stampa"},
+        // A printer named is the one meant: another name, however close, sends nothing.
+        {{"tabella", "--si", "--stampante", "embosser"}, "", 4, 0, "non è installata"},
+        {{"invia", "buono.txt", "--si", "--stampante", "Embosser "}, "", 4, 0, "non è installata"},
     };
     for (const Caso& c : casi) {
         std::string riga;
@@ -1128,6 +1153,7 @@ TEST_F(RigaDiComandoCups, ExitStatusesTellSuccessRefusalPrintAndFileFailureApart
         const EsitoProcesso e = programma(c.argomenti, c.ingresso);
         EXPECT_EQ(e.stato, c.stato) << e.errori;
         EXPECT_THAT(e.errori, HasSubstr(c.negliErrori));
+        ogniRigaColNome(e.errori);
         // A summary for each file or table that went out, and nothing else on standard output.
         EXPECT_EQ(e.uscita.empty(), c.lavori == 0) << e.uscita;
         if (c.lavori) {
@@ -1136,6 +1162,8 @@ TEST_F(RigaDiComandoCups, ExitStatusesTellSuccessRefusalPrintAndFileFailureApart
         EXPECT_FALSE(embosser->attendiLavori(c.lavori + 1, std::chrono::milliseconds(200)));
     }
     EXPECT_THAT(server->lavoriNonCompletati(), IsEmpty());
+    EXPECT_THAT(tattile->lavori(), IsEmpty());
+    EXPECT_FALSE(fs::exists(inRiga("embosser.txt")));
 
     // A table copy that cannot be written: a folder stands where it would go.
     fs::remove(inRiga("Embosser.txt"));
@@ -1144,6 +1172,92 @@ TEST_F(RigaDiComandoCups, ExitStatusesTellSuccessRefusalPrintAndFileFailureApart
     EXPECT_EQ(copia.stato, 5) << copia.errori;
     EXPECT_THAT(copia.errori, HasSubstr("Embosser.txt"));
     EXPECT_THAT(server->lavoriNonCompletati(), IsEmpty());
+}
+
+// The printer is settled before anything is asked or sent, and when there is none to send to the
+// message says which there are and what to do; every line of it carries the program's name.
+TEST_F(RigaDiComandoCups, WithoutAPrinterToSendToNothingIsAskedAndTheMessageSaysWhatToDo) {
+    scrivi(inRiga("buono.txt"), "riga\r\n");
+    const EsitoProcesso errato = programma({"invia", "buono.txt", "buono.txt", "--stampante", "tattile"});
+    EXPECT_EQ(errato.stato, 4);
+    EXPECT_EQ(errato.errori,
+              "velmarin: La stampante \"tattile\" non è installata: non è stato stampato nulla.\n"
+              "velmarin: Le stampanti installate sono:\n"
+              "velmarin:   Embosser (predefinita)\n"
+              "velmarin:   Tattile\n");
+
+    // The default printer removed: the other one is there, but none is the default.
+    server->rimuoviStampante("Embosser");
+    const EsitoProcesso senza = programma({"tabella"});
+    EXPECT_EQ(senza.stato, 4);
+    EXPECT_EQ(senza.errori,
+              "velmarin: Non c'è una stampante predefinita: non è stato stampato nulla.\n"
+              "velmarin: Indicare la stampante con --stampante NOME, per esempio --stampante Tattile.\n"
+              "velmarin: Le stampanti installate sono:\n"
+              "velmarin:   Tattile\n");
+    const EsitoProcesso nominata = programma({"tabella", "--stampante", "Tattile", "--si"});
+    EXPECT_EQ(nominata.stato, 0) << nominata.errori;
+    EXPECT_TRUE(tattile->attendiLavori(1));
+
+    server->rimuoviStampante("Tattile");
+    const EsitoProcesso nessuna = programma({"tabella", "--si"});
+    EXPECT_EQ(nessuna.stato, 4);
+    EXPECT_EQ(nessuna.errori,
+              "velmarin: Non è installata nessuna stampante: non è stato stampato nulla.\n"
+              "velmarin: Creare la coda dell'embosser con lpadmin, per esempio: "
+              "sudo lpadmin -p Embosser -E -v socket://192.168.1.50:9100\n");
+
+    server->uccidi();
+    for (const auto& argomenti : {std::vector<std::string>{"tabella", "--si"},
+                                  std::vector<std::string>{"tabella", "--si", "--stampante", "Tattile"}}) {
+        const EsitoProcesso spento = programma(argomenti);
+        EXPECT_EQ(spento.stato, 4);
+        EXPECT_EQ(spento.errori,
+                  "velmarin: Impossibile stampare: il server di stampa non è raggiungibile.\n"
+                  "velmarin: Non è stato stampato nulla.\n"
+                  "velmarin: Avviare il servizio di stampa (sudo systemctl start cups) e riprovare.\n");
+    }
+    ASSERT_TRUE(server->riavvia());
+    // Only the table that went out left its copy.
+    std::vector<std::string> file;
+    for (const auto& f : fs::directory_iterator(inRiga(""))) file.push_back(f.path().filename().string());
+    std::sort(file.begin(), file.end());
+    EXPECT_EQ(file, (std::vector<std::string>{"Tattile.txt", "buono.txt"}));
+}
+
+// A server that takes the connection and never answers: a command ends after one timeout, not
+// one for each question (a command that names its printer asks for no list), and on a terminal
+// says once that the server does not answer yet.
+TEST_F(RigaDiComandoCups, ASilentServerEndsACommandAfterOneTimeoutAndATerminalHearsOfIt) {
+    using Orologio = std::chrono::steady_clock;
+    ServerMuto muto;
+    const auto limite = std::chrono::milliseconds(kAttesaServerMs + 1500);
+    for (const auto& argomenti : {std::vector<std::string>{"tabella", "--si"},
+                                  std::vector<std::string>{"tabella", "--si", "--stampante", "Embosser"},
+                                  std::vector<std::string>{"stampanti"}}) {
+        SCOPED_TRACE(argomenti.back());
+        Processo p = processo(argomenti);
+        p.ambiente["CUPS_SERVER"] = muto.indirizzo();
+        const auto inizio = Orologio::now();
+        const EsitoProcesso e = esegui(p);
+        EXPECT_LT(Orologio::now() - inizio, limite);
+        EXPECT_EQ(e.stato, 4);
+        EXPECT_THAT(e.errori, HasSubstr("il server di stampa non risponde.\n"));
+        // Not a terminal: no line while it waits.
+        EXPECT_THAT(e.errori, Not(HasSubstr("ancora")));
+        ogniRigaColNome(e.errori);
+    }
+    Processo p = processo({"tabella", "--si"});
+    p.ambiente["CUPS_SERVER"] = muto.indirizzo();
+    const auto inizio = Orologio::now();
+    const EsitoProcesso e = eseguiSulTerminale(p, "\x01", {});
+    EXPECT_LT(Orologio::now() - inizio, limite);
+    EXPECT_EQ(e.stato, 4);
+    const std::string avviso = "velmarin: Il server di stampa non risponde ancora";
+    const auto dove = e.uscita.find(avviso);
+    ASSERT_NE(dove, std::string::npos) << e.uscita;
+    EXPECT_EQ(e.uscita.find(avviso, dove + 1), std::string::npos) << e.uscita;
+    EXPECT_THAT(e.uscita, HasSubstr("velmarin: Impossibile stampare: il server di stampa non risponde."));
 }
 
 TEST_F(RigaDiComandoCups, OnATerminalEnterConfirmsEscOrNCancelOtherKeysWait) {
@@ -1162,6 +1276,10 @@ TEST_F(RigaDiComandoCups, OnATerminalEnterConfirmsEscOrNCancelOtherKeysWait) {
         embosser->svuota();
         const EsitoProcesso e = eseguiSulTerminale(processo({"tabella"}), "Esc per annullare.", c.tasti);
         EXPECT_EQ(e.stato, c.stato) << e.uscita;
+        EXPECT_EQ(e.uscita.find("velmarin: Annullato: non è stato stampato nulla.\r\n") !=
+                      std::string::npos,
+                  c.stato == 3)
+            << e.uscita;
         EXPECT_EQ(embosser->attendiLavori(1, std::chrono::milliseconds(c.stato ? 200 : 20000)),
                   c.stato == 0);
     }
@@ -1208,8 +1326,8 @@ TEST_F(RigaDiComandoCups, OnATerminalALongSendTellsItsProgressAndCtrlCStopsIt) {
     scrivi(grande, "\x1b@");
     fs::resize_file(grande, std::uintmax_t{6} << 30);  // sparse, and far from sent when stopped
     const EsitoProcesso e =
-        eseguiSulTerminale(processo({"invia", "grande.prn", "--si"}), "Invio della copia 1 di 1: ",
-                           {"\x03"}, std::chrono::seconds(60));
+        eseguiSulTerminale(processo({"invia", "grande.prn", "--si"}),
+                           "velmarin: Invio della copia 1 di 1: ", {"\x03"}, std::chrono::seconds(60));
     EXPECT_EQ(e.segnale, SIGINT) << e.uscita;
     EXPECT_THAT(e.uscita, HasSubstr("% del file.\r\n"));  // a whole line, on the terminal's CR LF
     EXPECT_THAT(e.uscita, HasSubstr("Invio annullato."));

@@ -402,6 +402,12 @@ TEST_F(FinestraQt, TheProgressBoxIsModalReadAloudAndEscInItStopsTheSend) {
             nomeLetto = i->text(QAccessible::Name).toStdString();
             descrizione = i->text(QAccessible::Description).toStdString();
         }
+        // The box takes the focus once the window system has shown it, which a loaded machine
+        // may deliver a moment after the box is visible.
+        (void)QTest::qWaitFor([&] {
+            QWidget* f = QApplication::focusWidget();
+            return f && w->isAncestorOf(f);
+        }, 2000);
         if (QWidget* f = QApplication::focusWidget()) focus = f->objectName().toStdString();
         chiusaDurante = finestra->close();
         QTest::keyClick(w, Qt::Key_Escape);

@@ -172,6 +172,8 @@ public:
     ~ServerMuto();
     ServerMuto(const ServerMuto&) = delete;
     ServerMuto& operator=(const ServerMuto&) = delete;
+    // The value of CUPS_SERVER that reaches it, for another process.
+    std::string indirizzo() const { return cartella_ + "/cups.sock"; }
 
 private:
     std::string cartella_;

@@ -23,6 +23,10 @@ namespace fs = std::filesystem;
 namespace {
 
 const OpzioniToolkit kQt{{"platform", "style"}, {"reverse"}};
+// The files that the cases take to be there.
+bool esistono(const std::string& p) {
+    return p == "tabella.txt" || p == "x.txt" || p == "/d/a.txt" || p == "./tabella";
+}
 
 struct Caso {
     std::vector<std::string> argomenti;
@@ -50,6 +54,14 @@ TEST(RigaDiComando, EachFormAsksForItsAction) {
         // Files for the window to send; a file named like a command after "--".
         {{"tabella.txt"}, Azione::Finestra, ""},
         {{"--", "tabella"}, Azione::Finestra, ""},
+        {{"./tabella"}, Azione::Finestra, ""},
+        // A first word that is neither a command nor a file is a command mistyped; only the
+        // first one is judged, and "--" says that what follows are files.
+        {{"stampa"}, Azione::Errore, "comando sconosciuto: stampa (e nessun file ha questo nome)\n"
+                                     "comandi: tabella, invia, stampanti"},
+        {{"-platform", "xcb", "Tabella"}, Azione::Errore, "comando sconosciuto: Tabella"},
+        {{"tabella.txt", "manca.txt"}, Azione::Finestra, ""},
+        {{"--", "manca.txt"}, Azione::Finestra, ""},
         {{"tabella"}, Azione::Tabella, ""},
         {{"invia", "a.txt"}, Azione::Invia, ""},
         {{"stampanti"}, Azione::Stampanti, ""},
@@ -79,7 +91,7 @@ TEST(RigaDiComando, EachFormAsksForItsAction) {
         std::string riga;
         for (const auto& a : c.argomenti) riga += a + " ";
         SCOPED_TRACE(riga);
-        const RichiestaRiga r = LeggiRigaDiComando(c.argomenti, kQt);
+        const RichiestaRiga r = LeggiRigaDiComando(c.argomenti, kQt, esistono);
         EXPECT_EQ(r.azione, c.attesa);
         EXPECT_NE(r.errore.find(c.nelErrore), std::string::npos) << r.errore;
         if (c.attesa != Azione::Errore) {
@@ -124,9 +136,9 @@ TEST(RigaDiComando, OptionsGiveTheBoxesTextsAsTypedAndFilesKeepTheirOrder) {
     EXPECT_FALSE(i.si);
     EXPECT_EQ(i.file, (std::vector<std::string>{"b.txt", "a.brf", "--strano", "-"}));
 
-    EXPECT_EQ(LeggiRigaDiComando({"--", "tabella", "x.txt"}, kQt).file,
+    EXPECT_EQ(LeggiRigaDiComando({"--", "tabella", "x.txt"}, kQt, esistono).file,
               (std::vector<std::string>{"tabella", "x.txt"}));
-    EXPECT_EQ(LeggiRigaDiComando({"-platform", "xcb", "/d/a.txt"}, kQt).file,
+    EXPECT_EQ(LeggiRigaDiComando({"-platform", "xcb", "/d/a.txt"}, kQt, esistono).file,
               std::vector<std::string>{"/d/a.txt"});
 }
 
@@ -167,15 +179,30 @@ TEST(ProgramWithoutADisplay, HelpAndVersionOpenNoWindow) {
     EXPECT_EQ(versione.uscita, "Velmarin " VELMARIN_VERSIONE "\n");
 }
 
+// Every line that the program writes on standard error starts with its name.
+void ogniRigaColNome(const std::string& errori) {
+    std::istringstream righe(errori);
+    for (std::string riga; std::getline(righe, riga);)
+        EXPECT_EQ(riga.rfind("velmarin: ", 0), 0u) << riga;
+}
+
+// Qt's own English lines about its platform plugin are not the user's: the one message is ours.
 TEST(ProgramWithoutADisplay, AWindowThatCannotOpenEndsWithAPlainMessage) {
+    const fs::path file = fs::temp_directory_path() / ("velmarin-riga-" + std::to_string(::getpid()) + ".txt");
+    std::ofstream(file) << "riga\n";
     for (const std::string ambiente : {"QT_QPA_PLATFORM=xcb", "DISPLAY=:59999"}) {
-        SCOPED_TRACE(ambiente);
-        const Esito e = esegui(ambiente, "");
-        EXPECT_EQ(e.stato, 1) << e.errori;
-        EXPECT_NE(e.errori.find("velmarin: impossibile aprire la finestra: nessuno schermo disponibile"),
-                  std::string::npos)
-            << e.errori;
+        for (const std::string& argomenti : {std::string(), file.string()}) {
+            SCOPED_TRACE(ambiente + " " + argomenti);
+            const Esito e = esegui(ambiente, argomenti);
+            EXPECT_EQ(e.stato, 1) << e.errori;
+            EXPECT_EQ(e.errori.rfind("velmarin: impossibile aprire la finestra: nessuno schermo "
+                                     "disponibile", 0), 0u)
+                << e.errori;
+            EXPECT_EQ(e.errori.find("qt."), std::string::npos) << e.errori;
+            ogniRigaColNome(e.errori);
+        }
     }
+    fs::remove(file);
     EXPECT_NE(esegui("DISPLAY=:59999", "").errori.find("(DISPLAY=:59999)"), std::string::npos);
 }
 
@@ -183,7 +210,15 @@ TEST(ProgramWithoutADisplay, AWrongLineSaysHowToAskForHelp) {
     const Esito e = esegui("", "--pippo");
     EXPECT_EQ(e.stato, 2);
     EXPECT_EQ(e.uscita, "");
-    EXPECT_EQ(e.errori, "velmarin: opzione sconosciuta: --pippo\nVedere: velmarin --help\n");
+    EXPECT_EQ(e.errori, "velmarin: opzione sconosciuta: --pippo\nvelmarin: Vedere: velmarin --help\n");
+
+    // A mistyped command, which no file is named like, is not taken for a file for the window.
+    const Esito sconosciuto = esegui("QT_QPA_PLATFORM=xcb", "stampa");
+    EXPECT_EQ(sconosciuto.stato, 2);
+    EXPECT_EQ(sconosciuto.errori,
+              "velmarin: comando sconosciuto: stampa (e nessun file ha questo nome)\n"
+              "velmarin: comandi: tabella, invia, stampanti, tabelle-braille, traduci\n"
+              "velmarin: Vedere: velmarin --help\n");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -95,6 +96,11 @@ Risultato esegui(const std::string& argomenti, const fs::path& cartella,
     r.uscita = uscita.fine();
     r.errori = errori.fine();
     return r;
+}
+
+std::string minuscole(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
 }
 
 // A box's text as the terminal writes it.
@@ -235,6 +241,9 @@ TEST_F(ComandiWin, ExitStatusesTellSuccessRefusalAndFileFailureApart) {
         {"tabella --stampante " + stampante_, "n\r\n", 3, "Premere Invio per iniziare"},
         {"invia manca.txt --si", "", 5, "manca.txt"},
         {"tabella --si --caratteri 7", "", 3, "meno di 8 caratteri"},
+        // A name that is not exactly an installed printer's sends nothing, wherever it runs.
+        {"tabella --si --stampante " + minuscole(stampante_), "", 4, "non è installata"},
+        {"stampa", "", 2, "comando sconosciuto: stampa"},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.argomenti);
@@ -242,6 +251,12 @@ TEST_F(ComandiWin, ExitStatusesTellSuccessRefusalAndFileFailureApart) {
         EXPECT_EQ(r.stato, c.stato) << r.errori;
         EXPECT_NE(r.errori.find(c.negliErrori), std::string::npos) << r.errori;
         EXPECT_EQ(r.uscita, "");
+        // Every line on standard error carries the program's name.
+        for (std::size_t inizio = 0; inizio < r.errori.size();) {
+            EXPECT_EQ(r.errori.compare(inizio, 10, "velmarin: "), 0) << r.errori.substr(inizio);
+            const std::size_t fine = r.errori.find('\n', inizio);
+            inizio = fine == std::string::npos ? r.errori.size() : fine + 1;
+        }
     }
     EXPECT_TRUE(cattura_.nienteDiNuovo()) << "a refused or failed command reached the device";
 }
@@ -273,7 +288,10 @@ TEST_F(ComandiWin, WithNoConsoleTheQuestionAndTheMessagesComeInBoxes) {
     };
     EXPECT_EQ(rispondi(L"Avviso"),
               "Assicurarsi che la stampante sia accesa.\nPremere Invio per iniziare, Esc per annullare.");
-    EXPECT_NE(rispondi(L"Velmarin").find("meno di 8 caratteri"), std::string::npos);
+    // A box needs no program's name before its lines.
+    const std::string detto = rispondi(L"Velmarin");
+    EXPECT_NE(detto.find("meno di 8 caratteri"), std::string::npos) << detto;
+    EXPECT_EQ(detto.find("velmarin:"), std::string::npos) << detto;
     EXPECT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
     DWORD stato = 0;
     GetExitCodeProcess(pi.hProcess, &stato);
