@@ -163,6 +163,9 @@ TEST_F(TraduzioneBrailleTest, TheCodeOfTheEmbosserMakesTheBytesLinesAndPagesLaid
               "Tradotto in braille con la tabella Italiano, 6 punti (it.tbl), codice dell'embosser "
               "en-us-brf.dis: 2 pagine per copia.");
 
+    // A form feed of the text starts a page; empty lines stay.
+    EXPECT_EQ(traduci("a\n\nb\fc", "Italiano, 6 punti", 12, 25).byte, "A\r\n\r\nB\r\n\fC\r\n\f");
+
     UscitaBraille unicode;
     unicode.unicode = true;
     const Traduzione u = traduci("a b\n\nc", "Italiano, 6 punti", 10, 25, unicode);
