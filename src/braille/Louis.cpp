@@ -18,6 +18,9 @@ struct Stato {
     std::mutex m;
     std::string* messaggi = nullptr;  // where the messages of the call under way go
     bool iniziato = false;
+    // The translation's buffers, kept from call to call: no allocation for each piece of a text.
+    std::vector<widechar> ingresso, uscita;
+    std::vector<int> origini;
     ~Stato() {
         if (iniziato) lou_free();
     }
@@ -137,17 +140,19 @@ bool Traduci(const std::string& lista, std::u32string_view testo, std::u32string
         return false;
     }
     if (testo.empty()) return true;
-    const std::vector<widechar> ingresso = larghi(testo);
-    const int n = static_cast<int>(ingresso.size());
-    std::vector<widechar> uscita;
-    std::vector<int> origini;
     std::string messaggi;
     Chiamata c(&messaggi);
+    Stato& st = stato();
+    std::vector<widechar>& ingresso = st.ingresso;
+    std::vector<widechar>& uscita = st.uscita;
+    std::vector<int>& origini = st.origini;
+    ingresso.assign(testo.begin(), testo.end());
+    const int n = static_cast<int>(ingresso.size());
     // A buffer too small is no failure to liblouis: it stops early and says how far it got.
     for (std::size_t spazio = 2 * ingresso.size() + 64; spazio <= 64 * ingresso.size() + 1024;
          spazio *= 2) {
-        uscita.assign(spazio, 0);
-        origini.assign(spazio, 0);
+        uscita.resize(spazio);
+        origini.resize(spazio);
         int letti = n;
         int scritti = static_cast<int>(spazio);
         if (!lou_translate(lista.c_str(), ingresso.data(), &letti, uscita.data(), &scritti,

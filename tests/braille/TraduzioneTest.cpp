@@ -231,6 +231,21 @@ TEST_F(TraduzioneBrailleTest, ATableOrACodeThatCannotServeIsRefusedWithItsReason
               "per esempio text_nabcc.dis.");
 }
 
+// AddressSanitizer holds freed memory back for a while (its quarantine, 256 MiB): liblouis
+// allocates and frees as it resolves its tables on every call, so there the peak measures the
+// quarantine, not Velmarin.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoriaMisurabile = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMemoriaMisurabile = false;
+#else
+constexpr bool kMemoriaMisurabile = true;
+#endif
+#else
+constexpr bool kMemoriaMisurabile = true;
+#endif
+
 long piccoRssKiB() {
     rusage uso{};
     getrusage(RUSAGE_SELF, &uso);
@@ -258,7 +273,9 @@ TEST_F(TraduzioneBrailleTest, ALongParagraphOrAWordWithoutEndIsTranslatedInBound
                       },
                       nullptr, motivo),
                   ProduttoreInvio::Esito::Fatto);
-        EXPECT_LT(piccoRssKiB() - prima, 16 * 1024) << "peak resident memory grew with the text";
+        if (kMemoriaMisurabile) {
+            EXPECT_LT(piccoRssKiB() - prima, 16 * 1024) << "peak resident memory grew with the text";
+        }
         // Lower-case letters only, one cell each: 13 in every 19 bytes of the words.
         EXPECT_EQ(celle, testo == &parole ? parole.size() / 19 * 13 : testo->size())
             << "cells lost";

@@ -175,6 +175,10 @@ class Ascolto:
             "LANGUAGE": "it",
             "GSETTINGS_BACKEND": "memory",
         }
+        # Under the sanitizer run, its suppressions of the libraries' own leaks (its other options
+        # are for the suite's programs: X's own libraries do not pass its strict string checks).
+        if "LSAN_OPTIONS" in os.environ:
+            env["LSAN_OPTIONS"] = os.environ["LSAN_OPTIONS"]
         # libao's null driver: speech is synthesised and thrown away.
         (b / "home" / ".libao").write_text("default_driver=null\n")
         sd = b / "config" / "speech-dispatcher"
