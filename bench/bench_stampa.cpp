@@ -5,12 +5,15 @@
 // max of both and the ratio of the medians. It prints; it judges nothing.
 //
 //   bench_stampa [--ripetizioni N] [--ripetizioni-grandi N] [--solo KEY,KEY...]
-//                [--avvio EXE --dialogo EXE] [--win EXE] [--velmarin EXE]
+//                [--avvio EXE --dialogo EXE] [--win EXE]
+//                [--classifica EXE] [--classifica-win EXE] [--velmarin EXE]
 //
-// Keys: tabella, binario-100k, binario-1m, binario-10m, binario-1g, testo-10m, traduci-10m, avvio, win,
-// tabella-200, avvio-200. --avvio and --dialogo are the start-up probes (bench_avvio and
-// bench_dialogo_vuoto); --win is the cross-built bench_invio_win.exe, run under Wine; --velmarin
-// is the program, for the braille translation's row (traduci-10m).
+// Keys: tabella, binario-100k, binario-1m, binario-10m, binario-1g, testo-10m, utf8-10m,
+// traduci-10m, avvio, win, tabella-200, avvio-200, classifica, classifica-win. --avvio and
+// --dialogo are the start-up probes (bench_avvio and bench_dialogo_vuoto); --win is the
+// cross-built bench_invio_win.exe, run under Wine; --classifica and --classifica-win are
+// bench_classifica of the two builds, whose rows (in GB/s) follow the table; --velmarin is the
+// program, for the braille translation's row (traduci-10m).
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -444,6 +447,39 @@ public:
                   << loroPiccolo / 1024 << " / " << loroGrande / 1024 << " MiB | - |" << std::endl;
     }
 
+    // Italian prose in UTF-8, lines ended by CR LF, converted into Windows-1252 as it is sent.
+    // Peers: iconv into lp, on the text with the form feed the sender adds; and Velmarin itself
+    // on the same text already in Windows-1252, which it sends as it is.
+    void rigaTestoUtf8(std::size_t dimensione) {
+        const std::string rigaUtf8 = "Perch\xC3\xA9 la citt\xC3\xA0 \xC3\xA8 cos\xC3\xAC bella? "
+                                     "L'universit\xC3\xA0 \xC3\xA8 aperta dal luned\xC3\xAC al "
+                                     "venerd\xC3\xAC, ore 8.\r\n";
+        const std::string riga1252 = "Perch\xE9 la citt\xE0 \xE8 cos\xEC bella? L'universit\xE0 \xE8 "
+                                     "aperta dal luned\xEC al venerd\xEC, ore 8.\r\n";
+        std::string utf8, cp1252;
+        while (utf8.size() < dimensione) {
+            utf8 += rigaUtf8;
+            cp1252 += riga1252;
+        }
+        const fs::path file = scrivi("italiano.txt", utf8);
+        const fs::path file1252 = scrivi("italiano-1252.txt", cp1252);
+        const fs::path perIconv = scrivi("italiano-ff.txt", utf8 + '\x0c');
+        const std::string atteso = cp1252 + '\x0c';
+        auto giusto = [&](const std::string& r) { return r == atteso; };
+        const std::string lavoro = "text, " + std::to_string(dimensione >> 20) + " MiB of Italian UTF-8 lines";
+        confronto(lavoro, "`iconv -f UTF-8 -t CP1252 | lp -o raw`", ripetizioni_,
+                  [&] { caricaFile(file); },
+                  [&] {
+                      const Figlio f = lancia({"sh", "-c", "iconv -f UTF-8 -t CP1252 \"$1\" | lp -d Embosser -o raw",
+                                               "sh", perIconv.string()},
+                                              {}, false, false);
+                      if (attendi(f.pid) != 0) muori("iconv | lp failed");
+                  },
+                  giusto);
+        confronto(lavoro, "the same text in Windows-1252, sent by Velmarin", ripetizioni_,
+                  [&] { caricaFile(file); }, [&] { caricaFile(file1252); }, giusto);
+    }
+
     // Start-up to first paint: a new process each run, its own runtime folder (single instance).
     double avvio(const std::string& exe, const std::map<std::string, std::string>& env) {
         const double t0 = oraMs();
@@ -578,7 +614,7 @@ int main(int argc, char** argv) {
     int ripetizioni = 11, ripetizioniGrandi = 5;
     // Programs are kept as absolute paths: the table rows change the current folder.
     std::set<std::string> solo;
-    std::string avvio, dialogo, win, velmarin;
+    std::string avvio, dialogo, win, classifica, classificaWin, velmarin;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto valore = [&]() -> std::string {
@@ -593,6 +629,8 @@ int main(int argc, char** argv) {
         } else if (a == "--avvio") avvio = fs::absolute(valore()).string();
         else if (a == "--dialogo") dialogo = fs::absolute(valore()).string();
         else if (a == "--win") win = fs::absolute(valore()).string();
+        else if (a == "--classifica") classifica = fs::absolute(valore()).string();
+        else if (a == "--classifica-win") classificaWin = fs::absolute(valore()).string();
         else if (a == "--velmarin") velmarin = fs::absolute(valore()).string();
         else muori("unknown option " + a);
     }
@@ -604,7 +642,8 @@ int main(int argc, char** argv) {
 
     std::string display;
     const bool servonoFinestre = (riga("avvio") || riga("avvio-200")) && !avvio.empty();
-    const pid_t xvfb = (servonoFinestre || (riga("win") && !win.empty())) ? avviaXvfb(display) : 0;
+    const bool serveWine = (riga("win") && !win.empty()) || (riga("classifica-win") && !classificaWin.empty());
+    const pid_t xvfb = (servonoFinestre || serveWine) ? avviaXvfb(display) : 0;
     std::map<std::string, std::string> envAvvio{
         {"XDG_RUNTIME_DIR", (banco.base() / "runtime").string()},
         {"QT_QPA_PLATFORMTHEME", ""}};
@@ -628,35 +667,48 @@ int main(int argc, char** argv) {
     if (riga("binario-10m")) banco.rigaBinario("byte-for-byte 10 MiB", 10 * MiB, ripetizioni);
     if (riga("binario-1g")) banco.rigaBinario("byte-for-byte 1 GiB", GiB, ripetizioniGrandi);
     if (riga("testo-10m")) banco.rigaTesto("text, 10 MiB of 80-character lines", 10 * MiB);
+    if (riga("utf8-10m")) banco.rigaTestoUtf8(10 * MiB);
     if (riga("traduci-10m") && !velmarin.empty())
         banco.rigaTraduzione("`velmarin traduci` into braille, 10 MiB of Italian text", velmarin,
                              10 * MiB);
+    // A home of the benchmark's own: what Wine writes beside its prefix never reaches the
+    // caller's (scripts/ambiente-privato.sh does the same for the tests).
+    const fs::path casa = banco.base() / "casa-wine";
+    std::map<std::string, std::string> envWine{
+        {"WINEPREFIX", (banco.base() / "wine").string()},
+        {"WINEDEBUG", "-all"},
+        {"WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe=d"},
+        {"HOME", casa.string()},
+        {"XDG_CONFIG_HOME", (casa / ".config").string()},
+        {"XDG_DATA_HOME", (casa / ".local/share").string()},
+        {"XDG_CACHE_HOME", (casa / ".cache").string()}};
+    if (xvfb) envWine["DISPLAY"] = display;
+    bool wineAvviato = false;
+    // The prefix is made once the queues exist, so that Wine lists them as printers; one Wine
+    // server for all that runs under it.
+    const auto avviaWine = [&] {
+        if (wineAvviato) return;
+        wineAvviato = true;
+        fs::create_directories(casa);
+        fs::create_directories(banco.base() / "wine");
+        // Wine's own chatter while it makes the prefix is not the table's.
+        attendi(lancia({"wineserver", "-p"}, envWine, false, false, true).pid);
+        attendi(lancia({"wineboot", "-i"}, envWine, false, false, true).pid);
+    };
+    // Nothing of Wine's runs while the other rows are timed.
+    const auto fermaWine = [&] {
+        if (!wineAvviato) return;
+        wineAvviato = false;
+        attendi(lancia({"wineserver", "-k"}, envWine, false, false, true).pid);
+    };
     if (riga("win")) {
         if (win.empty()) {
             stampaRiga("byte-for-byte 10 MiB, Windows build under Wine (not run: no --win)", {},
                        "the Linux build", {});
         } else {
-            // A home of the benchmark's own: what Wine writes beside its prefix never reaches
-            // the caller's (scripts/ambiente-privato.sh does the same for the tests).
-            const fs::path casa = banco.base() / "casa-wine";
-            std::map<std::string, std::string> envWine{
-                {"WINEPREFIX", (banco.base() / "wine").string()},
-                {"WINEDEBUG", "-all"},
-                {"WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe=d"},
-                {"HOME", casa.string()},
-                {"XDG_CONFIG_HOME", (casa / ".config").string()},
-                {"XDG_DATA_HOME", (casa / ".local/share").string()},
-                {"XDG_CACHE_HOME", (casa / ".cache").string()}};
-            fs::create_directories(casa);
-            if (xvfb) envWine["DISPLAY"] = display;
-            // The prefix is made once the queues exist, so that Wine lists them as printers;
-            // one Wine server for the whole row.
-            fs::create_directories(banco.base() / "wine");
-            // Wine's own chatter while it makes the prefix is not the table's.
-            attendi(lancia({"wineserver", "-p"}, envWine, false, false, true).pid);
-            attendi(lancia({"wineboot", "-i"}, envWine, false, false, true).pid);
+            avviaWine();
             banco.rigaWindows("byte-for-byte 10 MiB, Windows build under Wine", win, 10 * MiB, envWine);
-            attendi(lancia({"wineserver", "-k"}, envWine, false, false, true).pid);
+            fermaWine();
         }
     }
     if (riga("avvio") && !avvio.empty())
@@ -669,6 +721,29 @@ int main(int argc, char** argv) {
         if (riga("avvio-200") && !avvio.empty())
             banco.rigaAvvio("start-up to first paint, 200 queues", avvio, dialogo, envAvvio);
     }
+
+    // The classification pass of each build: its own rows, in GB/s, the ratio one of speeds.
+    const bool righeClassifica = riga("classifica") && !classifica.empty();
+    const bool righeClassificaWin = riga("classifica-win") && !classificaWin.empty();
+    if (righeClassifica || righeClassificaWin)
+        std::cout << "\nThe classification pass over a file in the system's cache, against a plain SSE2 "
+                     "CR/LF scan (the ratio: our speed over the scan's).\n\n"
+                  << "| Job | Velmarin min / median / max | Peer | Peer min / median / max | Ratio |\n"
+                  << "|---|---|---|---|---|" << std::endl;
+    const auto classificazione = [&](std::vector<std::string> comando,
+                                     const std::map<std::string, std::string>& env) {
+        comando.insert(comando.end(), {"--ripetizioni", std::to_string(ripetizioni)});
+        const Figlio f = lancia(comando, env, false, true, true);
+        while (const auto r = rigaDa(f.uscita)) std::cout << *r << std::endl;
+        close(f.uscita);
+        if (attendi(f.pid) != 0) muori(comando.front() + " failed");
+    };
+    if (righeClassifica) classificazione({classifica}, {});
+    if (righeClassificaWin) {
+        avviaWine();
+        classificazione({"wine", classificaWin, "--etichetta", "Windows build under Wine"}, envWine);
+    }
+    fermaWine();
 
     if (xvfb) {
         kill(xvfb, SIGTERM);

@@ -356,7 +356,9 @@ EsitoComando FormStampa::CaricaFileDati(const std::vector<std::string>& file,
     for (std::size_t i = 0; i < interi.size(); ++i) {
         if (primaDi && !primaDi(i, interi.size(), interi[i])) break;
         const EsitoComando questo = CaricaFileScelto(interi[i]);
-        if (esito == EsitoComando::Riuscito) esito = questo;
+        if (esito == EsitoComando::Riuscito ||
+            (esito == EsitoComando::InCoda && questo != EsitoComando::Riuscito))
+            esito = questo;
     }
     return esito;
 }
@@ -434,26 +436,30 @@ EsitoComando FormStampa::stampaTabella() {
     if (!copia) return copiaFallita("scrivere");
     if (!lavoro_.ChiudiLavoroStampa()) return EsitoComando::ErroreStampa;
     // Printed means at the device: a table that never got there is told instead of a summary,
-    // and one that still waits is named after it.
+    // and one that still waits opens it with where and why, so that "printed" is never heard
+    // first.
     EsitoConsegna consegna;
     {
         AvanzamentoCopie attesa(finestra_.avanzamento(), *messaggi_, ritardoAvanzamento,
                                 intervalloAvanzamento, 1);
         consegna = lavoro_.SeguiLavori(&attesa);
     }
-    if (!consegna.arrivati) return EsitoComando::ErroreStampa;
+    using Esito = EsitoConsegna::Esito;
+    if (consegna.esito == Esito::NonArrivati) return EsitoComando::ErroreStampa;
+    const bool inCoda = consegna.esito == Esito::InCoda;
 
     // With a box that names no installed printer the job went to the current printer: name that
     // one, so that the summary says where the table really went.
     const std::string stampante = nomeScelto.empty() ? lavoro_.stampanteLavoro() : nomeScelto;
     const std::string riepilogo =
-        "Stampa conclusa.\r\nE' stata inviata alla stampante " + stampante +
+        (inCoda ? consegna.inCoda + "\r\n" : "Stampa conclusa.\r\n") +
+        "E' stata inviata alla stampante " + stampante +
         " la tabella di caratteri da 32 a 255 in " + std::to_string(tabella.pagine) + " pagine " +
         "con " + std::to_string(tabella.gruppiPerRiga) + " " + tabella.parolaGruppo + ".\r\n" +
-        "E' stata scritta la stessa tabella nel file " + nomeCopia + "." +
-        (consegna.inAttesa.empty() ? "" : "\r\n" + consegna.inAttesa);
-    messaggi_->mostra(riepilogo, kTitoloRiepilogo, Pulsanti::Ok, Icona::Nessuna);
-    return EsitoComando::Riuscito;
+        "E' stata scritta la stessa tabella nel file " + nomeCopia + ".";
+    messaggi_->mostra(riepilogo, kTitoloRiepilogo, Pulsanti::Ok,
+                      inCoda ? Icona::Avviso : Icona::Nessuna);
+    return inCoda ? EsitoComando::InCoda : EsitoComando::Riuscito;
 }
 
 std::optional<PaginaBraille> FormStampa::leggiPaginaBraille() {
@@ -557,6 +563,7 @@ EsitoComando FormStampa::caricaFile(const std::string* scelto) {
         if (esitoComando == EsitoComando::Riuscito) esitoComando = e;
     };
     int intere = 0;
+    bool inCoda = false;    // the last copy's summary said that some job still waits
     CaratteriSenzaCodice senzaCodice;  // of the last copy converted: every copy holds the same
     bool ritirata = false;  // stopped halfway through a copy's job
     bool annullato = false;
@@ -597,8 +604,10 @@ EsitoComando FormStampa::caricaFile(const std::string* scelto) {
                                          : traduzione ? StampaFileProdotto(percorso, contesto,
                                                                            *traduzione)
                                                       : StampaFileTesto(percorso, contesto);
-                if (esito == EsitoInvio::Inviato) ++intere;
-                ultimaInviata = esito == EsitoInvio::Inviato && copia == numeroCopie;
+                if (esito == EsitoInvio::Inviato || esito == EsitoInvio::InCoda) ++intere;
+                inCoda = inCoda || esito == EsitoInvio::InCoda;
+                ultimaInviata = (esito == EsitoInvio::Inviato || esito == EsitoInvio::InCoda) &&
+                                copia == numeroCopie;
                 ritirata = annullato = esito == EsitoInvio::Annullato;
                 if (esito == EsitoInvio::NonAperto || esito == EsitoInvio::Fallito ||
                     esito == EsitoInvio::NonArrivato)
@@ -621,6 +630,7 @@ EsitoComando FormStampa::caricaFile(const std::string* scelto) {
                            "stampa."
                          : ""));
     if (annullato) fallito(rifiuto);
+    if (inCoda) fallito(EsitoComando::InCoda);
     // Nothing becomes "?" unannounced: told once, after the summary, for the copies sent.
     if (intere > 0 && senzaCodice.quanti > 0)
         avvisa(MessaggioSenzaCodice(percorso, senzaCodice, pagina_));

@@ -23,6 +23,7 @@ namespace velmarin {
 // user has been told everything already.
 enum class EsitoComando {
     Riuscito,      // the table printed, or every copy of the file sent
+    InCoda,        // every job handed over, and some still waits in its queue (or is held)
     Rifiutato,     // a value refused, or the user said no (the confirmation, Annulla)
     ErroreStampa,  // the printer could not be opened, or did not take a job
     ErroreFile,    // a file could not be read (the file to send) or written (the table's copy)
@@ -50,7 +51,7 @@ public:
     // opened be chosen. A relative path is taken from the current directory.
     EsitoComando CaricaFileScelto(const std::string& percorso);
     // The files given at start, each in turn as CaricaFileScelto sends it; the first failure
-    // tells how it ended. Relative paths are all made whole first: each send ends in the
+    // tells how it ended, and with none, a file still waiting in the queue. Relative paths are all made whole first: each send ends in the
     // program's folder. `primaDi(i, n, percorso)`, when given, is told of each file first, and
     // stops the sending by answering false.
     using AvvisoFile = std::function<bool(std::size_t, std::size_t, const std::string&)>;

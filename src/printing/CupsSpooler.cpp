@@ -108,17 +108,29 @@ EsitoSpooler esitoDopoGuasto(http_t* http, Fase fase) {
     return esitoDa(st > IPP_STATUS_OK_EVENTS_COMPLETE ? st : IPP_STATUS_ERROR_INTERNAL, fase);
 }
 
+// What the printer of a job just taken is doing: its state, and for a stopped one whether the
+// server stopped it after a device error, with the device's words.
+struct StatoCoda {
+    int stato = 0;                // printer-state, 0 when not asked
+    bool fermataPerGuasto = false;
+    std::string messaggio;        // printer-state-message, in the server's words
+};
+std::string parolaDelServer(const std::string& messaggio);
+std::string fermataDopoUnGuasto(const std::string& messaggio);
+
 // What a job that the server has just taken whole will do: the one place where job and printer
-// states become an outcome for the user.
-EsitoSpooler esitoDelLavoro(int statoLavoro, int statoStampante) {
+// states become an outcome for the user. The printer is asked for a pending job only.
+EsitoSpooler esitoDelLavoro(int statoLavoro, const StatoCoda& stampante) {
     switch (statoLavoro) {
         case IPP_JSTATE_HELD:
             return {EsitoSpooler::Stato::InAttesaDiRilascio,
-                    "la coda trattiene i lavori finché non vengono rilasciati"};
+                    "la coda trattiene i lavori finché qualcuno non li rilascia"};
         case IPP_JSTATE_STOPPED:
             return {EsitoSpooler::Stato::CodaInPausa, "la coda della stampante è in pausa"};
         case IPP_JSTATE_PENDING:
-            if (statoStampante == IPP_PSTATE_STOPPED)
+            if (stampante.stato == IPP_PSTATE_STOPPED && stampante.fermataPerGuasto)
+                return {EsitoSpooler::Stato::StampanteFerma, parolaDelServer(stampante.messaggio)};
+            if (stampante.stato == IPP_PSTATE_STOPPED)
                 return {EsitoSpooler::Stato::CodaInPausa, "la coda della stampante è in pausa"};
             return EsitoSpooler::riuscito();
         default:
@@ -184,8 +196,8 @@ const Clausola kMessaggi[] = {
     {"The printer is unreachable at this time.",
      "la stampante non è raggiungibile (forse è spenta o scollegata)"},
     {"The printer is not responding.", "la stampante non risponde"},
-    {"The printer is in use.", "la stampante è occupata"},
-    {"The printer is busy.", "la stampante è occupata"},
+    {"The printer is in use.", "la stampante è occupata con un altro lavoro"},
+    {"The printer is busy.", "la stampante è occupata con un altro lavoro"},
     {"Waiting for printer to become available.",
      "la stampante non è disponibile (forse è spenta o scollegata)"},
     {"Waiting for printer to finish.",
@@ -199,25 +211,97 @@ const char* cerca(const Clausola* inizio, const Clausola* fine, const std::strin
     return nullptr;
 }
 
-std::string motivoDa(const LavoroIpp& l, const char* altrimenti) {
+const char* motivoDelLavoro(const LavoroIpp& l) {
     for (const auto& k : l.motivi)
         if (const char* m = cerca(std::begin(kMotiviLavoro), std::end(kMotiviLavoro), senzaGravita(k)))
             return m;
+    return nullptr;
+}
+
+const char* motivoDellaStampante(const LavoroIpp& l) {
     for (const auto& k : l.motiviStampante)
         if (const char* m =
                 cerca(std::begin(kMotiviStampante), std::end(kMotiviStampante), senzaGravita(k)))
             return m;
-    if (!l.messaggio.empty()) {
-        if (const char* m = cerca(std::begin(kMessaggi), std::end(kMessaggi), l.messaggio)) return m;
-        return "il server di stampa riferisce: «" + l.messaggio + "»";
-    }
+    return nullptr;
+}
+
+// A message of CUPS's own, said in Italian; nullptr for any other.
+const char* messaggioNoto(const std::string& messaggio) {
+    return cerca(std::begin(kMessaggi), std::end(kMessaggi), messaggio);
+}
+
+// Why a job failed: its own keywords, then the printer's, then the message, which is about this
+// job and is quoted when it is not one of CUPS's own.
+std::string motivoDa(const LavoroIpp& l, const char* altrimenti) {
+    if (const char* m = motivoDelLavoro(l)) return m;
+    if (const char* m = motivoDellaStampante(l)) return m;
+    if (!l.messaggio.empty()) return parolaDelServer(l.messaggio);
     return altrimenti;
 }
 
-bool haMotivoDiGuasto(const LavoroIpp& l) {
-    for (const auto& k : l.motivi)
-        if (cerca(std::begin(kMotiviLavoro), std::end(kMotiviLavoro), senzaGravita(k))) return true;
-    return false;
+bool haMotivoDiGuasto(const LavoroIpp& l) { return motivoDelLavoro(l) != nullptr; }
+
+// The document was refused for its format: the keywords say so, or the job ended with no page
+// counted and an error kept (what an IPP printer that does not take the raw format leaves).
+bool rifiutoDelDocumento(const LavoroIpp& l) {
+    for (const auto& k : l.motivi) {
+        const std::string chiave = senzaGravita(k);
+        if (chiave == "document-format" || chiave == "document-unprintable" ||
+            chiave == "unsupported-document-format")
+            return true;
+    }
+    return l.stato == IPP_JSTATE_COMPLETED && l.pagine == 0 && !l.messaggio.empty() &&
+           !haMotivoDiGuasto(l);
+}
+
+// What to do when an IPP device refuses the raw document: a queue on its raw port, which takes
+// the bytes as they come. The device's host is that of the queue's URI, when it is known.
+std::string rimedioAlRifiuto(const std::string& uri) {
+    char schema[32], utente[256], host[256], risorsa[1024];
+    int porta = 0;
+    if (uri.empty() || httpSeparateURI(HTTP_URI_CODING_ALL, uri.c_str(), schema, sizeof schema, utente,
+                                       sizeof utente, host, sizeof host, &porta, risorsa,
+                                       sizeof risorsa) < HTTP_URI_STATUS_OK)
+        return {};
+    const std::string s = schema;
+    if (s != "ipp" && s != "ipps" && s != "http" && s != "https") return {};
+    return std::string("Rimedio: creare per questa stampante una coda grezza sulla sua porta 9100 "
+                       "(socket://") +
+           host + ":9100), che le passa i dati così come sono.";
+}
+
+// What a job waiting or being sent is known to do when nothing names a reason.
+const char* const kAttesaSupposta = "il server di stampa non ha ancora cominciato l'invio";
+const char* const kInvioSupposto = "il server di stampa sta ancora cercando di consegnare i dati";
+
+// A pending job waits for the printer: its keywords, or what the printer does now. The printer's
+// message is about another job, or none: it is never the reason here.
+std::string motivoInAttesa(const LavoroIpp& l) {
+    if (const char* m = motivoDellaStampante(l)) return m;
+    if (l.statoStampante == IPP_PSTATE_PROCESSING) return "la stampante sta stampando un altro lavoro";
+    return kAttesaSupposta;
+}
+
+// A job being sent: the printer's keywords, then one of CUPS's own messages; another message is
+// quoted only beside a reason the printer gives, since alone (an "Idle." relayed from the device)
+// it may well say the opposite of what the job shows.
+std::string motivoInInvio(const LavoroIpp& l) {
+    if (const char* m = motivoDellaStampante(l)) return m;
+    if (const char* m = messaggioNoto(l.messaggio)) return m;
+    if (!l.messaggio.empty() && !l.motiviStampante.empty()) return parolaDelServer(l.messaggio);
+    return kInvioSupposto;
+}
+
+std::string parolaDelServer(const std::string& messaggio) {
+    if (const char* m = messaggioNoto(messaggio)) return m;
+    return messaggio.empty() ? std::string() : "il server di stampa riferisce: «" + messaggio + "»";
+}
+
+// The clause for a printer that the server stopped after a device error, with the device's words.
+std::string fermataDopoUnGuasto(const std::string& messaggio) {
+    const std::string parola = parolaDelServer(messaggio);
+    return "la stampante si è fermata per un errore" + (parola.empty() ? "" : " (" + parola + ")");
 }
 
 // The user's own default, as lp honours it: LPDEST, PRINTER (but not the traditional "lp"), the
@@ -480,7 +564,7 @@ public:
         if (!guasto.ok()) return guasto;
         // A job still pending may sit on a stopped queue: only then is the printer asked.
         return esitoDelLavoro(statoLavoro,
-                              statoLavoro == IPP_JSTATE_PENDING ? statoStampante(*a) : 0);
+                              statoLavoro == IPP_JSTATE_PENDING ? statoCoda(*a) : StatoCoda{});
     }
 
     void annullaDocumento(Handle h) override {
@@ -495,7 +579,8 @@ public:
                    : 0;
     }
 
-    // One question for the job; for one that has not started, one more for its printer.
+    // One question for the job; for one that has not started, or whose document was refused,
+    // one more for its printer; for a printer stopped, perhaps one for the jobs of its queue.
     StatoConsegna statoLavoro(const std::string& stampante, std::uint32_t id) override {
         ipp_t* req = richiesta(IPP_OP_GET_JOB_ATTRIBUTES, stampante);
         ippAddInteger(req, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", static_cast<int>(id));
@@ -507,7 +592,7 @@ public:
         const ipp_status_t st = cupsLastError();
         if (!guasto.ok()) {
             ippDelete(risposta);
-            return {StatoConsegna::Fase::Ignoto, guasto.motivo};
+            return {StatoConsegna::Fase::Ignoto, guasto.motivo, {}};
         }
         LavoroIpp l;
         ipp_attribute_t* stato = ippFindAttribute(risposta, "job-state", IPP_TAG_ENUM);
@@ -520,18 +605,36 @@ public:
         l.motiviStampante = parole(risposta, "job-printer-state-reasons");
         l.messaggio = testo(risposta, "job-printer-state-message");
         ippDelete(risposta);
+        auto domanda = [this](ipp_t* r) {
+            EsitoSpooler g;
+            return chiedi(r, g);
+        };
         if (l.trovato && l.stato == IPP_JSTATE_PENDING) {
-            ipp_t* domanda = richiesta(IPP_OP_GET_PRINTER_ATTRIBUTES, stampante);
-            chiediAttributi(domanda, {"printer-state", "printer-state-reasons", "printer-state-message"});
-            ipp_t* stampanteOra = chiedi(domanda, guasto);
+            ipp_t* domandaStampante = richiesta(IPP_OP_GET_PRINTER_ATTRIBUTES, stampante);
+            chiediAttributi(domandaStampante,
+                            {"printer-state", "printer-state-reasons", "printer-state-message"});
+            ipp_t* stampanteOra = chiedi(domandaStampante, guasto);
             if (ipp_attribute_t* at = ippFindAttribute(stampanteOra, "printer-state", IPP_TAG_ENUM)) {
                 l.statoStampante = ippGetInteger(at, 0);
                 l.motiviStampante = parole(stampanteOra, "printer-state-reasons");
                 l.messaggio = testo(stampanteOra, "printer-state-message");
             }
             ippDelete(stampanteOra);
+            if (l.statoStampante == IPP_PSTATE_STOPPED)
+                l.fermataPerGuasto = fermaLaCoda(l.motivi) || unLavoroFermaLaCoda(stampante, domanda);
+        }
+        if (l.trovato && rifiutoDelDocumento(l)) {
+            ipp_t* domandaUri = richiesta(IPP_OP_GET_PRINTER_ATTRIBUTES, stampante);
+            chiediAttributi(domandaUri, {"device-uri"});
+            ipp_t* uri = chiedi(domandaUri, guasto);
+            l.uriDispositivo = testo(uri, "device-uri");
+            ippDelete(uri);
         }
         return consegnaDa(l);
+    }
+
+    std::string comeRiattivare(const std::string& stampante) override {
+        return "il comando cupsenable " + stampante + " o le impostazioni della stampante";
     }
 
     void chiudi(Handle h) override {
@@ -666,15 +769,44 @@ private:
         a.stato = Stato::Nessuno;
     }
 
-    int statoStampante(Aperta& a) {
+    // The printer's state when a job has just been taken; for a stopped one, whether the server
+    // stopped it after a device error, and the device's words.
+    StatoCoda statoCoda(Aperta& a) {
+        auto domanda = [&a](ipp_t* r) { return cupsDoRequest(a.http, r, "/"); };
         ipp_t* req = richiesta(IPP_OP_GET_PRINTER_ATTRIBUTES, a.nome);
-        chiediAttributi(req, {"printer-state"});
-        ipp_t* risposta = cupsDoRequest(a.http, req, "/");
-        int stato = 0;
+        chiediAttributi(req, {"printer-state", "printer-state-message"});
+        ipp_t* risposta = domanda(req);
+        StatoCoda c;
         if (ipp_attribute_t* at = ippFindAttribute(risposta, "printer-state", IPP_TAG_ENUM))
-            stato = ippGetInteger(at, 0);
+            c.stato = ippGetInteger(at, 0);
+        c.messaggio = testo(risposta, "printer-state-message");
         ippDelete(risposta);
-        return stato;
+        if (c.stato == IPP_PSTATE_STOPPED) c.fermataPerGuasto = unLavoroFermaLaCoda(a.nome, domanda);
+        return c;
+    }
+
+    // When a device fails a job and the error policy stops the printer, the server marks that
+    // job "printer-stopped"; pausing a queue marks none. A job sent later to the stopped queue
+    // carries no mark of its own: the job that stopped it, still in the queue, tells.
+    static bool fermaLaCoda(const std::vector<std::string>& motivi) {
+        return std::find(motivi.begin(), motivi.end(), "printer-stopped") != motivi.end();
+    }
+    template <class Domanda>
+    bool unLavoroFermaLaCoda(const std::string& stampante, Domanda domanda) {
+        ipp_t* req = richiesta(IPP_OP_GET_JOBS, stampante);
+        ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "not-completed");
+        chiediAttributi(req, {"job-state-reasons"});
+        ipp_t* risposta = domanda(req);
+        bool ferma = false;
+        for (ipp_attribute_t* at = ippFirstAttribute(risposta); at && !ferma;
+             at = ippNextAttribute(risposta)) {
+            const char* nome = ippGetName(at);
+            if (!nome || std::strcmp(nome, "job-state-reasons") != 0) continue;
+            for (int i = 0; i < ippGetCount(at) && !ferma; ++i)
+                if (const char* p = ippGetString(at, i, nullptr)) ferma = std::strcmp(p, "printer-stopped") == 0;
+        }
+        ippDelete(risposta);
+        return ferma;
     }
 
     // libcups asks, at each tenth of a second without an answer, whether to go on waiting.
@@ -697,33 +829,43 @@ StatoConsegna consegnaDa(const LavoroIpp& l) {
     using Fase = StatoConsegna::Fase;
     // A job the server no longer lists has been done with and forgotten (no job history).
     if (!l.trovato) return {};
+    // The reason follows from the states first; a message is only the words of one.
+    auto nonConsegnato = [&l](const char* altrimenti) {
+        return StatoConsegna{Fase::NonConsegnato, motivoDa(l, altrimenti),
+                             rifiutoDelDocumento(l) ? rimedioAlRifiuto(l.uriDispositivo) : ""};
+    };
+    auto supposto = [](std::string motivo) {
+        StatoConsegna s{Fase::InCoda, std::move(motivo)};
+        s.supposto = s.motivo == kAttesaSupposta || s.motivo == kInvioSupposto;
+        return s;
+    };
     switch (l.stato) {
         case IPP_JSTATE_COMPLETED:
-            if (haMotivoDiGuasto(l)) return {Fase::NonConsegnato, motivoDa(l, "")};
             // Completed with no page counted and an error message kept for it: a device that
             // refused the document, as an IPP printer without the raw format does. A message
             // alone is no failure (a warning met on the way stays too), nor is a count of 0
             // alone (some backends count nothing).
-            if (l.pagine == 0 && !l.messaggio.empty())
-                return {Fase::NonConsegnato, motivoDa(l, "")};
+            if (haMotivoDiGuasto(l) || rifiutoDelDocumento(l)) return nonConsegnato("");
             return {};
         case IPP_JSTATE_ABORTED:
-            return {Fase::NonConsegnato, motivoDa(l, "il server di stampa ha interrotto il lavoro")};
+            return nonConsegnato("il server di stampa ha interrotto il lavoro");
         case IPP_JSTATE_CANCELED:
-            return {Fase::NonConsegnato,
-                    motivoDa(l, "il lavoro è stato annullato sul server di stampa")};
+            return nonConsegnato("il lavoro è stato annullato sul server di stampa");
         case IPP_JSTATE_STOPPED:
-            return {Fase::Fermo, motivoDa(l, "la coda della stampante è ferma")};
+            return {Fase::Fermo, motivoDa(l, "la coda della stampante è ferma"), {}};
         case IPP_JSTATE_PENDING:
             if (l.statoStampante == IPP_PSTATE_STOPPED)
-                return {Fase::Fermo, motivoDa(l, "la coda della stampante è ferma")};
-            return {Fase::InCoda, motivoDa(l, "altri lavori lo precedono nella coda")};
+                return {Fase::Fermo,
+                        l.fermataPerGuasto ? fermataDopoUnGuasto(l.messaggio)
+                                           : std::string("la coda della stampante è in pausa"),
+                        {}};
+            return supposto(motivoInAttesa(l));
         case IPP_JSTATE_HELD:
-            return {Fase::InCoda, "la coda lo trattiene finché qualcuno non lo rilascia"};
+            return {Fase::Trattenuto, "la coda trattiene i lavori finché qualcuno non li rilascia", {}};
         case IPP_JSTATE_PROCESSING:
-            return {Fase::InCoda, motivoDa(l, "la stampante lo sta ancora ricevendo")};
+            return supposto(motivoInInvio(l));
         default:
-            return {Fase::Ignoto, "il server di stampa ne dà uno stato sconosciuto"};
+            return {Fase::Ignoto, "il server di stampa ne dà uno stato sconosciuto", {}};
     }
 }
 

@@ -27,6 +27,10 @@ struct LavoroIpp {
     int statoStampante = 0;            // printer-state, 0 when not asked
     std::vector<std::string> motiviStampante;
     std::string messaggio;             // the server's message, in its own words and language
+    // The printer is stopped because the server stopped it when a device failed a job (that
+    // job's reasons say "printer-stopped"), not because someone paused it.
+    bool fermataPerGuasto = false;
+    std::string uriDispositivo;        // the queue's device-uri, when asked
 };
 
 // What those values say became of the job, with the reason as a clause for the user: the one

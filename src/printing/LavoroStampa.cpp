@@ -1,7 +1,6 @@
 #include "LavoroStampa.h"
 
 #include <algorithm>
-#include <cctype>
 #include <thread>
 
 #include "Versione.h"
@@ -38,15 +37,19 @@ Soggetto soggetto(std::size_t k, std::size_t n, const char* dopoLavoro) {
 struct Conteggio {
     std::size_t quanti = 0;
     std::string motivo;
+    std::string rimedio;
 };
 Conteggio conta(const std::vector<StatoConsegna>& stati, Fase fase, const char* senzaMotivo) {
     Conteggio c;
     for (const auto& s : stati) {
         if (s.fase != fase) continue;
         if (c.quanti++ == 0) c.motivo = s.motivo.empty() ? senzaMotivo : s.motivo;
+        if (c.rimedio.empty()) c.rimedio = s.rimedio;
     }
     return c;
 }
+
+const char* const kTrattenuto = "la coda trattiene i lavori finché qualcuno non li rilascia";
 }  // namespace
 
 std::string MessaggioSpoolerMuto(const EsitoSpooler& esito) {
@@ -111,22 +114,20 @@ bool LavoroStampa::ApriLavoroStampa(const std::string& testoBox, std::string& no
 
 bool LavoroStampa::ChiudiLavoroStampa() {
     if (esito_.ok()) esito_ = spooler_.terminaDocumento(hPrinter_);
-    // The spooler has the job: it is followed before the summary, unless it is held, which the
-    // user hears of now.
-    if (esito_.ok())
-        if (const std::uint32_t id = spooler_.idLavoro(hPrinter_); id != 0)
-            consegnati_.push_back({stampanteLavoro_, id});
+    // The spooler has the job: it is followed before the summary. A queue that keeps every job
+    // until someone releases it has it whole; only its printing waits, and the summary says so
+    // first.
     if (esito_.stato == EsitoSpooler::Stato::InAttesaDiRilascio) {
-        // The queue keeps every job until someone releases it: the job is there, whole, and
-        // stays; only its printing waits.
-        avvisa("Il lavoro è nella coda della stampante " + stampanteLavoro_ +
-               ", che trattiene i lavori finché non vengono rilasciati: sarà stampato solo "
-               "quando qualcuno lo rilascerà dalla coda.");
+        consegnati_.push_back({stampanteLavoro_, spooler_.idLavoro(hPrinter_),
+                               esito_.motivo.empty() ? kTrattenuto : esito_.motivo});
         esito_ = EsitoSpooler::riuscito();
+    } else if (esito_.ok()) {
+        if (const std::uint32_t id = spooler_.idLavoro(hPrinter_); id != 0)
+            consegnati_.push_back({stampanteLavoro_, id, {}});
     }
     const bool accettato = esito_.ok();
     if (!accettato) {
-        // A paused queue would hold the job and print it unattended later: withdraw it too.
+        // A stopped queue would hold the job and print it unattended later: withdraw it too.
         spooler_.annullaDocumento(hPrinter_);
         segnalaGuasto(esito_);
     }
@@ -149,7 +150,9 @@ EsitoConsegna LavoroStampa::SeguiLavori(AttesaConsegna* attesa) {
     // One command sends all its jobs to one printer.
     const std::string stampante = lavori.front().stampante;
 
-    std::vector<StatoConsegna> stati(lavori.size(), StatoConsegna{Fase::InCoda, {}});
+    std::vector<StatoConsegna> stati(lavori.size(), StatoConsegna{Fase::InCoda, {}, {}});
+    for (std::size_t i = 0; i < lavori.size(); ++i)
+        if (!lavori[i].trattenuto.empty()) stati[i] = {Fase::Trattenuto, lavori[i].trattenuto};
     const auto fine = Orologio::now() + attesaConsegna;
     auto intervallo = std::chrono::duration_cast<Orologio::duration>(kPrimoSguardo);
     for (bool primoGiro = true;; primoGiro = false) {
@@ -161,7 +164,15 @@ EsitoConsegna LavoroStampa::SeguiLavori(AttesaConsegna* attesa) {
                 tuttiFiniti = false;
                 break;
             }
-            stati[i] = spooler_.statoLavoro(lavori[i].stampante, lavori[i].id);
+            StatoConsegna ora = spooler_.statoLavoro(lavori[i].stampante, lavori[i].id);
+            // A device that said at an earlier look why it does not take the job (it is busy)
+            // may have gone back to words that say nothing: the reason it gave stays.
+            if (ora.supposto && ora.fase == stati[i].fase && !stati[i].supposto &&
+                !stati[i].motivo.empty()) {
+                ora.motivo = stati[i].motivo;
+                ora.supposto = false;
+            }
+            stati[i] = std::move(ora);
             tuttiFiniti = tuttiFiniti && stati[i].finale();
         }
         if (tuttiFiniti || Orologio::now() >= fine) break;
@@ -183,7 +194,8 @@ EsitoConsegna LavoroStampa::SeguiLavori(AttesaConsegna* attesa) {
         c.quanti > 0) {
         const Soggetto s = soggetto(c.quanti, n, " di stampa");
         avviso = s.testo + (s.plurale ? " non sono arrivati" : " non è arrivato") +
-                 " alla stampante " + stampante + ": " + c.motivo + ".";
+                 " alla stampante " + stampante + ": " + c.motivo + "." +
+                 (c.rimedio.empty() ? "" : "\r\n" + c.rimedio);
     }
     if (const Conteggio c = conta(stati, Fase::Fermo, "la coda è ferma"); c.quanti > 0) {
         const Soggetto s = soggetto(c.quanti, n, " di stampa");
@@ -192,32 +204,41 @@ EsitoConsegna LavoroStampa::SeguiLavori(AttesaConsegna* attesa) {
                   " nella coda della stampante " + stampante + ": " + c.motivo + ".\r\n" +
                   (s.plurale ? "Restano nella coda e saranno stampati"
                              : "Resta nella coda e sarà stampato") +
-                  " quando la coda ripartirà.";
+                  " quando la coda ripartirà (per farla ripartire: " +
+                  spooler_.comeRiattivare(stampante) + ").";
     }
-    std::string inAttesa;
-    if (const Conteggio c = conta(stati, Fase::InCoda, "il server di stampa non dice perché");
-        c.quanti > 0) {
+    // Which queue holds how many jobs and why: the first words of the summary.
+    std::string inCoda;
+    for (const Fase fase : {Fase::InCoda, Fase::Trattenuto}) {
+        const Conteggio c = conta(stati, fase, "il server di stampa non dice perché");
+        if (c.quanti == 0) continue;
         const Soggetto s = soggetto(c.quanti, n, "");
-        inAttesa = s.testo + (s.plurale ? " sono" : " è") + " in attesa nella coda della stampante " +
-                   stampante + ", che non " +
-                   (s.plurale ? "li ha ancora ricevuti: " : "l'ha ancora ricevuto: ") + c.motivo + ".";
+        if (!inCoda.empty()) inCoda += "\r\n";
+        inCoda += s.testo + (s.plurale ? " sono" : " è") + " in attesa nella coda della stampante " +
+                  stampante + ", che non " +
+                  (s.plurale ? "li ha ancora ricevuti: " : "l'ha ancora ricevuto: ") + c.motivo + ".";
     }
+    // A spooler that could not be asked: the job was handed over, and that is all there is to say.
     if (const Conteggio c = conta(stati, Fase::Ignoto, "il server di stampa non risponde");
         c.quanti > 0) {
-        Soggetto s = soggetto(c.quanti, n, "");
-        s.testo[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(s.testo[0])));
-        if (!inAttesa.empty()) inAttesa += "\r\n";
-        inAttesa += "Non si sa se " + s.testo + (s.plurale ? " siano arrivati" : " sia arrivato") +
-                    " alla stampante " + stampante + ": " + c.motivo + ".";
+        const Soggetto s = soggetto(c.quanti, n, "");
+        if (!inCoda.empty()) inCoda += "\r\n";
+        inCoda += s.testo +
+                  (s.plurale ? " sono stati consegnati" : " è stato consegnato") +
+                  " alla coda della stampante " + stampante +
+                  ", ma non si è potuto sapere se " +
+                  (s.plurale ? "siano già arrivati" : "sia già arrivato") + " alla stampante: " +
+                  c.motivo + ".";
     }
     if (avviso.empty()) {
-        esito.inAttesa = std::move(inAttesa);
+        if (!inCoda.empty()) esito.esito = EsitoConsegna::Esito::InCoda;
+        esito.inCoda = std::move(inCoda);
         return esito;
     }
     // No summary follows the box: the jobs that still wait are told in it too.
-    if (!inAttesa.empty()) avviso += "\r\n" + inAttesa;
+    if (!inCoda.empty()) avviso += "\r\n" + inCoda;
     avvisa(avviso);
-    esito.arrivati = false;
+    esito.esito = EsitoConsegna::Esito::NonArrivati;
     return esito;
 }
 
@@ -234,10 +255,15 @@ void LavoroStampa::avvisa(const std::string& testo) {
 
 void LavoroStampa::segnalaGuasto(const EsitoSpooler& esito) {
     std::string testo;
-    if (esito.stato == EsitoSpooler::Stato::CodaInPausa) {
-        testo = "La coda della stampante " + stampanteLavoro_ +
-                " è in pausa: il lavoro è stato annullato e non è stato stampato nulla.\r\n"
-                "Riattivare la coda e riprovare.";
+    if (esito.stato == EsitoSpooler::Stato::CodaInPausa ||
+        esito.stato == EsitoSpooler::Stato::StampanteFerma) {
+        testo = esito.stato == EsitoSpooler::Stato::CodaInPausa
+                    ? "La coda della stampante " + stampanteLavoro_ + " è in pausa"
+                    : "La stampante " + stampanteLavoro_ + " si è fermata per un errore" +
+                          (esito.motivo.empty() ? "" : " (" + esito.motivo + ")");
+        testo += ": il lavoro è stato annullato e non è stato stampato nulla.\r\n"
+                 "Riattivare la coda e riprovare (per farla ripartire: " +
+                 spooler_.comeRiattivare(stampanteLavoro_) + ").";
     } else {
         testo = "La stampante " + stampanteLavoro_ + " non ha accettato il lavoro di stampa";
         if (!esito.motivo.empty()) testo += ": " + esito.motivo;

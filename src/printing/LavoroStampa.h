@@ -28,8 +28,15 @@ inline constexpr std::chrono::milliseconds kAttesaConsegna{5000};
 
 // What following the jobs of a command found.
 struct EsitoConsegna {
-    bool arrivati = true;  // false: some job did not reach the device, or stands stopped (told)
-    std::string inAttesa;  // a line for the summary when some job still waits, and why; or ""
+    enum class Esito {
+        Arrivati,     // every job is at its device
+        InCoda,       // every job was handed over, and some still waits in its queue (or held)
+        NonArrivati,  // some job did not reach the device, or stands stopped: told in a box
+    };
+    Esito esito = Esito::Arrivati;
+    // For InCoda: the first words of the summary, which queue holds how many jobs and why (a
+    // line for each kind of wait).
+    std::string inCoda;
 };
 
 // Why a job could not begin when the spooler could not be asked (the print server down or
@@ -67,7 +74,7 @@ public:
     }
     // Ends the job and makes the start-up printer current again. True when the spooler took
     // every byte and accepted the document, also when its queue holds the job until someone
-    // releases it (the user has been told so). Otherwise the job is cancelled, the user has been
+    // releases it (SeguiLavori tells that). Otherwise the job is cancelled, the user has been
     // told why, and the caller must not claim that anything was sent.
     bool ChiudiLavoroStampa();
     // Cancels the open job for a reason of the caller's (a file that could not be read), tells the
@@ -76,10 +83,10 @@ public:
 
     // Follows the jobs handed over since the last call (or DimenticaLavori) until each has reached
     // its device or stopped for good, for attesaConsegna at most (each is looked at once at
-    // least), then forgets them. A job that did not reach its printer, or stands stopped in its
-    // queue, is told in one warning box (with those that still wait) and `arrivati` is false;
-    // otherwise a job still waiting gives the line `inAttesa`. No job is ever withdrawn here: one
-    // that waits may still print.
+    // least; a held job is known held from its end), then forgets them. A job that did not reach
+    // its printer, or stands stopped in its queue, is told in one warning box (with those that
+    // still wait): NonArrivati. Otherwise jobs still waiting, or held, give InCoda and the lines
+    // that open the summary. No job is ever withdrawn here: one that waits may still print.
     EsitoConsegna SeguiLavori(AttesaConsegna* attesa = nullptr);
     // Forgets the jobs handed over so far without following them.
     void DimenticaLavori() { consegnati_.clear(); }
@@ -108,6 +115,8 @@ private:
     struct Consegnato {
         std::string stampante;
         std::uint32_t id = 0;
+        // Why the queue holds it, when it said so at the job's end: it is not asked again.
+        std::string trattenuto;
     };
     std::vector<Consegnato> consegnati_;
 };

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace velmarin {
@@ -17,6 +18,7 @@ struct EsitoSpooler {
         Ok,
         CodaInPausa,         // accepted, but the queue is paused: nothing reaches the device for now
         InAttesaDiRilascio,  // accepted whole and kept: the queue holds its jobs until released
+        StampanteFerma,      // accepted, but the server stopped the queue after a device error
         Errore,              // refused or failed; motivo says why
     };
     Stato stato = Stato::Ok;
@@ -48,13 +50,26 @@ struct StatoConsegna {
     enum class Fase {
         Consegnato,     // the device has it, or the spooler has done with it and kept no error
         InCoda,         // pending or processing: not (wholly) at the device yet
+        Trattenuto,     // kept whole in a queue that holds its jobs until someone releases them
         Fermo,          // stopped in the queue (the job or its queue): it stays there, waiting
         NonConsegnato,  // aborted, cancelled, or ended without the document reaching the device
         Ignoto,         // the spooler could not be asked
     };
-    Fase fase = Fase::Consegnato;
-    std::string motivo;  // UTF-8, Italian, a clause: why it waits or failed; empty when delivered
+    StatoConsegna() = default;
+    StatoConsegna(Fase f, std::string m, std::string r = {})
+        : fase(f), motivo(std::move(m)), rimedio(std::move(r)) {}
 
+    Fase fase = Fase::Consegnato;
+    // UTF-8, Italian, a clause that fits any number of jobs: why it waits or failed; empty when
+    // delivered.
+    std::string motivo;
+    // A sentence for the user: what to do about it, when there is something to do; or "".
+    std::string rimedio;
+    // The reason is only what the phase implies, no value named one: a reason named at an
+    // earlier look at the same job in the same phase says more, and stays.
+    bool supposto = false;
+
+    // Nothing will change while the command waits: a held job stays held until someone acts.
     bool finale() const { return fase != Fase::InCoda; }
 };
 
@@ -112,6 +127,12 @@ public:
         (void)stampante;
         (void)id;
         return {};
+    }
+    // How the user starts a stopped queue of that printer again, as the object of "per farla
+    // ripartire:" ("le impostazioni della stampante").
+    virtual std::string comeRiattivare(const std::string& stampante) {
+        (void)stampante;
+        return "le impostazioni della stampante";
     }
 
     // The bytes for h straight into the backend's block while they fit there, as a stream

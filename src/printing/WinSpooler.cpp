@@ -286,35 +286,62 @@ std::uint32_t WinSpooler::idLavoro(Handle h) {
     return trovato->second.idLavoro;
 }
 
+LetturaLavoro leggiLavoro(const ChiamataGetJob& getJob) {
+    using Esito = LetturaLavoro::Esito;
+    std::vector<unsigned char> buf;
+    for (int tentativo = 0; tentativo < 3; ++tentativo) {
+        buf.clear();
+        const RispostaGetJob dimensione = getJob(buf);
+        if (!dimensione.riuscita && dimensione.errore == ERROR_INSUFFICIENT_BUFFER &&
+            dimensione.serve > 0) {
+            buf.assign(dimensione.serve, 0);
+            if (getJob(buf).riuscita) {
+                const auto* info = reinterpret_cast<const JOB_INFO_1A*>(buf.data());
+                return {Esito::Trovato, info->Status, daAnsi(info->pStatus), 0};
+            }
+            // Gone, or its record grew, between the two calls: the next size query tells which.
+            continue;
+        }
+        // A job id that the queue does not know is a job it has done with. Windows says so with
+        // ERROR_INVALID_PARAMETER; Wine, which hands every job to its print server at
+        // EndDocPrinter and forgets it, fails without a word and asks for no room.
+        const bool sconosciuto = dimensione.errore == ERROR_INVALID_PARAMETER ||
+                                 dimensione.errore == ERROR_SUCCESS ||
+                                 (dimensione.errore == ERROR_INSUFFICIENT_BUFFER && dimensione.serve == 0);
+        if (sconosciuto) return {Esito::Sparito, 0, {}, 0};
+        return {Esito::NonSiPuoChiedere, 0, {}, dimensione.errore};
+    }
+    // The record changed under every question: the job is there, and busy.
+    return {Esito::Trovato, JOB_STATUS_PRINTING, {}, 0};
+}
+
 // Asked on a handle of its own: the job's handle has been closed by now.
 StatoConsegna WinSpooler::statoLavoro(const std::string& stampante, std::uint32_t id) {
+    using Fase = StatoConsegna::Fase;
     std::string ansi;
     HANDLE h = nullptr;
-    if (!versoAnsi(stampante, ansi) || !OpenPrinterA(ansi.data(), &h, nullptr) || h == nullptr)
-        return {StatoConsegna::Fase::Ignoto, motivoSpooler(GetLastError())};
-    bool trovato = false;
-    DWORD stato = 0, codice = ERROR_SUCCESS;
-    std::string testo;
-    DWORD serve = 0;
-    GetJobA(h, id, 1, nullptr, 0, &serve);
-    std::vector<BYTE> buf(serve > 0 ? serve : 1);
-    if (serve > 0 && GetJobA(h, id, 1, buf.data(), serve, &serve)) {
-        const auto* info = reinterpret_cast<const JOB_INFO_1A*>(buf.data());
-        trovato = true;
-        stato = info->Status;
-        testo = daAnsi(info->pStatus);
-    } else {
-        codice = GetLastError();
+    SetLastError(ERROR_SUCCESS);
+    if (!versoAnsi(stampante, ansi) || !OpenPrinterA(ansi.data(), &h, nullptr) || h == nullptr) {
+        const DWORD codice = GetLastError();
+        return {Fase::Ignoto, codice == ERROR_SUCCESS ? std::string("la coda di stampa non risponde")
+                                                      : motivoSpooler(codice)};
     }
+    const LetturaLavoro lettura = leggiLavoro([&](std::vector<unsigned char>& buffer) {
+        RispostaGetJob r;
+        DWORD serve = 0;
+        SetLastError(ERROR_SUCCESS);
+        r.riuscita = GetJobA(h, id, 1, buffer.empty() ? nullptr : buffer.data(),
+                             static_cast<DWORD>(buffer.size()), &serve) != FALSE;
+        r.errore = r.riuscita ? ERROR_SUCCESS : GetLastError();
+        r.serve = serve;
+        return r;
+    });
     const DWORD statoDellaCoda = statoStampante(h);
     ClosePrinter(h);
-    // A job id that the queue does not know is a job it has done with. Windows says so with
-    // ERROR_INVALID_PARAMETER; Wine, which hands every job to its print server at EndDocPrinter
-    // and forgets it, asks for no room for it at all.
-    const bool sconosciuto =
-        codice == ERROR_INVALID_PARAMETER || (codice == ERROR_INSUFFICIENT_BUFFER && serve == 0);
-    if (!trovato && !sconosciuto) return {StatoConsegna::Fase::Ignoto, motivoSpooler(codice)};
-    return consegnaDaStato(trovato, stato, statoDellaCoda, testo);
+    if (lettura.esito == LetturaLavoro::Esito::NonSiPuoChiedere)
+        return {Fase::Ignoto, motivoSpooler(lettura.codice)};
+    return consegnaDaStato(lettura.esito == LetturaLavoro::Esito::Trovato, lettura.stato,
+                           statoDellaCoda, lettura.testo);
 }
 
 }  // namespace velmarin

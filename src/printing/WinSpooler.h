@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Spooler.h"
 
@@ -20,6 +22,29 @@ std::string motivoSpooler(unsigned long codice);
 // when the queue no longer holds the job, as once it has been printed.
 StatoConsegna consegnaDaStato(bool trovato, unsigned long statoLavoro, unsigned long statoStampante,
                               const std::string& testoStato);
+
+// What one GetJob call at level 1 did: whether it succeeded, the last error it left (the caller
+// clears it first: Wine fails without setting one for a job it does not know), and the size it
+// asked for.
+struct RispostaGetJob {
+    bool riuscita = false;
+    unsigned long errore = 0;
+    unsigned long serve = 0;
+};
+// One GetJob call for one job, into `buffer` (an empty one asks for the size).
+using ChiamataGetJob = std::function<RispostaGetJob(std::vector<unsigned char>& buffer)>;
+
+// A job as its queue tells it: the size asked first, then the record. A job may leave the queue
+// between the two calls (it has just been printed): the size is asked again, and a queue that
+// no longer knows the job at any step has done with it.
+struct LetturaLavoro {
+    enum class Esito { Trovato, Sparito, NonSiPuoChiedere };
+    Esito esito = Esito::Sparito;
+    unsigned long stato = 0;  // JOB_STATUS_*, when found
+    std::string testo;        // pStatus in UTF-8, when found
+    unsigned long codice = 0; // the error, when the queue could not be asked
+};
+LetturaLavoro leggiLavoro(const ChiamataGetJob& getJob);
 
 class WinSpooler : public Spooler {
 public:

@@ -1,7 +1,7 @@
 #include "DecodificaTesto.h"
 
+#include <algorithm>
 #include <bit>
-#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -17,34 +17,11 @@ constexpr unsigned char LF = 10;
 constexpr unsigned char ESC = 27;
 constexpr char32_t kSostituto = U'\uFFFD';
 
-// The bytes above 127 and the ESC bytes of the 64 at p, one bit each. False when there are none:
-// most blocks of a text file end there.
-bool maschere(const char* p, std::uint64_t& alti, std::uint64_t& esc) {
 #ifdef VELMARIN_SSE2
-    const __m128i e = _mm_set1_epi8(static_cast<char>(ESC));
-    __m128i v[4];
-    for (int k = 0; k < 4; ++k) v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-    const __m128i o = _mm_or_si128(_mm_or_si128(v[0], v[1]), _mm_or_si128(v[2], v[3]));
-    const __m128i q = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v[0], e), _mm_cmpeq_epi8(v[1], e)),
-                                   _mm_or_si128(_mm_cmpeq_epi8(v[2], e), _mm_cmpeq_epi8(v[3], e)));
-    if ((_mm_movemask_epi8(o) | _mm_movemask_epi8(q)) == 0) return false;
-    alti = esc = 0;
-    for (int k = 0; k < 4; ++k) {
-        alti |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(v[k]))} << (16 * k);
-        esc |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v[k], e)))}
-               << (16 * k);
-    }
-    return true;
-#else
-    alti = esc = 0;
-    for (int k = 0; k < 64; ++k) {
-        const auto c = static_cast<unsigned char>(p[k]);
-        alti |= std::uint64_t{c >= 0x80} << k;
-        esc |= std::uint64_t{c == ESC} << k;
-    }
-    return (alti | esc) != 0;
+inline __m128i byte(int c) { return _mm_set1_epi8(static_cast<char>(c)); }
+inline __m128i comeE(__m128i x) { return x; }
+inline __m128i esc(__m128i x) { return _mm_cmpeq_epi8(x, byte(ESC)); }
 #endif
-}
 
 // The end of the run of spaces that ends at `fine` (exclusive), going back no further than
 // `limite`: the index just after the last byte before fine that is not a space, or limite.
@@ -67,6 +44,31 @@ std::size_t dopoUltimoNonSpazio(const char* p, std::size_t limite, std::size_t f
 
 // ---- Classificatore ----------------------------------------------------------------------------
 
+#ifdef VELMARIN_SSE2
+
+// 64 bytes as four vectors, and a test of each byte as 64 bits, byte i as bit i.
+struct Classificatore::Blocco64 {
+    __m128i v[4];
+    explicit Blocco64(const char* p) {
+        for (int k = 0; k < 4; ++k) v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    }
+    template <class Test>
+    std::uint64_t bit(Test t) const {
+        return std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(t(v[0])))} |
+               std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(t(v[1])))} << 16 |
+               std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(t(v[2])))} << 32 |
+               std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(t(v[3])))} << 48;
+    }
+    // Whether the test holds for any byte.
+    template <class Test>
+    bool qualcuno(Test t) const {
+        return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(t(v[0]), t(v[1])),
+                                              _mm_or_si128(t(v[2]), t(v[3])))) != 0;
+    }
+};
+
+#endif
+
 bool Classificatore::aInizioRiga(const char* p, std::size_t limite, std::size_t fine) const {
     const std::size_t j = dopoUltimoNonSpazio(p, limite, fine);
     if (j == 0) return inizioRiga_;  // spaces back to the piece's start: as the line stood there
@@ -79,18 +81,16 @@ bool Classificatore::aInizioRiga(const char* p, std::size_t limite, std::size_t 
     return j >= 2 ? static_cast<unsigned char>(p[j - 2]) == CR : ultimoCr_;
 }
 
-void Classificatore::blocco(const char* p, std::size_t base, std::size_t n, std::uint64_t alti,
-                            std::uint64_t esc, std::size_t& dopoEsc) {
+bool Classificatore::escape(const char* p, std::size_t base, std::uint64_t esc, std::size_t& dopoEsc) {
     for (; esc; esc &= esc - 1) {
         const std::size_t i = base + static_cast<std::size_t>(std::countr_zero(esc));
-        if (aInizioRiga(p, dopoEsc, i)) {
-            escape_ = true;
-            return;
-        }
+        if (aInizioRiga(p, dopoEsc, i)) return escape_ = true;
         dopoEsc = i + 1;
     }
-    if (alti) ascii_ = false;
-    if (!validare_) return;
+    return false;
+}
+
+void Classificatore::utf8(const char* p, std::size_t base, std::size_t n, std::uint64_t alti) {
     for (; alti; alti &= alti - 1) {
         const std::size_t i = base + static_cast<std::size_t>(std::countr_zero(alti));
         const auto c = static_cast<unsigned char>(p[i]);
@@ -118,6 +118,47 @@ void Classificatore::blocco(const char* p, std::size_t base, std::size_t n, std:
     if (seguenti_ > 0 && prossimo_ < base + n) nonUtf8();
 }
 
+#ifdef VELMARIN_SSE2
+// UTF-8 over a whole block of 64 bytes as bit masks: each lead byte asks for its continuation
+// bytes at the next places, and the block is valid when those are exactly its continuation
+// bytes. False when it cannot say (a lead whose next byte has a narrower range, E0 ED F0 F4, in
+// the block or just before it): the bytes are then looked at one by one.
+bool Classificatore::utf8Blocco(const Blocco64& b, std::size_t base, std::uint64_t alti) {
+    if (minimo_ != 0x80 || massimo_ != 0xBF) return false;
+    const std::uint64_t prima = (std::uint64_t{1} << seguenti_) - 1;  // asked by the block before
+    // Most text beyond ASCII is two-byte sequences (C2 to DF, then one continuation byte): with
+    // nothing from E0 up, nor C0 C1, bit 6 alone tells leads from continuation bytes.
+    const bool soloDue = !b.qualcuno([](__m128i x) {
+        return _mm_or_si128(_mm_cmpeq_epi8(_mm_max_epu8(x, byte(0xE0)), x),
+                            _mm_cmpeq_epi8(_mm_and_si128(x, byte(0xFE)), byte(0xC0)));
+    });
+    std::uint64_t lead, lead3 = 0, lead4 = 0, errati = 0;
+    if (soloDue) {
+        lead = alti & b.bit([](__m128i x) { return _mm_add_epi8(x, x); });
+    } else {
+        if (b.qualcuno([](__m128i x) {
+                return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, byte(0xE0)), _mm_cmpeq_epi8(x, byte(0xED))),
+                                    _mm_or_si128(_mm_cmpeq_epi8(x, byte(0xF0)), _mm_cmpeq_epi8(x, byte(0xF4))));
+            }))
+            return false;
+        // Bytes as signed: 0x80 is -128, 0xC0 is -64, 0xFF is -1; ASCII's are masked off.
+        lead = alti & b.bit([](__m128i x) { return _mm_cmpgt_epi8(x, byte(-65)); });
+        lead3 = alti & b.bit([](__m128i x) { return _mm_cmpgt_epi8(x, byte(-33)); });
+        const std::uint64_t oltreF4 = alti & b.bit([](__m128i x) { return _mm_cmpgt_epi8(x, byte(-12)); });
+        lead4 = (alti & b.bit([](__m128i x) { return _mm_cmpgt_epi8(x, byte(-17)); })) & ~oltreF4;
+        errati = (lead & b.bit([](__m128i x) { return _mm_cmplt_epi8(x, byte(-62)); })) | oltreF4;
+    }
+    if (errati || (alti & ~lead) != (prima | lead << 1 | lead3 << 2 | lead4 << 3)) {
+        nonUtf8();
+        return true;
+    }
+    // What the block's last leads still ask of the next one: contiguous places from its first.
+    seguenti_ = std::bit_width(lead >> 63 | lead3 >> 62 | lead4 >> 61);
+    prossimo_ = base + 64;
+    return true;
+}
+#endif
+
 bool Classificatore::esamina(std::string_view pezzo) {
     if (escape_) return false;
     const char* const p = pezzo.data();
@@ -132,23 +173,53 @@ bool Classificatore::esamina(std::string_view pezzo) {
 
     if (seguenti_ > 0) prossimo_ = 0;  // a sequence begun in the piece before goes on here
     std::size_t dopoEsc = 0;
-    std::uint64_t alti = 0, esc = 0;
     std::size_t i = 0;
+#ifdef VELMARIN_SSE2
+    // Most blocks of a text file hold neither ESC nor a byte above 127: two tests for 128 bytes,
+    // and on.
+    const auto pulito = [p](std::size_t da) {
+        __m128i o = _mm_setzero_si128(), e = _mm_setzero_si128();
+        for (int k = 0; k < 8; ++k) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + da + 16 * k));
+            o = _mm_or_si128(o, x);
+            e = _mm_or_si128(e, esc(x));
+        }
+        return _mm_movemask_epi8(_mm_or_si128(o, e)) == 0;
+    };
+    // Text beyond ASCII has some such byte in nearly every block: there the test of 128 bytes
+    // is only tried again after a clean block.
+    bool provaPulito = true;
     for (; i + 64 <= n; i += 64) {
-        if (maschere(p + i, alti, esc))
-            blocco(p, i, 64, alti, esc, dopoEsc);
-        else if (validare_ && seguenti_ > 0)
-            nonUtf8();
-        if (escape_) return false;
+        if (provaPulito && i + 128 <= n && pulito(i)) {
+            if (validare_ && seguenti_ > 0) nonUtf8();
+            i += 64;
+            continue;
+        }
+        const Blocco64 b(p + i);
+        const bool conEsc = b.qualcuno(esc);
+        provaPulito = !conEsc && !b.qualcuno(comeE);
+        if (provaPulito) {
+            if (validare_ && seguenti_ > 0) nonUtf8();
+            continue;
+        }
+        if (conEsc && escape(p, i, b.bit(esc), dopoEsc)) return false;
+        const std::uint64_t alti = b.bit(comeE);
+        if (alti) ascii_ = false;
+        if (validare_ && !utf8Blocco(b, i, alti)) utf8(p, i, 64, alti);
     }
-    if (i < n) {
-        alignas(16) char resto[64] = {};
-        std::memcpy(resto, p + i, n - i);
-        if (maschere(resto, alti, esc))
-            blocco(p, i, n - i, alti, esc, dopoEsc);
-        else if (validare_ && seguenti_ > 0)
-            nonUtf8();
-        if (escape_) return false;
+#endif
+    // The rest one byte at a time (all of it without SSE2).
+    for (; i < n; i += 64) {
+        const std::size_t fine = std::min(n, i + 64);
+        std::uint64_t alti = 0, conEsc = 0;
+        for (std::size_t k = i; k < fine; ++k) {
+            const auto c = static_cast<unsigned char>(p[k]);
+            alti |= std::uint64_t{c >= 0x80} << (k - i);
+            conEsc |= std::uint64_t{c == ESC} << (k - i);
+        }
+        if (conEsc && escape(p, i, conEsc, dopoEsc)) return false;
+        if (alti) ascii_ = false;
+        if (validare_) utf8(p, i, fine - i, alti);
     }
     inizioRiga_ = aInizioRiga(p, dopoEsc, n);
     ultimoCr_ = static_cast<unsigned char>(p[n - 1]) == CR;
@@ -181,7 +252,11 @@ DecodificatoreTesto::DecodificatoreTesto(Codifica codifica, PaginaCodici pagina)
 void DecodificatoreTesto::decodifica(std::string_view pezzo, std::u32string& uscita) {
     const std::size_t prima = uscita.size();
     uscita.resize(prima + pezzo.size() + 1);
-    char32_t* o = uscita.data() + prima;
+    uscita.resize(prima + decodifica(pezzo, uscita.data() + prima));
+}
+
+std::size_t DecodificatoreTesto::decodifica(std::string_view pezzo, char32_t* uscita) {
+    char32_t* o = uscita;
     const auto* p = reinterpret_cast<const unsigned char*>(pezzo.data());
     switch (codifica_) {
     case Codifica::Utf8:
@@ -193,7 +268,7 @@ void DecodificatoreTesto::decodifica(std::string_view pezzo, std::u32string& usc
         for (std::size_t i = 0; i < pezzo.size(); ++i) *o++ = pagina_.carattere(p[i]);
         break;
     }
-    uscita.resize(static_cast<std::size_t>(o - uscita.data()));
+    return static_cast<std::size_t>(o - uscita);
 }
 
 void DecodificatoreTesto::concludi(std::u32string& uscita) {
@@ -208,9 +283,75 @@ void DecodificatoreTesto::concludi(std::u32string& uscita) {
     uscita.append(resto, o);
 }
 
+namespace {
+
+// The whole, valid sequences from p[i] on, into code points: ASCII 16 bytes at a time, then each
+// sequence read at once. Where one is cut by the piece's end, or is no UTF-8, it stops there and
+// gives that place. `o` has room for one code point a byte.
+std::size_t utf8Interi(const unsigned char* p, std::size_t i, std::size_t n, char32_t*& uscita) {
+    char32_t* o = uscita;  // kept in a register: the stores through it cannot move it
+    while (i < n) {
+#ifdef VELMARIN_SSE2
+        if (i + 16 <= n) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            const auto alti = static_cast<unsigned>(_mm_movemask_epi8(v));
+            const auto ascii = static_cast<std::size_t>(alti ? std::countr_zero(alti) : 16);
+            if (ascii >= 8) {
+                // All 16 widened, and those before the first byte that is not ASCII kept.
+                const __m128i zero = _mm_setzero_si128();
+                const __m128i basso = _mm_unpacklo_epi8(v, zero), alto = _mm_unpackhi_epi8(v, zero);
+                auto* d = reinterpret_cast<__m128i*>(o);
+                _mm_storeu_si128(d, _mm_unpacklo_epi16(basso, zero));
+                _mm_storeu_si128(d + 1, _mm_unpackhi_epi16(basso, zero));
+                _mm_storeu_si128(d + 2, _mm_unpacklo_epi16(alto, zero));
+                _mm_storeu_si128(d + 3, _mm_unpackhi_epi16(alto, zero));
+                o += ascii;
+                i += ascii;
+                if (ascii == 16) continue;
+            } else {
+                for (const std::size_t fine = i + ascii; i < fine;) *o++ = p[i++];
+            }
+        }
+#endif
+        const char32_t c = p[i];
+        if (c < 0x80) {
+            *o++ = c;
+            ++i;
+            continue;
+        }
+        const auto seguito = [&](std::size_t k, unsigned minimo = 0x80, unsigned massimo = 0xBF) {
+            return i + k < n && p[i + k] >= minimo && p[i + k] <= massimo;
+        };
+        if (c >= 0xC2 && c <= 0xDF) {
+            if (!seguito(1)) break;
+            *o++ = (c & 0x1F) << 6 | (p[i + 1] & 0x3F);
+            i += 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            if (!seguito(1, c == 0xE0 ? 0xA0 : 0x80, c == 0xED ? 0x9F : 0xBF) || !seguito(2)) break;
+            *o++ = (c & 0x0F) << 12 | char32_t{p[i + 1] & 0x3Fu} << 6 | (p[i + 2] & 0x3F);
+            i += 3;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            if (!seguito(1, c == 0xF0 ? 0x90 : 0x80, c == 0xF4 ? 0x8F : 0xBF) || !seguito(2) || !seguito(3))
+                break;
+            *o++ = (c & 0x07) << 18 | char32_t{p[i + 1] & 0x3Fu} << 12 | char32_t{p[i + 2] & 0x3Fu} << 6 |
+                   (p[i + 3] & 0x3F);
+            i += 4;
+        } else {
+            break;
+        }
+    }
+    uscita = o;
+    return i;
+}
+
+}  // namespace
+
 void DecodificatoreTesto::utf8(const unsigned char* p, std::size_t n, char32_t*& o) {
     std::size_t i = 0;
     while (i < n) {
+        // Past the mark and between sequences, most text goes whole at once; the state below
+        // takes what is left, a byte at a time.
+        if (seguenti_ == 0 && !primo_ && (i = utf8Interi(p, i, n, o)) == n) break;
         const unsigned char c = p[i];
         if (seguenti_ > 0) {
             if (c < minimo_ || c > massimo_) {
@@ -226,34 +367,6 @@ void DecodificatoreTesto::utf8(const unsigned char* p, std::size_t n, char32_t*&
             if (--seguenti_ == 0) emetti(cp_, o);
             continue;
         }
-#ifdef VELMARIN_SSE2
-        // Runs of ASCII, 16 bytes at a time.
-        if (!primo_) {
-            const __m128i zero = _mm_setzero_si128();
-            while (i + 16 <= n) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-                if (const auto alti = static_cast<unsigned>(_mm_movemask_epi8(v))) {
-                    // The ASCII bytes before the first that is not.
-                    for (const std::size_t fine = i + static_cast<std::size_t>(std::countr_zero(alti)); i < fine;)
-                        *o++ = p[i++];
-                    break;
-                }
-                const __m128i basso = _mm_unpacklo_epi8(v, zero), alto = _mm_unpackhi_epi8(v, zero);
-                auto* d = reinterpret_cast<__m128i*>(o);
-                _mm_storeu_si128(d, _mm_unpacklo_epi16(basso, zero));
-                _mm_storeu_si128(d + 1, _mm_unpackhi_epi16(basso, zero));
-                _mm_storeu_si128(d + 2, _mm_unpacklo_epi16(alto, zero));
-                _mm_storeu_si128(d + 3, _mm_unpackhi_epi16(alto, zero));
-                o += 16;
-                i += 16;
-            }
-            if (i == n) break;
-            if (p[i] < 0x80) {
-                emetti(p[i++], o);
-                continue;
-            }
-        }
-#endif
         const unsigned char lead = p[i++];
         minimo_ = 0x80;
         massimo_ = 0xBF;

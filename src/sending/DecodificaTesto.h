@@ -37,7 +37,8 @@ struct Classificazione {
 
 // The classification pass, over the file's bytes given in order in pieces of any size. Lines
 // follow RegolaRighe; the test for ESC and the encoding are read from the same bytes at once, 64
-// at a time, and only the bytes around an ESC or above 127 are looked at one by one.
+// at a time (with SSE2), and bytes are looked at one by one only before an ESC, at the end of a
+// piece, and around the rarer UTF-8 leads (E0 ED F0 F4) or what is no UTF-8.
 class Classificatore {
 public:
     explicit Classificatore(RegolaRighe regola = kRegolaRighe) : regola_(regola) {}
@@ -49,8 +50,11 @@ public:
     Classificazione risultato() const;
 
 private:
-    void blocco(const char* p, std::size_t base, std::size_t n, std::uint64_t alti,
-                std::uint64_t esc, std::size_t& dopoEsc);
+    struct Blocco64;
+    // Each takes the bytes from `base` of the piece at p, with one bit a byte.
+    bool escape(const char* p, std::size_t base, std::uint64_t esc, std::size_t& dopoEsc);
+    void utf8(const char* p, std::size_t base, std::size_t n, std::uint64_t alti);
+    bool utf8Blocco(const Blocco64& b, std::size_t base, std::uint64_t alti);
     bool aInizioRiga(const char* p, std::size_t limite, std::size_t fine) const;
     void nonUtf8() {
         utf8_ = false;
@@ -81,6 +85,8 @@ public:
 
     // Appends the code points of `pezzo` to `uscita`: at most one for each byte, and one more.
     void decodifica(std::string_view pezzo, std::u32string& uscita);
+    // The same into `uscita`, which has room for pezzo.size() + 1 of them; gives how many.
+    std::size_t decodifica(std::string_view pezzo, char32_t* uscita);
     // The end of the file: a sequence still held, cut short, becomes U+FFFD.
     void concludi(std::u32string& uscita);
 

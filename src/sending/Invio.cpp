@@ -30,10 +30,12 @@ bool continua(const ContestoInvio& contesto, std::uintmax_t fatti, std::uintmax_
     return false;
 }
 
+// What was sent. `stampate`: every job is at the device; otherwise they were sent, and the line
+// before says where they wait.
 std::string testoRiepilogo(const std::string& percorso, const std::string& stampante,
-                           std::int16_t copia) {
-    return "Caricato il file " + percorso + "\r\ne inviato alla stampante " + stampante +
-           ".\r\nStampate " + std::to_string(copia) + " copie.";
+                           std::int16_t copia, bool stampate) {
+    return "Caricato il file " + percorso + "\r\ne inviato alla stampante " + stampante + ".\r\n" +
+           (stampate ? "Stampate " : "Inviate ") + std::to_string(copia) + " copie.";
 }
 
 // Ends the job and, after the last copy, follows the command's jobs and shows the summary.
@@ -42,16 +44,21 @@ EsitoInvio concludi(const std::string& percorso, const ContestoInvio& contesto,
     if (!contesto.lavoro.ChiudiLavoroStampa()) return EsitoInvio::Fallito;
     if (contesto.copie == contesto.CopiaCorrente) {
         // Printed means at the device: a copy that never got there is told instead of a summary,
-        // and one that still waits is named after it.
+        // and one that still waits opens it, so that "printed" is never heard first.
         const EsitoConsegna consegna = contesto.lavoro.SeguiLavori(contesto.attesa);
-        if (!consegna.arrivati) return EsitoInvio::NonArrivato;
+        using Esito = EsitoConsegna::Esito;
+        if (consegna.esito == Esito::NonArrivati) return EsitoInvio::NonArrivato;
         // A box that names no installed printer sent the job to the current one: name that one,
         // as the table summary does, so the summary says where the file really went.
         const std::string& stampante =
             nomeScelto.empty() ? contesto.lavoro.stampanteLavoro() : nomeScelto;
-        std::string testo = testoRiepilogo(percorso, stampante, contesto.CopiaCorrente) + nota;
-        if (!consegna.inAttesa.empty()) testo += "\r\n" + consegna.inAttesa;
-        contesto.messaggi.mostra(testo, kTitoloRiepilogo, Pulsanti::Ok, Icona::Nessuna);
+        const bool inCoda = consegna.esito == Esito::InCoda;
+        const std::string testo =
+            (inCoda ? consegna.inCoda + "\r\n" : "") +
+            testoRiepilogo(percorso, stampante, contesto.CopiaCorrente, !inCoda) + nota;
+        contesto.messaggi.mostra(testo, kTitoloRiepilogo, Pulsanti::Ok,
+                                 inCoda ? Icona::Avviso : Icona::Nessuna);
+        if (inCoda) return EsitoInvio::InCoda;
     }
     return EsitoInvio::Inviato;
 }
@@ -129,7 +136,8 @@ public:
     BufferConvertito(FileLettura& file, Codifica codifica, const PaginaCodici& pagina,
                      CaratteriSenzaCodice& senza)
         : file_(file), decodificatore_(codifica, pagina), pagina_(pagina), senza_(senza),
-          blocco_(LettoreRighe::kBuffer) {}
+          blocco_(LettoreRighe::kBuffer), testo_(LettoreRighe::kBuffer + 1),
+          codici_(LettoreRighe::kBuffer + 1) {}
     std::uintmax_t letti() const { return letti_; }  // bytes of the file read so far
 
 protected:
@@ -139,19 +147,20 @@ protected:
         while (!finito_) {
             const std::ptrdiff_t n = file_.leggi(blocco_.data(), blocco_.size());
             if (n < 0) throw std::ios_base::failure(file_.motivo());
-            testo_.clear();
-            codici_.clear();
+            std::size_t caratteri = 0;
             if (n == 0) {
-                decodificatore_.concludi(testo_);
+                std::u32string resto;
+                decodificatore_.concludi(resto);
+                caratteri = resto.copy(testo_.data(), testo_.size());
                 finito_ = true;
             } else {
                 letti_ += static_cast<std::uintmax_t>(n);
-                decodificatore_.decodifica(std::string_view(blocco_.data(), static_cast<std::size_t>(n)),
-                                           testo_);
+                caratteri = decodificatore_.decodifica(
+                    std::string_view(blocco_.data(), static_cast<std::size_t>(n)), testo_.data());
             }
-            pagina_.codifica(testo_, codici_, senza_);
-            if (!codici_.empty()) {
-                setg(codici_.data(), codici_.data(), codici_.data() + codici_.size());
+            pagina_.codifica(std::u32string_view(testo_.data(), caratteri), codici_.data(), senza_);
+            if (caratteri > 0) {
+                setg(codici_.data(), codici_.data(), codici_.data() + caratteri);
                 return traits_type::to_int_type(*gptr());
             }
         }
@@ -163,9 +172,10 @@ private:
     DecodificatoreTesto decodificatore_;
     const PaginaCodici& pagina_;
     CaratteriSenzaCodice& senza_;
+    // Kept from block to block: one code point, then one code, for each byte of a block.
     std::vector<char> blocco_;
-    std::u32string testo_;
-    std::string codici_;
+    std::vector<char32_t> testo_;
+    std::vector<char> codici_;
     std::uintmax_t letti_ = 0;
     bool finito_ = false;
 };

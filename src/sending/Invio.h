@@ -102,7 +102,9 @@ struct ContestoInvio {
 
 enum class EsitoInvio {
     Inviato,     // the spooler accepted the whole job (and, for the last copy, the jobs were
-                 // followed: they reached the device or wait there, as the summary says)
+                 // followed and reached the device)
+    InCoda,      // the last copy's jobs were followed and some still wait in the queue: the
+                 // summary says which queue holds them and why before what was sent
     NonArrivato, // the last copy's jobs were followed and some never reached the device (told)
     NonAperto,   // the printer could not be opened (the user has been told)
     Fallito,     // the spooler did not take the job; it was cancelled and the user told

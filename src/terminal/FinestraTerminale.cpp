@@ -60,6 +60,7 @@ std::string elencoInstallate(const ElencoStampanti& elenco) {
 int statoDi(EsitoComando esito) {
     switch (esito) {
     case EsitoComando::Riuscito: return kUscitaFatto;
+    case EsitoComando::InCoda: return kUscitaInCoda;
     case EsitoComando::Rifiutato: return kUscitaRifiutato;
     case EsitoComando::ErroreStampa: return kUscitaStampa;
     case EsitoComando::ErroreFile: return kUscitaFile;
@@ -77,28 +78,53 @@ class FinestraTerminale::Progresso : public Avanzamento {
 public:
     explicit Progresso(Terminale& terminale) : terminale_(terminale) {}
 
-    void apri(const std::string&, const std::string& testo, int) override {
+    void apri(const std::string&, const std::string& testo, int percento) override {
         aperto_ = Orologio::now();
         ultima_.reset();
-        aggiorna(testo, 0);
+        aggiorna(testo, percento);
     }
-    void aggiorna(const std::string& testo, int) override {
-        if (!terminale_.erroreInterattivo()) return;
+    void aggiorna(const std::string& testo, int percento) override {
         const auto ora = Orologio::now();
+        if (percento < 0) {
+            // A wait of unknown length (the printer's confirmation): its text is said once,
+            // when it has lasted a second, whatever was said just before it.
+            if (testo != attesa_) {
+                attesa_ = testo;
+                inizioAttesa_ = ora;
+                attesaDetta_ = false;
+            }
+            diAttesa(ora);
+            return;
+        }
+        attesa_.clear();
+        if (!terminale_.erroreInterattivo()) return;
         // Work that ends within a second says nothing; longer work every few seconds.
         if (ultima_ ? ora - *ultima_ < kOgni : ora - aperto_ < kPrima) return;
         ultima_ = ora;
         terminale_.scriviErrore(testo + "\n");
     }
-    bool annullato() override { return terminale_.interrotto(); }
+    // Asked at every step: the wait's text comes due while nothing else changes.
+    bool annullato() override {
+        diAttesa(Orologio::now());
+        return terminale_.interrotto();
+    }
     void chiudi() override {}
 
 private:
+    void diAttesa(Orologio::time_point ora) {
+        if (attesa_.empty() || attesaDetta_ || ora - inizioAttesa_ < kPrima) return;
+        attesaDetta_ = true;
+        if (terminale_.erroreInterattivo()) terminale_.scriviErrore(attesa_ + "\n");
+    }
+
     static constexpr auto kPrima = std::chrono::seconds(1);
     static constexpr auto kOgni = std::chrono::seconds(5);
     Terminale& terminale_;
     Orologio::time_point aperto_;
     std::optional<Orologio::time_point> ultima_;
+    std::string attesa_;  // the text of the wait under way, "" when none
+    Orologio::time_point inizioAttesa_;
+    bool attesaDetta_ = false;
 };
 
 // No chooser: the files come from the command line.
@@ -240,8 +266,8 @@ int EseguiRigaDiComando(const RichiestaRiga& richiesta, Spooler& spooler,
     form.braille = braille;
     // The terminal's box decides for itself when a line is due; Ctrl+C is heard from the start.
     form.ritardoAvanzamento = std::chrono::milliseconds(0);
-    if (richiesta.codePage) form.CodePageRichiesta = *richiesta.codePage;
     form.elencoAvvio = [&elenco] { return elenco; };
+    if (richiesta.codePage) form.CodePageRichiesta = *richiesta.codePage;
     if (!form.Form_Load()) return kUscitaImprevisto;
 
     if (richiesta.azione == Azione::Stampanti) {

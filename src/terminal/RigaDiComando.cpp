@@ -240,8 +240,11 @@ Stato d'uscita:
        risponde, lavoro non accettato
   5    errore di file: un file da inviare o da tradurre illeggibile, o la
        copia della tabella o il file tradotto non scritti
+  6    in coda: tutto è stato inviato, ma un lavoro non è ancora arrivato
+       all'embosser e attende nella coda della stampante (o è trattenuto)
   130  interrotto con Ctrl+C
-Con più file vale lo stato del primo file che non è stato inviato.
+Con più file vale lo stato del primo file che non è stato inviato; se
+sono stati inviati tutti, 6 quando uno di loro attende ancora in coda.
 )aiuto";
 }
 

@@ -60,6 +60,7 @@ enum StatoUscita : int {
     kUscitaRifiutato = 3,   // a value refused, or the confirmation cancelled
     kUscitaStampa = 4,      // the printer not found, the print server unreachable, a job refused
     kUscitaFile = 5,        // a file to send unreadable, or the table's copy not written
+    kUscitaInCoda = 6,      // every job handed over, some not yet at the embosser (in its queue)
     kUscitaInterrotto = 130,  // stopped with Ctrl+C
 };
 

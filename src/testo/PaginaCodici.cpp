@@ -10,6 +10,9 @@
 #include <cerrno>
 #include <iconv.h>
 #endif
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace velmarin {
 
@@ -91,6 +94,7 @@ struct PaginaCodici::Tabelle {
     Caratteri caratteri{};
     std::array<std::int16_t, 256> bassi{};                // the codes of U+0000 to U+00FF
     std::vector<std::pair<char32_t, unsigned char>> alti;  // the others, sorted
+    bool latinoUno = true;  // U+00A0 to U+00FF have the codes A0 to FF, as in Windows-1252
 
     explicit Tabelle(const Caratteri& t) : caratteri(t) {
         bassi.fill(-1);
@@ -108,6 +112,7 @@ struct PaginaCodici::Tabelle {
             else
                 alti.emplace_back(c, static_cast<unsigned char>(b));
         }
+        for (unsigned c = 0xA0; c < 0x100; ++c) latinoUno = latinoUno && bassi[c] == static_cast<int>(c);
         std::stable_sort(alti.begin(), alti.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         alti.erase(std::unique(alti.begin(), alti.end(),
@@ -212,14 +217,49 @@ void PaginaCodici::codifica(std::u32string_view testo, std::string& uscita,
                             CaratteriSenzaCodice& senza) const {
     const std::size_t inizio = uscita.size();
     uscita.resize(inizio + testo.size());
-    char* o = uscita.data() + inizio;
-    for (const char32_t c : testo) {
-        int b = c < 0x80 ? static_cast<int>(c) : codice(c);
-        if (b < 0) {
-            senza.aggiungi(c);
-            b = '?';
+    codifica(testo, uscita.data() + inizio, senza);
+}
+
+void PaginaCodici::codifica(std::u32string_view testo, char* o, CaratteriSenzaCodice& senza) const {
+    const char32_t* c = testo.data();
+    const char32_t* const fine = c + testo.size();
+    const auto& bassi = tabelle_->bassi;
+    while (c != fine) {
+#ifdef __SSE2__
+        // 16 characters at a time that are their own codes: ASCII in every page, and Latin-1's
+        // letters in a page that keeps them where Latin-1 has them.
+        if (fine - c >= 16) {
+            __m128i v[4];
+            for (int k = 0; k < 4; ++k) v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 4 * k));
+            const __m128i tutti = _mm_or_si128(_mm_or_si128(v[0], v[1]), _mm_or_si128(v[2], v[3]));
+            const __m128i zero = _mm_setzero_si128();
+            bool stessi = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(tutti, 7), zero)) == 0xFFFF;
+            if (!stessi && tabelle_->latinoUno &&
+                _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(tutti, 8), zero)) == 0xFFFF) {
+                // None from 0x80 to 0x9F, the controls this page does not keep.
+                const __m128i e0 = _mm_set1_epi32(0xE0), c80 = _mm_set1_epi32(0x80);
+                __m128i controlli = zero;
+                for (const __m128i& x : v)
+                    controlli = _mm_or_si128(controlli, _mm_cmpeq_epi32(_mm_and_si128(x, e0), c80));
+                stessi = _mm_movemask_epi8(controlli) == 0;
+            }
+            if (stessi) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
+                                 _mm_packus_epi16(_mm_packs_epi32(v[0], v[1]), _mm_packs_epi32(v[2], v[3])));
+                c += 16;
+                o += 16;
+                continue;
+            }
         }
-        *o++ = static_cast<char>(b);
+#endif
+        for (const char32_t* const tappa = fine - c > 16 ? c + 16 : fine; c != tappa; ++c) {
+            int b = *c < 256 ? bassi[*c] : codice(*c);
+            if (b < 0) {
+                senza.aggiungi(*c);
+                b = '?';
+            }
+            *o++ = static_cast<char>(b);
+        }
     }
 }
 

@@ -54,6 +54,8 @@ public:
     // Code points -> codes, appended to `uscita`: a character with no code becomes "?" and is
     // recorded in `senza`.
     void codifica(std::u32string_view testo, std::string& uscita, CaratteriSenzaCodice& senza) const;
+    // The same into `uscita`, which has room for testo.size() codes.
+    void codifica(std::u32string_view testo, char* uscita, CaratteriSenzaCodice& senza) const;
     // Codes -> UTF-8 text that shows each code's character, kNessunCarattere where it has none.
     std::string inUtf8(std::string_view codici) const;
 

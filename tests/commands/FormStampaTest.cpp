@@ -876,33 +876,42 @@ struct Consegna : Form {
     }
 };
 
-TEST_F(Consegna, TheSummaryNamesWhatStillWaitsAndAJobThatNeverArrivedIsToldInstead) {
+// Three outcomes: every job at the device (the summary as always), some job still in its queue
+// (the summary opens with which queue holds how many jobs and why, and says only what was sent),
+// some job not printed (a warning instead of the summary).
+TEST_F(Consegna, OnlyJobsAtTheDeviceAreSummarisedAsPrintedAndAWaitingOneOpensTheSummary) {
     const std::string tabella =
-        "Stampa conclusa.\r\nE' stata inviata alla stampante Zeta la tabella di caratteri da 32 "
-        "a 255 in 3 pagine con 3 gruppi.\r\nE' stata scritta la stessa tabella nel file Zeta.txt.";
+        "E' stata inviata alla stampante Zeta la tabella di caratteri da 32 a 255 in 3 pagine con 3 "
+        "gruppi.\r\nE' stata scritta la stessa tabella nel file Zeta.txt.";
     const std::string caricato =
-        "Caricato il file " + file.string() + "\r\ne inviato alla stampante Zeta.\r\nStampate 2 copie.";
+        "Caricato il file " + file.string() + "\r\ne inviato alla stampante Zeta.\r\n";
     const StatoConsegna attende{Fase::InCoda, "la stampante non risponde"};
     const StatoConsegna rifiutato{Fase::NonConsegnato, "la stampante ha rifiutato il documento"};
     struct Caso {
         const char* nome;
         bool tabella;  // else the file, in two copies
-        std::uint32_t quale;  // the job that does not arrive
+        std::uint32_t quale;  // the job that does not arrive, 0 for none
         StatoConsegna stato;
+        EsitoComando esito;
         std::string titolo, testo;
+        Icona icona;
     } casi[] = {
-        {"table waits", true, 1, attende, "Riepilogo:",
-         tabella + "\r\nIl lavoro è in attesa nella coda della stampante Zeta, che non l'ha ancora "
-                   "ricevuto: la stampante non risponde."},
-        {"table refused", true, 1, rifiutato, "Avviso",
+        {"table printed", true, 0, {}, EsitoComando::Riuscito, "Riepilogo:",
+         "Stampa conclusa.\r\n" + tabella, Icona::Nessuna},
+        {"table waits", true, 1, attende, EsitoComando::InCoda, "Riepilogo:",
+         "Il lavoro è in attesa nella coda della stampante Zeta, che non l'ha ancora ricevuto: la "
+         "stampante non risponde.\r\n" + tabella, Icona::Avviso},
+        {"table refused", true, 1, rifiutato, EsitoComando::ErroreStampa, "Avviso",
          "Il lavoro di stampa non è arrivato alla stampante Zeta: la stampante ha rifiutato il "
-         "documento."},
-        {"second copy waits", false, 2, attende, "Riepilogo:",
-         caricato + "\r\nUn lavoro su 2 è in attesa nella coda della stampante Zeta, che non l'ha "
-                    "ancora ricevuto: la stampante non risponde."},
-        {"first copy refused", false, 1, rifiutato, "Avviso",
+         "documento.", Icona::Avviso},
+        {"both copies printed", false, 0, {}, EsitoComando::Riuscito, "Riepilogo:",
+         caricato + "Stampate 2 copie.", Icona::Nessuna},
+        {"second copy waits", false, 2, attende, EsitoComando::InCoda, "Riepilogo:",
+         "Un lavoro su 2 è in attesa nella coda della stampante Zeta, che non l'ha ancora "
+         "ricevuto: la stampante non risponde.\r\n" + caricato + "Inviate 2 copie.", Icona::Avviso},
+        {"first copy refused", false, 1, rifiutato, EsitoComando::ErroreStampa, "Avviso",
          "Un lavoro di stampa su 2 non è arrivato alla stampante Zeta: la stampante ha rifiutato il "
-         "documento."},
+         "documento.", Icona::Avviso},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -910,22 +919,37 @@ TEST_F(Consegna, TheSummaryNamesWhatStillWaitsAndAJobThatNeverArrivedIsToldInste
         spooler.lavori.clear();
         spooler.sguardi.clear();
         spooler.statoDi = [&](std::uint32_t id, int) { return id == c.quale ? c.stato : StatoConsegna{}; };
+        EsitoComando esito;
         if (c.tabella) {
-            form->CmdStampa_Click();
+            esito = form->CmdStampa_Click();
         } else {
             finestra.testi[Controllo::txtCopie] = "2";
             finestra.selettore.scelte = {file.string()};
-            form->cmdCaricaFile_Click();
+            esito = form->cmdCaricaFile_Click();
         }
+        EXPECT_EQ(esito, c.esito);
         ASSERT_EQ(finestra.box.mostrati.size(), 2u) << "the confirmation, then one box";
         EXPECT_EQ(finestra.box.mostrati[1].titolo, c.titolo);
         EXPECT_EQ(finestra.box.mostrati[1].testo, c.testo);
-        EXPECT_EQ(finestra.box.mostrati[1].icona, c.titolo == "Avviso" ? Icona::Avviso : Icona::Nessuna);
+        EXPECT_EQ(finestra.box.mostrati[1].icona, c.icona);
         // Every job of this command was looked at, and none of an earlier one.
         const std::set<std::uint32_t> guardati(spooler.sguardi.begin(), spooler.sguardi.end());
         EXPECT_EQ(guardati.size(), spooler.lavori.size());
         nessunoRitirato();
     }
+}
+
+// Files given together: the first one that did not go out tells how the command ended; when all
+// went out, one still waiting in its queue does.
+TEST_F(Consegna, OfSeveralFilesAFailureWinsOverAJobStillWaiting) {
+    const fs::path manca = lavoro.percorso / "manca.txt";
+    spooler.statoDi = [](std::uint32_t id, int) {
+        return id == 1 ? StatoConsegna{Fase::InCoda, "la stampante non risponde"} : StatoConsegna{};
+    };
+    EXPECT_EQ(form->CaricaFileDati({file.string(), file.string()}), EsitoComando::InCoda);
+    spooler.lavori.clear();
+    spooler.sguardi.clear();
+    EXPECT_EQ(form->CaricaFileDati({file.string(), manca.string()}), EsitoComando::ErroreFile);
 }
 
 // The wait shows in the progress box once it has lasted the box's delay, with a bar of unknown
@@ -948,9 +972,11 @@ TEST_F(Consegna, TheWaitShowsInTheProgressBoxAndAnnullaOnlyStopsIt) {
     EXPECT_EQ(box.passi.front().percento, -1);
     EXPECT_EQ(box.passi.back().tipo, "chiudi");
     ASSERT_EQ(finestra.box.mostrati.size(), 2u);
-    EXPECT_NE(finestra.box.mostrati[1].testo.find("\r\nIl lavoro è in attesa nella coda della "
-                                                  "stampante Zeta, che non l'ha ancora ricevuto: lenta."),
-              std::string::npos)
+    EXPECT_EQ(finestra.box.mostrati[1].testo.rfind("Il lavoro è in attesa nella coda della "
+                                                   "stampante Zeta, che non l'ha ancora ricevuto: "
+                                                   "lenta.\r\n",
+                                                   0),
+              0u)
         << finestra.box.mostrati[1].testo;
     nessunoRitirato();
 }

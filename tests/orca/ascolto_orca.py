@@ -68,9 +68,15 @@ RIEPILOGO = (r"^Stampa conclusa\. E' stata inviata alla stampante Braille la tab
              r"da 32 a 255 in 3 pagine con 3 gruppi\. E' stata scritta la stessa tabella nel file "
              r"Braille\.txt\.$")
 
+# A table that waits in its queue: the first words heard are which queue holds it, and why.
+IN_CODA = (r"^Il lavoro è in attesa nella coda della stampante Trattiene, che non l'ha ancora "
+           r"ricevuto: la coda trattiene i lavori finché qualcuno non li rilascia\. E' stata "
+           r"inviata alla stampante Trattiene la tabella di caratteri da 32 a 255 in 3 pagine con 3 "
+           r"gruppi\. E' stata scritta la stessa tabella nel file Trattiene\.txt\.$")
+
 # Each step: what it shows, the keys pressed, and what must be heard after them, in this order
-# (other utterances may come between). Two queues: the embosser "Braille" first, the laser
-# printer "Laser" the default.
+# (other utterances may come between). Three queues: the embosser "Braille" first, the laser
+# printer "Laser" the default, and "Trattiene", which holds every job until someone releases it.
 PASSI = [
     ("start-up: the window as a window, the printer box by its name with the default printer",
      [], [FINESTRA, STAMPANTE, r"^Laser\.$"]),
@@ -109,6 +115,12 @@ PASSI = [
     ("Tab to Carica File", ["Tab", "Tab", "Tab", "Tab"], [r"^Carica File pulsante\.$"]),
     ("Enter: the file chooser, by its title", ["Return"], [r"^Carica File dialogo\b"]),
     ("Esc closes the chooser", ["Escape"], [FINESTRA, r"^Carica File pulsante\.$"]),
+    ("Tab round to the printer box, Down twice: the queue that holds its jobs",
+     ["Tab", "Tab", "Tab", "Down", "Down"], [r"^Trattiene$"]),
+    ("Enter: the confirmation", ["Return"], CONFERMA),
+    ("OK: the summary opens with where the table waits, and why", ["Return"],
+     [r"^allerta Riepilogo:$", IN_CODA, r"^OK pulsante\.$"]),
+    ("OK: back in the printer box", ["Return"], [FINESTRA, STAMPANTE, r"^Trattiene\.$"]),
 ]
 # Never heard: the main window as a dialog.
 MAI = [rf"^{CAPTION} dialogo\b"]
@@ -287,6 +299,8 @@ class Ascolto:
             raise Fallito("the print server did not start: " + uscita.stderr)
         self.env["CUPS_SERVER"] = uscita.stdout.strip()
         for argv in (["lpadmin", "-p", "Laser", "-E", "-v", "velmarin:/Laser"],
+                     ["lpadmin", "-p", "Trattiene", "-E", "-v", "velmarin:/Trattiene", "-o",
+                      "job-hold-until-default=indefinite"],
                      ["lpadmin", "-d", "Laser"]):
             r = self.comando(argv)
             if r.returncode != 0:
@@ -383,11 +397,15 @@ class Ascolto:
         if len(lavori) != 1 or lavori[0].stat().st_size != 1938:
             raise Fallito("expected one job of 1938 bytes, the print server holds: " +
                           ", ".join(f"{p.name} ({p.stat().st_size} bytes)" for p in lavori))
-        for coda, attesi in (("Braille", 1), ("Laser", 0)):
+        for coda, attesi in (("Braille", 1), ("Laser", 0), ("Trattiene", 0)):
             completati = self.comando(["lpstat", "-W", "completed", "-o", coda]).stdout
             if len(completati.splitlines()) != attesi:
                 raise Fallito(f"queue {coda}: expected {attesi} completed job(s), "
                               f"the server lists: {completati!r}")
+        # The table that waited is still there, whole, for someone to release it.
+        trattenuti = self.comando(["lpstat", "-o", "Trattiene"]).stdout
+        if len(trattenuti.splitlines()) != 1:
+            raise Fallito(f"queue Trattiene: expected the held table, the server lists: {trattenuti!r}")
 
     def coda(self, nome, righe=15):
         try:

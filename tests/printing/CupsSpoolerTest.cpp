@@ -417,11 +417,26 @@ TEST(ConsegnaDa, TheStateTheReasonsAndThePageCountTellTheOutcome) {
     dimenticato.trovato = false;
     const std::string rifiutato = "Unable to add document to print job.";
     const std::string irraggiungibile = "The printer may not exist or is unavailable at this time.";
+    LavoroIpp rifiutatoIpp = ipp(IPP_JSTATE_COMPLETED, {}, 0, 0, {}, rifiutato);
+    rifiutatoIpp.uriDispositivo = "ipp://192.168.1.50:631/ipp/print";
+    LavoroIpp rifiutatoUsb = rifiutatoIpp;
+    rifiutatoUsb.uriDispositivo = "usb://Maker/Model?serial=1";
+    LavoroIpp fermataPerGuasto =
+        ipp(IPP_JSTATE_PENDING, {"printer-stopped"}, 0, IPP_PSTATE_STOPPED, {"paused"},
+            "The printer is not responding.");
+    fermataPerGuasto.fermataPerGuasto = true;
+    LavoroIpp fermataConMessaggioProprio = fermataPerGuasto;
+    fermataConMessaggioProprio.messaggio = "Coperchio aperto";
+    const std::string rimedio =
+        "Rimedio: creare per questa stampante una coda grezza sulla sua porta 9100 "
+        "(socket://192.168.1.50:9100), che le passa i dati così come sono.";
     struct Caso {
         const char* nome;
         LavoroIpp lavoro;
         Fase fase;
         std::string motivo;
+        std::string rimedio = "";
+        bool supposto = false;
     } casi[] = {
         {"forgotten by the server", dimenticato, Fase::Consegnato, ""},
         {"completed", ipp(IPP_JSTATE_COMPLETED, {}, 1), Fase::Consegnato, ""},
@@ -431,6 +446,10 @@ TEST(ConsegnaDa, TheStateTheReasonsAndThePageCountTellTheOutcome) {
          Fase::Consegnato, ""},
         {"completed with no page and an error kept", ipp(IPP_JSTATE_COMPLETED, {}, 0, 0, {}, rifiutato),
          Fase::NonConsegnato, "la stampante ha rifiutato il documento"},
+        {"refused by an IPP device", rifiutatoIpp, Fase::NonConsegnato,
+         "la stampante ha rifiutato il documento", rimedio},
+        {"refused by a USB device", rifiutatoUsb, Fase::NonConsegnato,
+         "la stampante ha rifiutato il documento"},
         {"completed with errors", ipp(IPP_JSTATE_COMPLETED, {"job-completed-with-errors"}, 1),
          Fase::NonConsegnato, "la stampante ha segnalato un errore"},
         {"aborted, format", ipp(IPP_JSTATE_ABORTED, {"document-format-error"}), Fase::NonConsegnato,
@@ -440,12 +459,23 @@ TEST(ConsegnaDa, TheStateTheReasonsAndThePageCountTellTheOutcome) {
         {"cancelled at the device", ipp(IPP_JSTATE_CANCELED, {"job-canceled-at-device"}),
          Fase::NonConsegnato, "il lavoro è stato annullato sulla stampante"},
         {"stopped", ipp(IPP_JSTATE_STOPPED), Fase::Fermo, "la coda della stampante è ferma"},
-        {"pending on a paused queue", ipp(IPP_JSTATE_PENDING, {}, 0, IPP_PSTATE_STOPPED, {"paused"}),
-         Fase::Fermo, "la coda della stampante è in pausa"},
-        {"pending", ipp(IPP_JSTATE_PENDING, {}, 0, IPP_PSTATE_PROCESSING), Fase::InCoda,
-         "altri lavori lo precedono nella coda"},
-        {"held", ipp(IPP_JSTATE_HELD), Fase::InCoda,
-         "la coda lo trattiene finché qualcuno non lo rilascia"},
+        {"pending on a paused queue",
+         ipp(IPP_JSTATE_PENDING, {}, 0, IPP_PSTATE_STOPPED, {"paused"}, "Paused"), Fase::Fermo,
+         "la coda della stampante è in pausa"},
+        {"pending on a queue stopped by a device error", fermataPerGuasto, Fase::Fermo,
+         "la stampante si è fermata per un errore (la stampante non risponde)"},
+        {"the device's own words", fermataConMessaggioProprio, Fase::Fermo,
+         "la stampante si è fermata per un errore (il server di stampa riferisce: «Coperchio "
+         "aperto»)"},
+        {"pending behind another job", ipp(IPP_JSTATE_PENDING, {}, 0, IPP_PSTATE_PROCESSING, {}, "Idle."),
+         Fase::InCoda, "la stampante sta stampando un altro lavoro"},
+        {"pending behind another job, the printer off",
+         ipp(IPP_JSTATE_PENDING, {}, 0, IPP_PSTATE_PROCESSING, {"offline-report"}), Fase::InCoda,
+         "la stampante è spenta o scollegata"},
+        {"pending, not started yet", ipp(IPP_JSTATE_PENDING, {}, 0, IPP_PSTATE_IDLE), Fase::InCoda,
+         "il server di stampa non ha ancora cominciato l'invio", "", true},
+        {"held", ipp(IPP_JSTATE_HELD), Fase::Trattenuto,
+         "la coda trattiene i lavori finché qualcuno non li rilascia"},
         {"printer off", ipp(IPP_JSTATE_PROCESSING, {}, 0, 0, {"offline-report"}), Fase::InCoda,
          "la stampante è spenta o scollegata"},
         {"keyword before message",
@@ -455,17 +485,22 @@ TEST(ConsegnaDa, TheStateTheReasonsAndThePageCountTellTheOutcome) {
          Fase::InCoda, "la stampante non ha ancora confermato di aver ricevuto tutti i dati"},
         {"unreachable", ipp(IPP_JSTATE_PROCESSING, {}, 0, 0, {}, irraggiungibile), Fase::InCoda,
          "la stampante non è raggiungibile (forse è spenta o scollegata)"},
-        {"a message of its own",
+        {"a message of its own beside a reason",
          ipp(IPP_JSTATE_PROCESSING, {}, 0, 0, {"other"}, "Stampante fuori linea."), Fase::InCoda,
          "il server di stampa riferisce: «Stampante fuori linea.»"},
+        // The device's own "Idle." for a job that waits says the opposite of the state.
+        {"a message of its own and no reason", ipp(IPP_JSTATE_PROCESSING, {}, 0, 0, {}, "Idle."),
+         Fase::InCoda, "il server di stampa sta ancora cercando di consegnare i dati", "", true},
         {"processing", ipp(IPP_JSTATE_PROCESSING), Fase::InCoda,
-         "la stampante lo sta ancora ricevendo"},
+         "il server di stampa sta ancora cercando di consegnare i dati", "", true},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
         const StatoConsegna s = consegnaDa(c.lavoro);
         EXPECT_EQ(s.fase, c.fase);
         EXPECT_EQ(s.motivo, c.motivo);
+        EXPECT_EQ(s.rimedio, c.rimedio);
+        EXPECT_EQ(s.supposto, c.supposto) << "only what the phase alone implies is supposed";
     }
 }
 

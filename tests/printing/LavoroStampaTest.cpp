@@ -252,12 +252,30 @@ TEST_F(Lavoro, RefusedStartIsToldAtOnceAndNothingIsWritten) {
     EXPECT_EQ(lavoro.stampanteCorrente(), "Alfa");
 }
 
-TEST_F(Lavoro, RefusedOrPausedEndIsWithdrawnAndNeverCountsAsSent) {
-    for (auto esito : {EsitoSpooler::errore("connessione persa"),
-                       EsitoSpooler{EsitoSpooler::Stato::CodaInPausa, ""}}) {
+// A queue that would keep the job and print it unattended later is no better than a refusal:
+// the job is withdrawn, and the box says why, and for a stopped queue how to start it again.
+TEST_F(Lavoro, RefusedOrStoppedEndIsWithdrawnAndNeverCountsAsSent) {
+    struct Caso {
+        EsitoSpooler esito;
+        std::string testo;
+    } casi[] = {
+        {EsitoSpooler::errore("connessione persa"),
+         "La stampante Embosser non ha accettato il lavoro di stampa: connessione persa.\r\n"
+         "Il lavoro è stato annullato."},
+        {{EsitoSpooler::Stato::CodaInPausa, ""},
+         "La coda della stampante Embosser è in pausa: il lavoro è stato annullato e non è stato "
+         "stampato nulla.\r\nRiattivare la coda e riprovare (per farla ripartire: le impostazioni "
+         "della stampante)."},
+        {{EsitoSpooler::Stato::StampanteFerma, "la stampante non risponde"},
+         "La stampante Embosser si è fermata per un errore (la stampante non risponde): il lavoro "
+         "è stato annullato e non è stato stampato nulla.\r\nRiattivare la coda e riprovare (per "
+         "farla ripartire: le impostazioni della stampante)."},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.testo);
         spooler.chiamate.clear();
         box.mostrati.clear();
-        spooler.esitoFine = esito;
+        spooler.esitoFine = c.esito;
         std::string scelto;
         ASSERT_TRUE(lavoro.ApriLavoroStampa("Embosser", scelto));
         lavoro.ScriviStampante("x");
@@ -265,16 +283,15 @@ TEST_F(Lavoro, RefusedOrPausedEndIsWithdrawnAndNeverCountsAsSent) {
         EXPECT_EQ(spooler.chiamate.back(), "chiudi");
         EXPECT_EQ(spooler.chiamate[spooler.chiamate.size() - 2], "annulla");
         ASSERT_EQ(box.mostrati.size(), 1u);
-        EXPECT_NE(box.mostrati[0].testo.find("Embosser"), std::string::npos);
-        if (esito.stato == EsitoSpooler::Stato::CodaInPausa) {
-            EXPECT_NE(box.mostrati[0].testo.find("in pausa"), std::string::npos);
-        }
+        EXPECT_EQ(box.mostrati[0].testo, c.testo);
+        EXPECT_TRUE(lavoro.SeguiLavori().inCoda.empty()) << "a withdrawn job is not followed";
     }
 }
 
 // A queue that holds its jobs until someone releases them keeps this one whole: not withdrawn,
-// not a failure, and the user hears that it waits.
-TEST_F(Lavoro, AJobHeldForReleaseIsKeptAndTheUserToldItWaits) {
+// not a failure, and nothing said yet; following the jobs says that it waits there, without
+// asking the queue again.
+TEST_F(Lavoro, AJobHeldForReleaseIsKeptAndFollowedAsWaiting) {
     spooler.esitoFine = {EsitoSpooler::Stato::InAttesaDiRilascio, "la coda trattiene i lavori"};
     std::string scelto;
     ASSERT_TRUE(lavoro.ApriLavoroStampa("Zeta", scelto));
@@ -283,11 +300,14 @@ TEST_F(Lavoro, AJobHeldForReleaseIsKeptAndTheUserToldItWaits) {
     EXPECT_EQ(spooler.chiamate, (std::vector<std::string>{"apri:Zeta", "inizia", "scrivi",
                                                            "termina", "chiudi"}));
     EXPECT_FALSE(spooler.lavori[0].annullato);
-    ASSERT_EQ(box.mostrati.size(), 1u);
-    EXPECT_EQ(box.mostrati[0].titolo, "Avviso");
-    EXPECT_NE(box.mostrati[0].testo.find("Zeta"), std::string::npos);
-    EXPECT_NE(box.mostrati[0].testo.find("rilasc"), std::string::npos);
+    EXPECT_TRUE(box.mostrati.empty());
     EXPECT_EQ(lavoro.stampanteCorrente(), "Alfa");
+    const EsitoConsegna esito = lavoro.SeguiLavori();
+    EXPECT_EQ(esito.esito, EsitoConsegna::Esito::InCoda);
+    EXPECT_EQ(esito.inCoda, "Il lavoro è in attesa nella coda della stampante Zeta, che non l'ha "
+                            "ancora ricevuto: la coda trattiene i lavori.");
+    EXPECT_TRUE(spooler.sguardi.empty());
+    EXPECT_TRUE(box.mostrati.empty());
 }
 
 TEST_F(Lavoro, CancelByTheCallerWithdrawsSilently) {
@@ -331,50 +351,61 @@ TEST_F(Seguito, JobsThatReachTheirDeviceGiveNoBoxNoLineAndAreLookedAtUntilTheyDo
     };
     lavoro.attesaConsegna = std::chrono::seconds(5);
     const EsitoConsegna esito = lavoro.SeguiLavori();
-    EXPECT_TRUE(esito.arrivati);
-    EXPECT_EQ(esito.inAttesa, "");
+    EXPECT_EQ(esito.esito, EsitoConsegna::Esito::Arrivati);
+    EXPECT_EQ(esito.inCoda, "");
     EXPECT_TRUE(box.mostrati.empty());
     EXPECT_EQ(spooler.sguardi, (std::vector<std::uint32_t>{1, 2, 3, 2, 2}));
     // Followed once: the next command starts with none.
     spooler.sguardi.clear();
-    EXPECT_TRUE(lavoro.SeguiLavori().arrivati);
+    EXPECT_EQ(lavoro.SeguiLavori().esito, EsitoConsegna::Esito::Arrivati);
     EXPECT_TRUE(spooler.sguardi.empty());
     maiAnnullati();
 }
 
 TEST_F(Seguito, WhatBecameOfTheJobsIsToldInOneBoxOrOneLineNamingPrinterCountAndReason) {
-    const StatoConsegna rifiutato{Fase::NonConsegnato, "la stampante ha rifiutato il documento"};
+    const StatoConsegna rifiutato{Fase::NonConsegnato, "la stampante ha rifiutato il documento",
+                                  "Rimedio: una coda grezza."};
     const StatoConsegna fermo{Fase::Fermo, "la coda della stampante è in pausa"};
     const StatoConsegna attende{Fase::InCoda, "la stampante non risponde"};
+    const StatoConsegna trattenuto{Fase::Trattenuto, "la coda li trattiene"};
     const StatoConsegna ignoto{Fase::Ignoto, "il server di stampa non risponde"};
+    using Esito = EsitoConsegna::Esito;
     struct Caso {
         const char* nome;
         std::vector<StatoConsegna> stati;  // one per job, the same at every look
+        Esito esito;
         std::string avviso;                // "" when no box
         std::string riga;
     } casi[] = {
-        {"refused", {rifiutato}, "Il lavoro di stampa non è arrivato alla stampante Embosser: "
-                                 "la stampante ha rifiutato il documento.", ""},
-        {"two of three refused", {rifiutato, {}, rifiutato},
+        {"refused", {rifiutato}, Esito::NonArrivati,
+         "Il lavoro di stampa non è arrivato alla stampante Embosser: la stampante ha rifiutato il "
+         "documento.\r\nRimedio: una coda grezza.", ""},
+        {"two of three refused", {rifiutato, {}, rifiutato}, Esito::NonArrivati,
          "2 lavori di stampa su 3 non sono arrivati alla stampante Embosser: la stampante ha "
-         "rifiutato il documento.", ""},
-        {"stopped", {fermo},
+         "rifiutato il documento.\r\nRimedio: una coda grezza.", ""},
+        {"stopped", {fermo}, Esito::NonArrivati,
          "Il lavoro di stampa è fermo nella coda della stampante Embosser: la coda della "
-         "stampante è in pausa.\r\nResta nella coda e sarà stampato quando la coda ripartirà.", ""},
-        {"refused and stopped, and waiting", {rifiutato, fermo, attende},
+         "stampante è in pausa.\r\nResta nella coda e sarà stampato quando la coda ripartirà (per "
+         "farla ripartire: le impostazioni della stampante).", ""},
+        {"refused and stopped, and waiting", {rifiutato, fermo, attende}, Esito::NonArrivati,
          "Un lavoro di stampa su 3 non è arrivato alla stampante Embosser: la stampante ha "
-         "rifiutato il documento.\r\nUn lavoro di stampa su 3 è fermo nella coda della stampante "
-         "Embosser: la coda della stampante è in pausa.\r\nResta nella coda e sarà stampato "
-         "quando la coda ripartirà.\r\nUn lavoro su 3 è in attesa nella coda della stampante "
-         "Embosser, che non l'ha ancora ricevuto: la stampante non risponde.", ""},
-        {"waiting", {attende}, "",
+         "rifiutato il documento.\r\nRimedio: una coda grezza.\r\nUn lavoro di stampa su 3 è "
+         "fermo nella coda della stampante Embosser: la coda della stampante è in pausa.\r\nResta "
+         "nella coda e sarà stampato quando la coda ripartirà (per farla ripartire: le "
+         "impostazioni della stampante).\r\nUn lavoro su 3 è in attesa nella coda della "
+         "stampante Embosser, che non l'ha ancora ricevuto: la stampante non risponde.", ""},
+        {"waiting", {attende}, Esito::InCoda, "",
          "Il lavoro è in attesa nella coda della stampante Embosser, che non l'ha ancora "
          "ricevuto: la stampante non risponde."},
-        {"two of three waiting, one unknown", {attende, attende, ignoto}, "",
+        {"held", {trattenuto, trattenuto}, Esito::InCoda, "",
+         "2 lavori su 2 sono in attesa nella coda della stampante Embosser, che non li ha ancora "
+         "ricevuti: la coda li trattiene."},
+        {"two of three waiting, one unknown", {attende, attende, ignoto}, Esito::InCoda, "",
          "2 lavori su 3 sono in attesa nella coda della stampante Embosser, che non li ha ancora "
-         "ricevuti: la stampante non risponde.\r\nNon si sa se un lavoro su 3 sia arrivato alla "
-         "stampante Embosser: il server di stampa non risponde."},
-        {"waiting with no reason given", {StatoConsegna{Fase::InCoda, ""}}, "",
+         "ricevuti: la stampante non risponde.\r\nUn lavoro su 3 è stato consegnato alla coda "
+         "della stampante Embosser, ma non si è potuto sapere se sia già arrivato alla stampante: "
+         "il server di stampa non risponde."},
+        {"waiting with no reason given", {StatoConsegna{Fase::InCoda, ""}}, Esito::InCoda, "",
          "Il lavoro è in attesa nella coda della stampante Embosser, che non l'ha ancora "
          "ricevuto: il server di stampa non dice perché."},
     };
@@ -385,8 +416,8 @@ TEST_F(Seguito, WhatBecameOfTheJobsIsToldInOneBoxOrOneLineNamingPrinterCountAndR
         consegna(static_cast<int>(c.stati.size()));
         spooler.statoDi = [&](std::uint32_t id, int) { return c.stati[id - 1]; };
         const EsitoConsegna esito = lavoro.SeguiLavori();
-        EXPECT_EQ(esito.arrivati, c.avviso.empty());
-        EXPECT_EQ(esito.inAttesa, c.riga);
+        EXPECT_EQ(esito.esito, c.esito);
+        EXPECT_EQ(esito.inCoda, c.riga);
         if (c.avviso.empty()) {
             EXPECT_TRUE(box.mostrati.empty());
         } else {
@@ -397,6 +428,30 @@ TEST_F(Seguito, WhatBecameOfTheJobsIsToldInOneBoxOrOneLineNamingPrinterCountAndR
         }
     }
     maiAnnullati();
+}
+
+// A device that said why it does not take the job (busy) and then only that it is idle: the
+// reason it gave is the one told, not what the state alone implies.
+TEST_F(Seguito, AReasonNamedAtAnEarlierLookOutlivesOneTheStateOnlyImplies) {
+    consegna(1);
+    spooler.statoDi = [](std::uint32_t, int volta) {
+        StatoConsegna s{Fase::InCoda, volta < 3 ? "la stampante è occupata" : "supposto"};
+        s.supposto = volta >= 3;
+        return s;
+    };
+    lavoro.attesaConsegna = std::chrono::milliseconds(150);
+    EXPECT_EQ(lavoro.SeguiLavori().inCoda,
+              "Il lavoro è in attesa nella coda della stampante Embosser, che non l'ha ancora "
+              "ricevuto: la stampante è occupata.");
+    EXPECT_GT(spooler.sguardi.size(), 3u);
+    // Alone, what the state implies is said.
+    consegna(1);
+    spooler.statoDi = [](std::uint32_t, int) {
+        StatoConsegna s{Fase::InCoda, "supposto"};
+        s.supposto = true;
+        return s;
+    };
+    EXPECT_NE(lavoro.SeguiLavori().inCoda.find("ricevuto: supposto."), std::string::npos);
 }
 
 // A job that keeps waiting is followed for the set time and no longer; whoever waits may stop
@@ -412,7 +467,7 @@ TEST_F(Seguito, TheWaitIsBoundedAndMayBeStoppedSooner) {
     EXPECT_GE(durata, std::chrono::milliseconds(400));
     EXPECT_LT(durata, std::chrono::milliseconds(400 + 2000));
     EXPECT_GT(spooler.sguardi.size(), 2u);
-    EXPECT_NE(esito.inAttesa.find(": lenta."), std::string::npos) << esito.inAttesa;
+    EXPECT_NE(esito.inCoda.find(": lenta."), std::string::npos) << esito.inCoda;
 
     struct Attesa : AttesaConsegna {
         std::vector<std::string> stampanti;
@@ -428,26 +483,34 @@ TEST_F(Seguito, TheWaitIsBoundedAndMayBeStoppedSooner) {
     durata = Orologio::now() - inizio;
     EXPECT_LT(durata, std::chrono::seconds(10));
     EXPECT_EQ(attesa.stampanti, (std::vector<std::string>(3, "Embosser")));
-    EXPECT_NE(esito.inAttesa.find(": lenta."), std::string::npos) << esito.inAttesa;
+    EXPECT_NE(esito.inCoda.find(": lenta."), std::string::npos) << esito.inCoda;
     EXPECT_TRUE(box.mostrati.empty());
     maiAnnullati();
 }
 
-// A job held for release has been told of at its end, and a spooler that gives no id cannot be
-// asked: neither is followed, and neither is a job forgotten on purpose.
-TEST_F(Seguito, HeldJobsJobsWithoutIdAndForgottenOnesAreNotFollowed) {
-    spooler.esitoFine = {EsitoSpooler::Stato::InAttesaDiRilascio, "trattiene"};
-    consegna(1);
-    spooler.esitoFine = EsitoSpooler::riuscito();
+// A spooler that gives no id cannot be asked, and a job forgotten on purpose is not followed; a
+// job held for release is known held from its end, whatever its id.
+TEST_F(Seguito, JobsWithoutIdAndForgottenOnesAreNotFollowedHeldOnesAreNotAskedAgain) {
     spooler.conId = false;
     consegna(1);
     spooler.conId = true;
     consegna(1);
     lavoro.DimenticaLavori();
     box.mostrati.clear();
-    EXPECT_TRUE(lavoro.SeguiLavori().arrivati);
+    EXPECT_EQ(lavoro.SeguiLavori().esito, EsitoConsegna::Esito::Arrivati);
     EXPECT_TRUE(spooler.sguardi.empty());
     EXPECT_TRUE(box.mostrati.empty());
+
+    consegna(1);
+    // The queue's end names no reason: what holding for release means is said.
+    spooler.esitoFine = {EsitoSpooler::Stato::InAttesaDiRilascio, ""};
+    consegna(1);
+    const EsitoConsegna esito = lavoro.SeguiLavori();
+    EXPECT_EQ(esito.esito, EsitoConsegna::Esito::InCoda);
+    EXPECT_EQ(esito.inCoda, "Un lavoro su 2 è in attesa nella coda della stampante Embosser, che "
+                            "non l'ha ancora ricevuto: la coda trattiene i lavori finché qualcuno "
+                            "non li rilascia.");
+    EXPECT_EQ(spooler.sguardi, std::vector<std::uint32_t>{3});
 }
 
 }  // namespace

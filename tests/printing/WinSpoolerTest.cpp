@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -249,6 +251,69 @@ TEST(ConsegnaDaStato, TheJobsAndThePrintersStatusBitsTellTheOutcomeAndWhy) {
         const StatoConsegna s = velmarin::consegnaDaStato(c.trovato, c.lavoro, c.stampante, c.testo);
         EXPECT_EQ(s.fase, c.fase);
         EXPECT_EQ(s.motivo, c.motivo);
+    }
+}
+
+// GetJob as a queue plays it, call after call: the job there, or gone (it has just been printed).
+// A job there asks for room for its record, then fills it; a job gone gets the spooler's answer
+// for an id it does not know.
+struct CodaRecitata {
+    std::vector<bool> presente;     // at each call in turn; the last one holds after
+    unsigned long sconosciuto = 0;  // the error for an unknown id (Wine leaves it unset: 0)
+    std::size_t chiamate = 0;
+
+    velmarin::RispostaGetJob operator()(std::vector<unsigned char>& buffer) {
+        const bool c = presente[std::min(chiamate++, presente.size() - 1)];
+        if (!c) return {false, sconosciuto, 0};
+        const char testo[] = "In stampa";
+        const unsigned long serve = sizeof(JOB_INFO_1A) + sizeof testo;
+        if (buffer.size() < serve) return {false, ERROR_INSUFFICIENT_BUFFER, serve};
+        auto* info = reinterpret_cast<JOB_INFO_1A*>(buffer.data());
+        *info = JOB_INFO_1A{};
+        info->Status = JOB_STATUS_PRINTING;
+        char* dove = reinterpret_cast<char*>(buffer.data()) + sizeof(JOB_INFO_1A);
+        std::memcpy(dove, testo, sizeof testo);
+        info->pStatus = dove;
+        return {true, ERROR_SUCCESS, serve};
+    }
+};
+
+// A job that leaves the queue between the size query and the record is a job the queue has done
+// with, on Windows (ERROR_INVALID_PARAMETER) as under Wine (no error at all): delivered, never
+// "unknown"; only a queue that cannot be asked is.
+TEST(LeggiLavoro, AJobGoneAtAnyStepOfTheLookIsDoneWithAndOnlyAQueueThatCannotBeAskedIsUnknown) {
+    using Esito = velmarin::LetturaLavoro::Esito;
+    struct Caso {
+        const char* nome;
+        CodaRecitata coda;
+        Esito esito;
+        std::size_t chiamate;
+    } casi[] = {
+        {"there", {{true}, ERROR_INVALID_PARAMETER}, Esito::Trovato, 2},
+        {"gone before the look, Windows", {{false}, ERROR_INVALID_PARAMETER}, Esito::Sparito, 1},
+        {"gone before the look, Wine", {{false}, ERROR_SUCCESS}, Esito::Sparito, 1},
+        {"gone between the two calls, Windows", {{true, false}, ERROR_INVALID_PARAMETER},
+         Esito::Sparito, 3},
+        {"gone between the two calls, Wine", {{true, false}, ERROR_SUCCESS}, Esito::Sparito, 3},
+        {"the queue cannot be asked", {{false}, ERROR_ACCESS_DENIED}, Esito::NonSiPuoChiedere, 1},
+    };
+    for (auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        const velmarin::LetturaLavoro l = velmarin::leggiLavoro(std::ref(c.coda));
+        EXPECT_EQ(l.esito, c.esito);
+        EXPECT_EQ(c.coda.chiamate, c.chiamate);
+        if (c.esito == Esito::Trovato) {
+            EXPECT_EQ(l.stato, static_cast<unsigned long>(JOB_STATUS_PRINTING));
+            EXPECT_EQ(l.testo, "In stampa");
+        }
+        if (c.esito == Esito::NonSiPuoChiedere) {
+            EXPECT_EQ(l.codice, ERROR_ACCESS_DENIED);
+        }
+        // What the summary hears of it.
+        const StatoConsegna s = velmarin::consegnaDaStato(l.esito == Esito::Trovato, l.stato, 0, l.testo);
+        if (c.esito == Esito::Sparito) {
+            EXPECT_EQ(s.fase, StatoConsegna::Fase::Consegnato);
+        }
     }
 }
 

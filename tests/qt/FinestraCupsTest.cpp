@@ -21,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 
 #include "BrailleLouis.h"
 #include "CupsSpooler.h"
@@ -88,6 +89,9 @@ public:
     std::uint32_t idLavoro(Handle h) override { return vero_.idLavoro(h); }
     StatoConsegna statoLavoro(const std::string& stampante, std::uint32_t id) override {
         return vero_.statoLavoro(stampante, id);
+    }
+    std::string comeRiattivare(const std::string& stampante) override {
+        return vero_.comeRiattivare(stampante);
     }
 
 private:
@@ -178,11 +182,24 @@ protected:
     void TearDown() override { fs::current_path(cartellaIniziale); }
 
     QPushButton* pulsante(const char* nome) { return finestra->findChild<QPushButton*>(nome); }
-    // The summary of the table with the default layout, sent to `stampante`.
-    static std::string riepilogoTabella(const std::string& stampante) {
-        return "Stampa conclusa.\nE' stata inviata alla stampante " + stampante +
+    // What the summary says was sent, for the table with the default layout sent to
+    // `stampante`; and the summary of it printed.
+    static std::string tabellaInviata(const std::string& stampante) {
+        return "E' stata inviata alla stampante " + stampante +
                " la tabella di caratteri da 32 a 255 in 3 pagine con 3 gruppi.\nE' stata scritta "
                "la stessa tabella nel file " + stampante + ".txt.";
+    }
+    static std::string riepilogoTabella(const std::string& stampante) {
+        return "Stampa conclusa.\n" + tabellaInviata(stampante);
+    }
+    // The first sentence of a summary whose one job waits in the queue of `stampante`.
+    static std::string inAttesa(const std::string& stampante, const std::string& perche) {
+        return "Il lavoro è in attesa nella coda della stampante " + stampante +
+               ", che non l'ha ancora ricevuto: " + perche + ".";
+    }
+    static std::string rimedioIpp(const std::string& host) {
+        return "Rimedio: creare per questa stampante una coda grezza sulla sua porta 9100 (socket://" +
+               host + ":9100), che le passa i dati così come sono.";
     }
     // After a command, however it ended, the window takes keys again: Esc closes it at once.
     void rispondeAncora() {
@@ -467,19 +484,19 @@ TEST_F(FinestraCups, WithNoPrinterInstalledAJobSaysSo) {
     EXPECT_TRUE(fs::is_empty(lavoro.path().toStdString()));
 }
 
-// A queue that holds jobs for release keeps the table, and the user hears that it waits there;
-// released, it prints whole.
-TEST_F(FinestraCups, AQueueThatHoldsJobsKeepsTheTableAndSaysItWaitsForRelease) {
+// A queue that holds jobs for release keeps the table, and the first the user hears is that it
+// waits there, and why; released, it prints whole.
+TEST_F(FinestraCups, AQueueThatHoldsJobsKeepsTheTableAndItsSummaryOpensWithTheWait) {
     ASSERT_TRUE(server->comando({"lpadmin", "-p", "Tattile", "-o", "job-hold-until-default=indefinite"}));
     scriviIn("ComboStampanti", "Tattile");
     Risponditore risposte;
-    pulsante("CmdStampa")->click();
+    EXPECT_EQ(form->CmdStampa_Click(), EsitoComando::InCoda);
     ASSERT_FALSE(risposte.scaduto);
-    ASSERT_EQ(risposte.visti.size(), 3u);
-    EXPECT_EQ(risposte.visti[1].titolo, "Avviso");
-    EXPECT_THAT(risposte.visti[1].testo, HasSubstr("Tattile"));
-    EXPECT_THAT(risposte.visti[1].testo, HasSubstr("rilasc"));
-    EXPECT_EQ(risposte.visti[2].titolo, "Riepilogo:");
+    ASSERT_EQ(risposte.visti.size(), 2u);
+    EXPECT_EQ(risposte.visti[1].titolo, "Riepilogo:");
+    EXPECT_EQ(risposte.visti[1].testo,
+              inAttesa("Tattile", "la coda trattiene i lavori finché qualcuno non li rilascia") +
+                  "\n" + tabellaInviata("Tattile"));
     const auto trattenuti = server->lavoriNonCompletati();
     ASSERT_EQ(trattenuti.size(), 1u);
     EXPECT_EQ(trattenuti[0].stato, "held");
@@ -538,8 +555,9 @@ TEST_F(FinestraCups, AnnullaInTheProgressBoxLeavesWholeCopiesAndNothingHalfSent)
 }
 
 // A network embosser switched off, and one that takes the connection and never reads: the
-// summary, then why the job waits; the job stays queued, and prints once the embosser is on.
-TEST_F(FinestraCups, AJobTheDeviceDoesNotTakeWaitsInItsQueueAndTheSummarySaysWhy) {
+// summary opens with why the job waits, then says what was sent; the job stays queued, and prints
+// once the embosser is on.
+TEST_F(FinestraCups, AJobTheDeviceDoesNotTakeOpensItsSummaryWithWhereAndWhyItWaits) {
     DispositivoSordo sordo;
     const int spenta = portaSenzaAscolto();
     struct Caso {
@@ -557,13 +575,11 @@ TEST_F(FinestraCups, AJobTheDeviceDoesNotTakeWaitsInItsQueueAndTheSummarySaysWhy
         server->aggiungiCoda(c.nome, "socket://127.0.0.1:" + std::to_string(c.porta));
         scriviIn("ComboStampanti", QString::fromStdString(c.nome));
         Risponditore risposte;
-        pulsante("CmdStampa")->click();
+        EXPECT_EQ(form->CmdStampa_Click(), EsitoComando::InCoda);
         ASSERT_FALSE(risposte.scaduto);
         ASSERT_EQ(risposte.visti.size(), 2u);
         EXPECT_EQ(risposte.visti[1].titolo, "Riepilogo:");
-        EXPECT_EQ(risposte.visti[1].testo,
-                  riepilogoTabella(c.nome) + "\nIl lavoro è in attesa nella coda della stampante " +
-                      c.nome + ", che non l'ha ancora ricevuto: " + c.perche + ".");
+        EXPECT_EQ(risposte.visti[1].testo, inAttesa(c.nome, c.perche) + "\n" + tabellaInviata(c.nome));
         bool inCoda = false;
         for (const auto& l : server->lavoriNonCompletati()) inCoda = inCoda || l.stampante == c.nome;
         EXPECT_TRUE(inCoda) << "a job that waits is never withdrawn";
@@ -577,22 +593,45 @@ TEST_F(FinestraCups, AJobTheDeviceDoesNotTakeWaitsInItsQueueAndTheSummarySaysWhy
 }
 
 // An IPP embosser that does not list the raw format refuses the document, and CUPS counts the
-// job completed all the same: the user hears that nothing arrived, not that it was printed. (The
-// device keeps the job it refused the document of, busy, so the file goes to another one.)
-TEST_F(FinestraCups, ADocumentTheIppDeviceRefusesIsToldInsteadOfTheSummary) {
+// job completed all the same: the user hears that nothing arrived, with the remedy, not that it
+// was printed. The device then stays busy with the job it refused the document of: the next
+// table waits in the queue, and the user hears that the printer is busy, not the device's "Idle.".
+TEST_F(FinestraCups, ADocumentTheIppDeviceRefusesIsToldWithTheRemedyAndTheNextJobWaitsForTheBusyDevice) {
     VELMARIN_STAMPANTE_IPP(perTabella, "application/pdf,image/pwg-raster");
     VELMARIN_STAMPANTE_IPP(perFile, "application/pdf,image/pwg-raster");
     server->aggiungiCoda("SenzaRaw", perTabella.uri());
     server->aggiungiCoda("AncheSenzaRaw", perFile.uri());
     scriviIn("ComboStampanti", "SenzaRaw");
+    const std::string rifiutato = "Il lavoro di stampa non è arrivato alla stampante %: la stampante "
+                                  "ha rifiutato il documento.\n" + rimedioIpp("127.0.0.1");
+    auto per = [&](const char* coda) {
+        std::string t = rifiutato;
+        return t.replace(t.find('%'), 1, coda);
+    };
     {
         Risponditore risposte;
-        pulsante("CmdStampa")->click();
+        EXPECT_EQ(form->CmdStampa_Click(), EsitoComando::ErroreStampa);
         ASSERT_FALSE(risposte.scaduto);
         ASSERT_EQ(risposte.visti.size(), 2u);
         EXPECT_EQ(risposte.visti[1].titolo, "Avviso");
-        EXPECT_EQ(risposte.visti[1].testo, "Il lavoro di stampa non è arrivato alla stampante "
-                                           "SenzaRaw: la stampante ha rifiutato il documento.");
+        EXPECT_EQ(risposte.visti[1].testo, per("SenzaRaw"));
+    }
+    {
+        // The server's words for the busy device ("The printer is in use.") are there for a
+        // moment only, when the device refuses the job, and the device's own "Idle." follows
+        // them: when no look met them, the reason is what the state says.
+        Risponditore risposte;
+        EXPECT_EQ(form->CmdStampa_Click(), EsitoComando::InCoda);
+        ASSERT_FALSE(risposte.scaduto);
+        ASSERT_EQ(risposte.visti.size(), 2u);
+        EXPECT_EQ(risposte.visti[1].titolo, "Riepilogo:");
+        EXPECT_THAT(risposte.visti[1].testo,
+                    ::testing::AnyOf(
+                        inAttesa("SenzaRaw", "la stampante è occupata con un altro lavoro") + "\n" +
+                            tabellaInviata("SenzaRaw"),
+                        inAttesa("SenzaRaw",
+                                 "il server di stampa sta ancora cercando di consegnare i dati") +
+                            "\n" + tabellaInviata("SenzaRaw")));
     }
     const fs::path file = inLavoro("indice.brl");
     std::ofstream(file, std::ios::binary) << "\x1b@riga\x0c";
@@ -603,16 +642,101 @@ TEST_F(FinestraCups, ADocumentTheIppDeviceRefusesIsToldInsteadOfTheSummary) {
     ASSERT_FALSE(risposte.scaduto);
     ASSERT_EQ(risposte.visti.size(), 2u);
     EXPECT_EQ(risposte.visti[1].titolo, "Avviso");
-    EXPECT_EQ(risposte.visti[1].testo, "Il lavoro di stampa non è arrivato alla stampante "
-                                       "AncheSenzaRaw: la stampante ha rifiutato il documento.");
+    EXPECT_EQ(risposte.visti[1].testo, per("AncheSenzaRaw"));
     EXPECT_TRUE(perTabella.documenti(0).empty());
     EXPECT_TRUE(perFile.documenti(0).empty());
     rispondeAncora();
 }
 
-// An IPP embosser that lists the raw format, as a raw queue and as a driverless one: the table
-// and both kinds of file arrive byte for byte, and the summaries are those of any printer.
-TEST_F(FinestraCups, IppQueuesRawAndDriverlessCarryTheTableAndFilesByteForByte) {
+// A device that fails, on a queue whose error policy stops the printer: the server stops the
+// queue with the table in it. The user hears that the printer stopped because of an error, in
+// the device's words, and how to start it again; the next table, on the stopped queue, is told
+// the same and withdrawn. Started again with the device on, the first table prints.
+TEST_F(FinestraCups, AQueueTheServerStopsAfterADeviceErrorSaysSoAndHowToStartItAgain) {
+    const int porta = portaSenzaAscolto();
+    server->aggiungiCodaCheSiFerma("Guasta", porta);
+    scriviIn("ComboStampanti", "Guasta");
+    form->Modulo1().attesaConsegna = std::chrono::seconds(20);
+    const std::string come = "il comando cupsenable Guasta o le impostazioni della stampante";
+    {
+        Risponditore risposte;
+        EXPECT_EQ(form->CmdStampa_Click(), EsitoComando::ErroreStampa);
+        ASSERT_FALSE(risposte.scaduto);
+        ASSERT_EQ(risposte.visti.size(), 2u);
+        EXPECT_EQ(risposte.visti[1].titolo, "Avviso");
+        EXPECT_EQ(risposte.visti[1].testo,
+                  "Il lavoro di stampa è fermo nella coda della stampante Guasta: la stampante si è "
+                  "fermata per un errore (la stampante non risponde).\nResta nella coda e sarà "
+                  "stampato quando la coda ripartirà (per farla ripartire: " + come + ").");
+    }
+    {
+        Risponditore risposte;
+        EXPECT_EQ(form->CmdStampa_Click(), EsitoComando::ErroreStampa);
+        ASSERT_EQ(risposte.visti.size(), 2u);
+        EXPECT_EQ(risposte.visti[1].testo,
+                  "La stampante Guasta si è fermata per un errore (la stampante non risponde): il "
+                  "lavoro è stato annullato e non è stato stampato nulla.\nRiattivare la coda e "
+                  "riprovare (per farla ripartire: " + come + ").");
+    }
+    ASSERT_EQ(server->lavoriNonCompletati().size(), 1u) << "the first table stays, the second goes";
+    Ricevitore acceso(porta);
+    server->riprendi("Guasta");
+    ASSERT_TRUE(acceso.attendiLavori(1, std::chrono::seconds(30))) << server->registro();
+    EXPECT_EQ(acceso.lavori()[0].size(), 1938u);
+    rispondeAncora();
+}
+
+// IPP embossers, as a raw queue and as a driverless one (-m everywhere), for each set of document
+// formats the device lists: the table arrives byte for byte, and is summarised as printed, only
+// where the server hands the device the raw format. A driverless queue with a driver sends raw
+// jobs as application/octet-stream whatever format the job names; a device that lists no
+// document format of its own beyond the raw ones gets no driver, and its queue stays raw.
+TEST_F(FinestraCups, IppQueuesCarryTheBytesWhereTheDeviceGetsTheRawFormatAndSayWhyNotElsewhere) {
+    struct Caso {
+        const char* formati;
+        const char* modello;
+        bool arriva;
+    } casi[] = {
+        {"application/vnd.cups-raw", "", true},
+        {"application/vnd.cups-raw", "everywhere", true},
+        {"application/octet-stream", "", false},
+        {"application/octet-stream", "everywhere", false},
+        {"application/vnd.cups-raw,application/octet-stream", "", true},
+        {"application/vnd.cups-raw,application/octet-stream", "everywhere", true},
+        {"application/vnd.cups-raw,application/pdf,image/pwg-raster", "", true},
+        {"application/vnd.cups-raw,application/pdf,image/pwg-raster", "everywhere", false},
+    };
+    const std::string tabella = ImpaginaTabella(29, 27).flussoStampante();
+    int n = 0;
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(std::string(c.formati) + " " + c.modello);
+        // A device of its own for each: one that refused a document stays busy with it.
+        VELMARIN_STAMPANTE_IPP(ipp, c.formati);
+        const std::string coda = "Ipp" + std::to_string(++n);
+        server->aggiungiCoda(coda, ipp.uri(), c.modello);
+        scriviIn("ComboStampanti", QString::fromStdString(coda));
+        Risponditore risposte;
+        EXPECT_EQ(form->CmdStampa_Click(), c.arriva ? EsitoComando::Riuscito : EsitoComando::ErroreStampa);
+        ASSERT_FALSE(risposte.scaduto);
+        ASSERT_EQ(risposte.visti.size(), 2u);
+        if (c.arriva) {
+            EXPECT_EQ(risposte.visti[1].testo, riepilogoTabella(coda));
+            const auto documenti = ipp.documenti(1);
+            ASSERT_EQ(documenti.size(), 1u);
+            EXPECT_TRUE(documenti[0] == tabella) << "the device received another table";
+        } else {
+            EXPECT_EQ(risposte.visti[1].testo,
+                      "Il lavoro di stampa non è arrivato alla stampante " + coda +
+                          ": la stampante ha rifiutato il documento.\n" + rimedioIpp("127.0.0.1"));
+            EXPECT_TRUE(ipp.documenti(0).empty());
+        }
+    }
+    rispondeAncora();
+}
+
+// An IPP embosser that lists the raw format, as a raw queue and as a driverless one: both kinds of
+// file arrive byte for byte too, and their summaries are those of any printer.
+TEST_F(FinestraCups, IppQueuesRawAndDriverlessCarryFilesByteForByte) {
     VELMARIN_STAMPANTE_IPP(ipp, "application/vnd.cups-raw,application/octet-stream");
     server->aggiungiCoda("IppRaw", ipp.uri());
     server->aggiungiCoda("IppEverywhere", ipp.uri(), "everywhere");
@@ -621,30 +745,26 @@ TEST_F(FinestraCups, IppQueuesRawAndDriverlessCarryTheTableAndFilesByteForByte) 
     std::ofstream(grezzo, std::ios::binary) << byte;
     const fs::path testo = inLavoro("testo.txt");
     std::ofstream(testo, std::ios::binary) << "A  \r\n\r\nB";
-    const std::string tabella = ImpaginaTabella(29, 27).flussoStampante();
     SelettoreDoppio selettore;
     for (const std::string coda : {"IppRaw", "IppEverywhere"}) {
         SCOPED_TRACE(coda);
         scriviIn("ComboStampanti", QString::fromStdString(coda));
         const std::string caricato = "\ne inviato alla stampante " + coda + ".\nStampate 1 copie.";
         Risponditore risposte;
-        pulsante("CmdStampa")->click();
         caricaFile(grezzo, "1", selettore);
         caricaFile(testo, "1", selettore);
         ASSERT_FALSE(risposte.scaduto);
-        ASSERT_EQ(risposte.visti.size(), 6u);
-        EXPECT_EQ(risposte.visti[1].testo, riepilogoTabella(coda));
-        EXPECT_EQ(risposte.visti[3].testo, "Caricato il file " + grezzo.string() + caricato +
+        ASSERT_EQ(risposte.visti.size(), 4u);
+        EXPECT_EQ(risposte.visti[1].testo, "Caricato il file " + grezzo.string() + caricato +
                                                "\nNote:\nQuesto è un file proprietario Index, "
                                                "comprensivo di caratteri di Escape.");
-        EXPECT_EQ(risposte.visti[5].testo, "Caricato il file " + testo.string() + caricato);
+        EXPECT_EQ(risposte.visti[3].testo, "Caricato il file " + testo.string() + caricato);
     }
-    const auto documenti = ipp.documenti(6);
-    ASSERT_EQ(documenti.size(), 6u);
+    const auto documenti = ipp.documenti(4);
+    ASSERT_EQ(documenti.size(), 4u);
     for (std::size_t coda = 0; coda < 2; ++coda) {
-        EXPECT_TRUE(documenti[3 * coda] == tabella) << "the device received another table";
-        EXPECT_EQ(documenti[3 * coda + 1], byte);
-        EXPECT_EQ(documenti[3 * coda + 2], "A\r\n \r\nB\r\n\f");
+        EXPECT_EQ(documenti[2 * coda], byte);
+        EXPECT_EQ(documenti[2 * coda + 1], "A\r\n \r\nB\r\n\f");
     }
     rispondeAncora();
 }
@@ -657,9 +777,9 @@ TEST_F(FinestraCups, TheWaitLastsItsBoundInTheBoxAndAnnullaEndsItWithoutWithdraw
     DispositivoSordo sordo;
     server->aggiungiCoda("Sorda", "socket://127.0.0.1:" + std::to_string(sordo.porta()));
     scriviIn("ComboStampanti", "Sorda");
-    const std::string inAttesa =
-        "\nIl lavoro è in attesa nella coda della stampante Sorda, che non l'ha ancora ricevuto: "
-        "la stampante non ha ancora confermato di aver ricevuto tutti i dati.";
+    const std::string attende =
+        inAttesa("Sorda", "la stampante non ha ancora confermato di aver ricevuto tutti i dati") +
+        "\n" + tabellaInviata("Sorda");
     {
         Risponditore risposte;
         std::string detto;
@@ -677,7 +797,7 @@ TEST_F(FinestraCups, TheWaitLastsItsBoundInTheBoxAndAnnullaEndsItWithoutWithdraw
                          "Annulla smette di attendere: il lavoro resta in coda.");
         EXPECT_TRUE(barraSenzaFine);
         ASSERT_EQ(risposte.visti.size(), 2u);
-        EXPECT_EQ(risposte.visti[1].testo, riepilogoTabella("Sorda") + inAttesa);
+        EXPECT_EQ(risposte.visti[1].testo, attende);
     }
     {
         Risponditore risposte;
@@ -688,7 +808,7 @@ TEST_F(FinestraCups, TheWaitLastsItsBoundInTheBoxAndAnnullaEndsItWithoutWithdraw
         pulsante("CmdStampa")->click();
         EXPECT_LT(Orologio::now() - inizio, kAttesaConsegna - std::chrono::seconds(1));
         ASSERT_EQ(risposte.visti.size(), 2u);
-        EXPECT_EQ(risposte.visti[1].testo, riepilogoTabella("Sorda") + inAttesa);
+        EXPECT_EQ(risposte.visti[1].testo, attende);
     }
     EXPECT_EQ(server->lavoriNonCompletati().size(), 2u) << "stopping the wait withdrew a job";
     rispondeAncora();
@@ -1081,8 +1201,8 @@ TEST_F(RigaDiComandoCups, AnUnknownCodePageIsRefusedOnTheCommandLineAndToldOnceF
     // Named as the program found it, through its configuration folder.
     const fs::path letto = fs::path(config.path().toStdString()) / "Velmarin" / "Velmarin.ini";
     EXPECT_EQ(e.errori, "velmarin: Il file delle impostazioni:\nvelmarin: " + letto.string() +
-                            "\nvelmarin: nomina la code page \"pippo\", che non è una code page a "
-                            "un byte conosciuta.\nvelmarin: Verrà usata la code page 1252.\n");
+                            "\nvelmarin: nomina la code page \"pippo\", che non è una code page a un "
+                            "byte conosciuta.\nvelmarin: Verrà usata la code page 1252.\n");
     ASSERT_TRUE(embosser->attendiLavori(1));
     EXPECT_EQ(embosser->lavori()[0], kItaliano1252);
     EXPECT_THAT(server->lavoriNonCompletati(), IsEmpty());
@@ -1172,6 +1292,92 @@ TEST_F(RigaDiComandoCups, ExitStatusesTellSuccessRefusalPrintAndFileFailureApart
     EXPECT_EQ(copia.stato, 5) << copia.errori;
     EXPECT_THAT(copia.errori, HasSubstr("Embosser.txt"));
     EXPECT_THAT(server->lavoriNonCompletati(), IsEmpty());
+}
+
+// Each outcome of a command as a script meets it: its exit status, and the first line it writes
+// (the summary's on standard output, a warning's on standard error).
+TEST_F(RigaDiComandoCups, EachOutcomeOpensWithItsOwnFirstSentenceAndHasItsExitStatus) {
+    VELMARIN_STAMPANTE_IPP(senzaRaw, "application/pdf,image/pwg-raster");
+    server->aggiungiCoda("SenzaRaw", senzaRaw.uri());
+    ASSERT_TRUE(server->comando({"lpadmin", "-p", "Tattile", "-o", "job-hold-until-default=indefinite"}));
+    server->aggiungiCoda("Spenta", "socket://127.0.0.1:" + std::to_string(portaSenzaAscolto()));
+    // A queue the server has stopped after its device failed a job.
+    server->aggiungiCodaCheSiFerma("Guasta", portaSenzaAscolto());
+    scrivi(inRiga("guasto.prn"), "\x1b@guasto\x0c");
+    ASSERT_TRUE(server->comando({"lp", "-d", "Guasta", "-o", "raw", inRiga("guasto.prn").string()}));
+    std::string stato;
+    for (int i = 0; i < 300 && stato.find("disabled") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        server->comando({"lpstat", "-p", "Guasta"}, &stato);
+    }
+    ASSERT_THAT(stato, HasSubstr("disabled")) << server->registro();
+    scrivi(inRiga("lettera.txt"), "Cara Anna\r\n");
+
+    const std::string attesa = "Il lavoro è in attesa nella coda della stampante ";
+    const std::string rifiutato = "velmarin: Il lavoro di stampa non è arrivato alla stampante "
+                                  "SenzaRaw: la stampante ha rifiutato il documento.";
+    struct Caso {
+        std::vector<std::string> argomenti;
+        int stato;
+        std::vector<std::string> primaRiga;  // of the output, or of the errors when no output
+        std::string poi = "";                // what follows in the same stream
+    } casi[] = {
+        {{"tabella", "--stampante", "Embosser"}, 0, {"Stampa conclusa."}},
+        {{"tabella", "--stampante", "Tattile"}, 6,
+         {attesa + "Tattile, che non l'ha ancora ricevuto: la coda trattiene i lavori finché "
+                   "qualcuno non li rilascia."}},
+        {{"invia", "lettera.txt", "--copie", "2", "--stampante", "Spenta"}, 6,
+         {"2 lavori su 2 sono in attesa nella coda della stampante Spenta, che non li ha ancora "
+          "ricevuti: la stampante non è raggiungibile (forse è spenta o scollegata)."},
+         "\nCaricato il file " + inRiga("lettera.txt").string() +
+             "\ne inviato alla stampante Spenta.\nInviate 2 copie.\n"},
+        {{"tabella", "--stampante", "SenzaRaw"}, 4, {rifiutato},
+         "\nvelmarin: Rimedio: creare per questa stampante una coda grezza sulla sua porta 9100 "
+         "(socket://127.0.0.1:9100), che le passa i dati così come sono.\n"},
+        // The device stays busy with the job it refused the document of.
+        {{"tabella", "--stampante", "SenzaRaw"}, 6,
+         {attesa + "SenzaRaw, che non l'ha ancora ricevuto: la stampante è occupata con un altro "
+                   "lavoro.",
+          attesa + "SenzaRaw, che non l'ha ancora ricevuto: il server di stampa sta ancora "
+                   "cercando di consegnare i dati."}},
+        {{"tabella", "--stampante", "Guasta"}, 4,
+         {"velmarin: La stampante Guasta si è fermata per un errore (la stampante non risponde): "
+          "il lavoro è stato annullato e non è stato stampato nulla."}},
+    };
+    for (Caso& c : casi) {
+        std::string riga;
+        for (const auto& a : c.argomenti) riga += a + " ";
+        SCOPED_TRACE(riga);
+        c.argomenti.push_back("--si");
+        const EsitoProcesso e = programma(c.argomenti);
+        EXPECT_EQ(e.stato, c.stato) << e.uscita << e.errori;
+        const std::string& scritto = e.uscita.empty() ? e.errori : e.uscita;
+        const std::string prima = scritto.substr(0, scritto.find('\n'));
+        EXPECT_THAT(c.primaRiga, ::testing::Contains(prima)) << scritto;
+        EXPECT_EQ(scritto.substr(0, prima.size() + c.poi.size()), prima + c.poi);
+        if (c.stato == 0 || c.stato == 6) {
+            EXPECT_EQ(e.errori, "");
+        }
+        if (c.stato == 6) {
+            EXPECT_THAT(e.uscita, ::testing::Not(HasSubstr("conclusa")));
+            EXPECT_THAT(e.uscita, ::testing::Not(HasSubstr("Stampate")));
+        }
+    }
+}
+
+// On a terminal the wait for the printer is said once, as the window's box says it, when it has
+// lasted about a second; the summary follows.
+TEST_F(RigaDiComandoCups, OnATerminalTheWaitForThePrinterIsSaidOnce) {
+    server->aggiungiCoda("Spenta", "socket://127.0.0.1:" + std::to_string(portaSenzaAscolto()));
+    const EsitoProcesso e = eseguiSulTerminale(
+        processo({"tabella", "--stampante", "Spenta", "--si"}), "", {}, std::chrono::seconds(30));
+    EXPECT_EQ(e.stato, 6) << e.uscita;
+    const std::string detto = "In attesa che la stampante Spenta confermi di aver ricevuto il "
+                              "lavoro. Annulla smette di attendere: il lavoro resta in coda.\r\n";
+    const auto prima = e.uscita.find(detto);
+    ASSERT_NE(prima, std::string::npos) << e.uscita;
+    EXPECT_EQ(e.uscita.find(detto, prima + 1), std::string::npos) << "said more than once";
+    EXPECT_LT(prima, e.uscita.find("Il lavoro è in attesa nella coda della stampante Spenta"));
 }
 
 // The printer is settled before anything is asked or sent, and when there is none to send to the

@@ -78,18 +78,31 @@ TEST(Classificatore, TheEncodingComesFromTheMarkOrFromTheBytesWhateverThePieces)
 }
 
 TEST(Classificatore, ASequenceAcrossTheBlocksAndPiecesIsStillOneCharacter) {
-    // Every place of a two-, three- and four-byte character around the 64-byte blocks.
-    for (const std::string carattere : {"\xC3\xA8", "\xE2\x86\x92", "\xF0\x9F\x98\x80"})
-        for (std::size_t dove = 0; dove < 140; ++dove) {
-            const std::string valido = std::string(dove, 'a') + carattere + std::string(70, 'b');
-            // The same bytes with an ASCII byte in place of the last of the sequence.
-            std::string rotto = valido;
-            rotto[dove + carattere.size() - 1] = 'x';
-            for (std::size_t pezzo : kPezzi) {
+    // Every place around the 64-byte blocks of characters of each length, the edges of the
+    // narrower ranges among them, and of sequences that are none.
+    const std::string validi[] = {"\xC3\xA8", "\xE2\x86\x92", "\xF0\x9F\x98\x80",
+                                  "\xF1\x90\x80\x80", "\xE0\xA0\x80", "\xED\x9F\xBF",
+                                  "\xF4\x8F\xBF\xBF", "\xC2\x80\xDF\xBF"};
+    const std::string invalidi[] = {"\xC0\x80", "\xC1\xBF", "\xF5\x80\x80\x80", "\xFF",
+                                    "\xE0\x9F\xBF", "\xED\xA0\x80", "\xF0\x8F\xBF\xBF",
+                                    "\xF4\x90\x80\x80", "\xE2\xE2\x86\x92", "\x80",
+                                    // a lead and its continuation byte apart, past a clean run
+                                    "\xC3" + std::string(128, 'a') + "\xA8"};
+    for (std::size_t dove = 0; dove < 140; ++dove)
+        for (std::size_t pezzo : kPezzi) {
+            for (const std::string& carattere : validi) {
+                const std::string valido = std::string(dove, 'a') + carattere + std::string(200, 'b');
+                // The same bytes with an ASCII byte in place of the last of the sequence.
+                std::string rotto = valido;
+                rotto[dove + carattere.size() - 1] = 'x';
                 EXPECT_EQ(classifica(valido, pezzo).codifica, Codifica::Utf8) << dove << "/" << pezzo;
                 EXPECT_EQ(classifica(rotto, pezzo).codifica, Codifica::PaginaCodici)
                     << dove << "/" << pezzo;
             }
+            for (const std::string& sequenza : invalidi)
+                EXPECT_EQ(classifica(std::string(dove, 'a') + sequenza + std::string(200, 'b'), pezzo).codifica,
+                          Codifica::PaginaCodici)
+                    << dove << "/" << pezzo;
         }
 }
 

@@ -663,6 +663,13 @@ void ServerCups::aggiungiCoda(const std::string& nome, const std::string& uri,
     stampanti_[nome] = nullptr;
 }
 
+void ServerCups::aggiungiCodaCheSiFerma(const std::string& nome, int porta) {
+    comando({"lpadmin", "-p", nome, "-E", "-v",
+             "socket://127.0.0.1:" + std::to_string(porta) + "/?contimeout=1", "-o",
+             "printer-error-policy=stop-printer"});
+    stampanti_[nome] = nullptr;
+}
+
 void ServerCups::rimuoviStampante(const std::string& nome) {
     comando({"lpadmin", "-x", nome});
     stampanti_.erase(nome);

@@ -127,6 +127,10 @@ public:
     Ricevitore& aggiungiStampante(const std::string& nome);
     // A queue on any device, raw or with the model given to lpadmin -m ("everywhere").
     void aggiungiCoda(const std::string& nome, const std::string& uri, const std::string& modello = "");
+    // A queue whose device fails its jobs (nothing listens on `porta`, and the backend gives up
+    // after a second) and whose error policy stops the printer: the first job stops the queue,
+    // as a device fault does.
+    void aggiungiCodaCheSiFerma(const std::string& nome, int porta);
     void rimuoviStampante(const std::string& nome);
     void impostaPredefinita(const std::string& nome);
     void sospendi(const std::string& nome);  // cupsdisable: jobs are accepted and held

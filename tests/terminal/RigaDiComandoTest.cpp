@@ -1,5 +1,5 @@
-// The command line: what each form asks for, and the real program's answers when there is no
-// display to open a window on.
+// The command line: what each form asks for, how a terminal hears of long work, and the real
+// program's answers when there is no display to open a window on.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -11,10 +11,13 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "RigaDiComando.h"
+#include "Avanzamento.h"
+#include "FinestraTerminale.h"
 #include "LeggiFile.h"
+#include "RigaDiComando.h"
 
 using namespace velmarin;
 using Azione = RichiestaRiga::Azione;
@@ -142,6 +145,42 @@ TEST(RigaDiComando, OptionsGiveTheBoxesTextsAsTypedAndFilesKeepTheirOrder) {
               std::vector<std::string>{"/d/a.txt"});
 }
 
+// A terminal that someone reads, keeping what is written on standard error.
+struct TerminaleRegistrato : Terminale {
+    std::vector<std::string> errori;
+    void scriviUscita(const std::string&) override {}
+    void scriviErrore(const std::string& testo) override { errori.push_back(testo); }
+    bool erroreInterattivo() const override { return true; }
+    bool conferma() override { return true; }
+    bool interrotto() const override { return false; }
+};
+
+// The progress of a send is said every few seconds; the wait for the printer, whose length nobody
+// knows, once, when it has lasted a second, even right after a line of progress.
+TEST(AvanzamentoSulTerminale, TheWaitForThePrinterIsSaidOnceWhenItHasLastedASecond) {
+    using namespace std::chrono_literals;
+    using Orologio = std::chrono::steady_clock;
+    TerminaleRegistrato terminale;
+    FinestraTerminale finestra(terminale, true);
+    Avanzamento& box = finestra.avanzamento();
+    box.apri("Invio in corso", "Invio della copia 1 di 1: 0% del file.", 0);
+    std::this_thread::sleep_for(1100ms);
+    box.aggiorna("Invio della copia 1 di 1: 50% del file.", 50);
+    ASSERT_EQ(terminale.errori, std::vector<std::string>{"Invio della copia 1 di 1: 50% del file.\n"});
+    const std::string attesa = "In attesa che la stampante Embosser confermi di aver ricevuto il lavoro.";
+    box.aggiorna(attesa, -1);
+    for (const auto fine = Orologio::now() + 1500ms; Orologio::now() < fine;) {
+        if (Orologio::now() < fine - 600ms) {
+            EXPECT_EQ(terminale.errori.size(), 1u) << "said too soon";
+        }
+        box.annullato();
+        box.aggiorna(attesa, -1);
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_EQ(terminale.errori,
+              (std::vector<std::string>{"Invio della copia 1 di 1: 50% del file.\n", attesa + "\n"}));
+}
+
 struct Esito {
     int stato = -1;
     std::string uscita, errori;
@@ -171,7 +210,7 @@ TEST(ProgramWithoutADisplay, HelpAndVersionOpenNoWindow) {
     EXPECT_NE(aiuto.uscita.find("--version"), std::string::npos) << aiuto.uscita;
     EXPECT_NE(aiuto.uscita.find("Opzioni:"), std::string::npos) << aiuto.uscita;
     for (const char* parola : {"velmarin tabella", "velmarin invia", "velmarin stampanti",
-                               "Stato d'uscita", "130"})
+                               "Stato d'uscita", "130", "\n  6    in coda"})
         EXPECT_NE(aiuto.uscita.find(parola), std::string::npos) << parola;
 
     const Esito versione = esegui("QT_QPA_PLATFORM=xcb", "--version");

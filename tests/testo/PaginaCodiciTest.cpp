@@ -124,6 +124,22 @@ TEST(PaginaCodici, WhatHasNoCodeBecomesAQuestionMarkAndIsRecordedNeverALookAlike
     EXPECT_EQ(senza.quanti, 8u);
     EXPECT_EQ(senza.primi.size(), CaratteriSenzaCodice::kPrimi);
     EXPECT_TRUE(senza.altri);
+
+    // Long runs, taken many at a time: Latin-1's letters keep their codes in 1252, its controls
+    // have none; in 850 the same letters have other codes.
+    std::u32string vocali;
+    for (int i = 0; i < 4; ++i) vocali += U"àèìòù";
+    std::string in1252;
+    CaratteriSenzaCodice senza1252;
+    pagina.codifica(U"aaaaàèìòùÀÈÌÒÙ€ÿ\u0085bbbb" + vocali, in1252, senza1252);
+    EXPECT_EQ(in1252, "aaaa\xE0\xE8\xEC\xF2\xF9\xC0\xC8\xCC\xD2\xD9\x80\xFF?bbbb"
+                      "\xE0\xE8\xEC\xF2\xF9\xE0\xE8\xEC\xF2\xF9\xE0\xE8\xEC\xF2\xF9\xE0\xE8\xEC\xF2\xF9");
+    EXPECT_EQ(senza1252.quanti, 1u);
+    std::string in850;
+    CaratteriSenzaCodice senza850;
+    PaginaCodici::DaNumero(850)->codifica(vocali, in850, senza850);
+    EXPECT_EQ(in850, "\x85\x8A\x8D\x95\x97\x85\x8A\x8D\x95\x97\x85\x8A\x8D\x95\x97\x85\x8A\x8D\x95\x97");
+    EXPECT_EQ(senza850.quanti, 0u);
 }
 
 TEST(PaginaCodici, TheCodesAsTextShowEachCodesCharacterAndAMarkWhereItHasNone) {

@@ -229,6 +229,24 @@ TEST_F(ComandiWin, AUtf8TextFileReachesTheEmbosserInTheAnsiCodePage) {
     EXPECT_NE(r.errori.find("\xE2\x86\x92 (U+2192)"), std::string::npos) << r.errori;
 }
 
+// Under Wine the spooler hands every job to its print server at once and forgets it: every table
+// is summarised as printed, never as a job whose arrival nobody could tell, however soon after
+// its end the queue is asked.
+TEST_F(ComandiWin, EveryTableJobIsSummarisedAsPrinted) {
+    FormStampa& bottoni = form();
+    finestra_.testi[Controllo::ComboStampanti] = stampante_;
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        finestra_.box.mostrati.clear();
+        EXPECT_EQ(bottoni.CmdStampa_Click(), EsitoComando::Riuscito);
+        ASSERT_FALSE(finestra_.box.mostrati.empty());
+        const std::string& riepilogo = finestra_.box.mostrati.back().testo;
+        EXPECT_EQ(riepilogo.rfind("Stampa conclusa.\r\n", 0), 0u) << riepilogo;
+        EXPECT_EQ(riepilogo.find("non si è potuto sapere"), std::string::npos) << riepilogo;
+        EXPECT_EQ(prossime(1).at(0).size(), 1938u);
+    }
+}
+
 // Wine's spooler tells nothing of a paused or rejecting CUPS queue, so a job it refuses cannot be
 // made here: the print failure's status is the Linux tests' to check.
 TEST_F(ComandiWin, ExitStatusesTellSuccessRefusalAndFileFailureApart) {
