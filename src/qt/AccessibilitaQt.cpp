@@ -1,7 +1,9 @@
 #include "AccessibilitaQt.h"
 
 #include <QAccessible>
+#include <QAbstractItemView>
 #include <QAccessibleWidget>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QValidator>
@@ -154,6 +156,76 @@ private:
     }
 };
 
+// The list of braille tables as Qt describes a combo box, and its item shown as its text too.
+// Qt 6.4 gives a non-editable combo box neither a text nor a selection, and Orca 43 takes the
+// value it speaks after the box's label from one of those: it said "Braille casella combinata"
+// and no table.
+class ElencoAccessibile : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit ElencoAccessibile(QComboBox* combo) : QAccessibleWidget(combo, QAccessible::ComboBox) {}
+
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+
+    // As Qt's own combo box: named after its item (the label relation names the box), its open
+    // list its one child.
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name || t == QAccessible::Value) return combo()->currentText();
+        return QAccessibleWidget::text(t);
+    }
+    int childCount() const override { return 1; }
+    QAccessibleInterface* child(int indice) const override {
+        return indice == 0 ? QAccessible::queryAccessibleInterface(combo()->view()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* figlio) const override {
+        return figlio && figlio->object() == combo()->view() ? 0 : -1;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.expandable = true;
+        s.expanded = combo()->view()->isVisible();
+        s.collapsed = !s.expanded;
+        return s;
+    }
+    QStringList actionNames() const override {
+        return QStringList{showMenuAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& azione) override {
+        if (azione == showMenuAction() || azione == pressAction())
+            combo()->showPopup();
+        else
+            QAccessibleWidget::doAction(azione);
+    }
+
+    // QAccessibleTextInterface, read only: the item shown.
+    QString text(int inizio, int fine) const override {
+        if (inizio > fine) return {};
+        return combo()->currentText().mid(inizio, fine - inizio);
+    }
+    int characterCount() const override { return static_cast<int>(combo()->currentText().size()); }
+    QString attributes(int offset, int* inizio, int* fine) const override {
+        const int n = characterCount();
+        *inizio = offset >= 0 && offset < n ? 0 : offset;
+        *fine = offset >= 0 && offset < n ? n : offset;
+        return {};
+    }
+    void selection(int, int* inizio, int* fine) const override { *inizio = *fine = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+
+private:
+    QComboBox* combo() const { return static_cast<QComboBox*>(widget()); }
+};
+
 QAccessibleInterface* fabbrica(const QString& classe, QObject* oggetto) {
     if (!oggetto || !oggetto->isWidgetType()) return nullptr;
     auto* widget = static_cast<QWidget*>(oggetto);
@@ -161,6 +233,8 @@ QAccessibleInterface* fabbrica(const QString& classe, QObject* oggetto) {
     // The role alone changes; Qt gives a dialog nothing else of its own.
     if (classe == QLatin1String(QtFormStampa::staticMetaObject.className()))
         return new QAccessibleWidget(widget, QAccessible::Window);
+    if (classe == QLatin1String(ElencoTabelleBraille::staticMetaObject.className()))
+        return new ElencoAccessibile(static_cast<QComboBox*>(widget));
     // A spin box's inner line edit is described by its spin box, as Qt does.
     if (classe == QLatin1String("QLineEdit") &&
         widget->objectName() != QLatin1String("qt_spinbox_lineedit"))
@@ -169,6 +243,17 @@ QAccessibleInterface* fabbrica(const QString& classe, QObject* oggetto) {
 }
 
 }  // namespace
+
+void annunciaVoceElenco(QComboBox* combo) {
+    if (!QAccessible::isActive() || combo->currentIndex() < 0) return;
+    QAccessibleInterface* elenco = QAccessible::queryAccessibleInterface(combo->view());
+    QAccessibleTableInterface* tabella = elenco ? elenco->tableInterface() : nullptr;
+    QAccessibleInterface* voce =
+        tabella ? tabella->cellAt(combo->currentIndex(), combo->modelColumn()) : nullptr;
+    if (!voce) return;
+    QAccessibleEvent evento(voce, QAccessible::Focus);
+    QAccessible::updateAccessibility(&evento);
+}
 
 void installaAccessibilitaQt() {
     static const bool installata = [] {

@@ -2,10 +2,16 @@
 // main window as the application's window, and text boxes whose whole value is spoken.
 #pragma once
 
+class QComboBox;
+
 namespace velmarin {
 
 // Installs the accessibility factory once per process; call it before any of the window's
 // widgets is made (Qt keeps the first interface it hands out for a widget).
 void installaAccessibilitaQt();
+
+// Tells screen readers of the item a closed combo box now shows, as the item that has the focus
+// in its list. Qt 6.4 says nothing of it, and Orca 43 then says nothing when the arrows move it.
+void annunciaVoceElenco(QComboBox* combo);
 
 }  // namespace velmarin
