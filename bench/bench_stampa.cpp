@@ -6,16 +6,18 @@
 //
 //   bench_stampa [--ripetizioni N] [--ripetizioni-grandi N] [--solo KEY,KEY...]
 //                [--avvio EXE --dialogo EXE] [--win EXE]
-//                [--classifica EXE] [--classifica-win EXE]
+//                [--classifica EXE] [--classifica-win EXE] [--velmarin EXE]
 //
-// Keys: tabella, binario-100k, binario-1m, binario-10m, binario-1g, testo-10m, utf8-10m, avvio,
-// win, tabella-200, avvio-200, classifica, classifica-win. --avvio and --dialogo are the start-up
-// probes (bench_avvio and bench_dialogo_vuoto); --win is the cross-built bench_invio_win.exe, run
-// under Wine; --classifica and --classifica-win are bench_classifica of the two builds, whose
-// rows (in GB/s) follow the table.
+// Keys: tabella, binario-100k, binario-1m, binario-10m, binario-1g, testo-10m, utf8-10m,
+// traduci-10m, avvio, win, tabella-200, avvio-200, classifica, classifica-win. --avvio and
+// --dialogo are the start-up probes (bench_avvio and bench_dialogo_vuoto); --win is the
+// cross-built bench_invio_win.exe, run under Wine; --classifica and --classifica-win are
+// bench_classifica of the two builds, whose rows (in GB/s) follow the table; --velmarin is the
+// program, for the braille translation's row (traduci-10m).
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -71,19 +73,29 @@ struct Figlio {
     int uscita = -1;    // its stdout, when asked for
 };
 
+// A child's arguments and environment (this process's, with `env` in place) as posix_spawn takes
+// them.
+struct Avvio {
+    std::vector<std::string> ambiente;
+    std::vector<char*> av, ev;
+    Avvio(const std::vector<std::string>& argomenti, const std::map<std::string, std::string>& env) {
+        for (char** e = environ; *e; ++e) {
+            const std::string voce = *e;
+            if (!env.count(voce.substr(0, voce.find('=')))) ambiente.push_back(voce);
+        }
+        for (const auto& [k, v] : env) ambiente.push_back(k + "=" + v);
+        for (const auto& a : argomenti) av.push_back(const_cast<char*>(a.c_str()));
+        av.push_back(nullptr);
+        for (const auto& e : ambiente) ev.push_back(const_cast<char*>(e.c_str()));
+        ev.push_back(nullptr);
+    }
+};
+
 Figlio lancia(const std::vector<std::string>& argomenti, const std::map<std::string, std::string>& env,
               bool conIngresso, bool conUscita, bool senzaErrori = false) {
-    std::vector<std::string> ambiente;
-    for (char** e = environ; *e; ++e) {
-        const std::string voce = *e;
-        if (!env.count(voce.substr(0, voce.find('=')))) ambiente.push_back(voce);
-    }
-    for (const auto& [k, v] : env) ambiente.push_back(k + "=" + v);
-    std::vector<char*> av, ev;
-    for (const auto& a : argomenti) av.push_back(const_cast<char*>(a.c_str()));
-    av.push_back(nullptr);
-    for (const auto& e : ambiente) ev.push_back(const_cast<char*>(e.c_str()));
-    ev.push_back(nullptr);
+    Avvio a(argomenti, env);
+    auto& av = a.av;
+    auto& ev = a.ev;
 
     posix_spawn_file_actions_t azioni;
     posix_spawn_file_actions_init(&azioni);
@@ -120,6 +132,27 @@ int attendi(pid_t pid) {
     int st = 0;
     while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
     }
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+// Runs a program to its end with its stdin read from `ingresso` and its stdout written to
+// `uscita`; its peak resident memory in KiB in `picco`. The exit status.
+int eseguiSuFile(const std::vector<std::string>& argomenti, const std::map<std::string, std::string>& env,
+                 const fs::path& ingresso, const fs::path& uscita, long& picco) {
+    Avvio a(argomenti, env);
+    posix_spawn_file_actions_t azioni;
+    posix_spawn_file_actions_init(&azioni);
+    posix_spawn_file_actions_addopen(&azioni, 0, ingresso.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&azioni, 1, uscita.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, a.av[0], &azioni, nullptr, a.av.data(), a.ev.data()) != 0)
+        muori("cannot start " + argomenti[0]);
+    posix_spawn_file_actions_destroy(&azioni);
+    int st = 0;
+    rusage uso{};
+    while (wait4(pid, &st, 0, &uso) < 0 && errno == EINTR) {
+    }
+    picco = uso.ru_maxrss;
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
@@ -351,6 +384,69 @@ public:
                   [&](const std::string& r) { return r == atteso; });
     }
 
+    // "velmarin traduci" of Italian prose into BRF (40 cells, 25 lines) against liblouis's own
+    // command on the same text, which translates it line by line and lays nothing out; then the
+    // peak memory of both on a tenth of the text and on the whole of it.
+    void rigaTraduzione(const std::string& lavoro, const std::string& velmarin, std::size_t dimensione) {
+        const std::string frasi[] = {
+            "Nel mezzo del cammin di nostra vita mi ritrovai per una selva oscura, che la diritta "
+            "via era smarrita.",
+            "Il 25 aprile 2024 ho comprato 3 libri: costavano 12,50 euro, e l'università di "
+            "Padova è aperta dal lunedì al venerdì.",
+            "Perché la città è così bella? Forse perché le sue piazze, all'alba, sono vuote.",
+            ""};
+        auto testo = [&](std::size_t quanto) {
+            std::string t;
+            t.reserve(quanto + 200);
+            for (std::size_t n = 0; t.size() < quanto; ++n) t += frasi[n % std::size(frasi)] + "\n";
+            return t;
+        };
+        const fs::path intero = scrivi("italiano.txt", testo(dimensione));
+        const fs::path decimo = scrivi("italiano-decimo.txt", testo(dimensione / 10));
+        const fs::path nulla = scrivi("nulla.txt", "");
+        const fs::path uscita = base_ / "dati" / "italiano.brf";
+        const fs::path louis = base_ / "dati" / "italiano-louis.brf";
+        // No settings of the user's: the defaults, and the values given.
+        const std::map<std::string, std::string> env{
+            {"XDG_CONFIG_HOME", (base_ / "utente").string()}, {"DISPLAY", ""}};
+        long picco = 0;
+        auto nostra = [&](const fs::path& file) {
+            const double t0 = oraMs();
+            if (eseguiSuFile({velmarin, "traduci", file.string(), "--braille", "Italiano, 6 punti",
+                              "--caratteri", "40", "--righe", "25", "-o", uscita.string()},
+                             env, nulla, base_ / "dati" / "riepilogo.txt", picco) != 0)
+                muori("velmarin traduci failed");
+            return oraMs() - t0;
+        };
+        auto loro = [&](const fs::path& file) {
+            const double t0 = oraMs();
+            if (eseguiSuFile({"lou_translate", "-f", "en-us-brf.dis,it.tbl"}, {}, file, louis, picco) != 0)
+                muori("lou_translate failed");
+            return oraMs() - t0;
+        };
+        Misure noi, essi;
+        nostra(intero);
+        loro(intero);
+        for (int i = 0; i < ripetizioni_; ++i) {
+            noi.aggiungi(nostra(intero));
+            essi.aggiungi(loro(intero));
+        }
+        stampaRiga(lavoro, noi, "`lou_translate -f en-us-brf.dis,it.tbl` (no layout)", essi);
+
+        long nostroPiccolo = 0, nostroGrande = 0, loroPiccolo = 0, loroGrande = 0;
+        nostra(decimo);
+        nostroPiccolo = picco;
+        nostra(intero);
+        nostroGrande = picco;
+        loro(decimo);
+        loroPiccolo = picco;
+        loro(intero);
+        loroGrande = picco;
+        std::cout << "| " << lavoro << ": peak resident memory, a tenth of the text / all of it | "
+                  << nostroPiccolo / 1024 << " / " << nostroGrande / 1024 << " MiB | lou_translate | "
+                  << loroPiccolo / 1024 << " / " << loroGrande / 1024 << " MiB | - |" << std::endl;
+    }
+
     // Italian prose in UTF-8, lines ended by CR LF, converted into Windows-1252 as it is sent.
     // Peers: iconv into lp, on the text with the form feed the sender adds; and Velmarin itself
     // on the same text already in Windows-1252, which it sends as it is.
@@ -518,7 +614,7 @@ int main(int argc, char** argv) {
     int ripetizioni = 11, ripetizioniGrandi = 5;
     // Programs are kept as absolute paths: the table rows change the current folder.
     std::set<std::string> solo;
-    std::string avvio, dialogo, win, classifica, classificaWin;
+    std::string avvio, dialogo, win, classifica, classificaWin, velmarin;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto valore = [&]() -> std::string {
@@ -535,6 +631,7 @@ int main(int argc, char** argv) {
         else if (a == "--win") win = fs::absolute(valore()).string();
         else if (a == "--classifica") classifica = fs::absolute(valore()).string();
         else if (a == "--classifica-win") classificaWin = fs::absolute(valore()).string();
+        else if (a == "--velmarin") velmarin = fs::absolute(valore()).string();
         else muori("unknown option " + a);
     }
     auto riga = [&](const char* chiave) { return solo.empty() || solo.count(chiave); };
@@ -571,6 +668,9 @@ int main(int argc, char** argv) {
     if (riga("binario-1g")) banco.rigaBinario("byte-for-byte 1 GiB", GiB, ripetizioniGrandi);
     if (riga("testo-10m")) banco.rigaTesto("text, 10 MiB of 80-character lines", 10 * MiB);
     if (riga("utf8-10m")) banco.rigaTestoUtf8(10 * MiB);
+    if (riga("traduci-10m") && !velmarin.empty())
+        banco.rigaTraduzione("`velmarin traduci` into braille, 10 MiB of Italian text", velmarin,
+                             10 * MiB);
     // A home of the benchmark's own: what Wine writes beside its prefix never reaches the
     // caller's (scripts/ambiente-privato.sh does the same for the tests).
     const fs::path casa = banco.base() / "casa-wine";

@@ -18,7 +18,7 @@ unset QT_QPA_PLATFORMTHEME LPDEST PRINTER CUPS_SERVER
 
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMARIN_TESTS=ON > /dev/null
 cmake --build build-bench --target bench_stampa bench_avvio bench_dialogo_vuoto bench_classifica \
-  > /dev/null
+  velmarin > /dev/null
 cmake -S . -B build-bench-win -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$radice/cmake/mingw-w64.cmake" -DVELMARIN_GUI=OFF > /dev/null
 cmake --build build-bench-win --target bench_invio_win bench_classifica > /dev/null
@@ -28,4 +28,5 @@ exec build-bench/bench/bench_stampa \
   --dialogo "$radice/build-bench/bench/bench_dialogo_vuoto" \
   --win "$radice/build-bench-win/bench/bench_invio_win.exe" \
   --classifica "$radice/build-bench/bench/bench_classifica" \
-  --classifica-win "$radice/build-bench-win/bench/bench_classifica.exe" "$@"
+  --classifica-win "$radice/build-bench-win/bench/bench_classifica.exe" \
+  --velmarin "$radice/build-bench/src/qt/velmarin" "$@"

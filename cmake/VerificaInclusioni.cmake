@@ -9,6 +9,7 @@ set(regole
   "<cups/ => printing"
   "<windows\\.h> => testo file printing win32 terminal/TerminaleSistema.cpp"
   "\"Win32\\.h\" => win32"
+  "<liblouis\\.h> => braille/Louis.cpp"
   "<(commdlg|commctrl|oleacc|shellapi|shlobj|winspool)\\.h> => win32 printing")
 file(GLOB_RECURSE file_sorgenti RELATIVE ${SORGENTI} ${SORGENTI}/*.h ${SORGENTI}/*.cpp)
 set(errori "")

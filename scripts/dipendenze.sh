@@ -21,6 +21,8 @@ programma=(
   cups                    # the backends a real embosser needs (usb, socket) and the print server
   cups-daemon             # cupsd: the run command's private server when no printer is installed
   cups-client             # lpadmin, lpstat: that server's queue, and the test for a printer
+  liblouis-dev            # liblouis, the braille translation (src/braille, Linux only)
+  liblouis-data           # its translation, display and hyphenation tables
 )
 test=(
   cups-ipp-utils          # ipptool: the Windows tests read job names off the server;
@@ -48,6 +50,7 @@ test=(
   openbox                 # a window manager: the focus comes back after a message box
   xdotool                 # sends the keys (also used by the package checks)
   python3                 # runs the Orca test
+  liblouis-bin            # lou_translate: the braille tests compare with it, and the benchmark
   # Fuzzing and the sanitizer run (scripts/test-fuzz.sh, scripts/test-sanitizzatori.sh).
   clang                   # libFuzzer's compiler
   libclang-rt-14-dev      # the libFuzzer and sanitizer runtimes

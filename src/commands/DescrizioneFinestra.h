@@ -12,7 +12,7 @@
 
 namespace velmarin {
 
-enum class TipoControllo { Etichetta, Casella, ElencoStampanti, Pulsante };
+enum class TipoControllo { Etichetta, Casella, ElencoStampanti, ElencoBraille, Pulsante };
 // The default button takes Enter, the cancel button Esc.
 enum class RuoloPulsante { Nessuno, Predefinito, Annulla };
 
@@ -23,7 +23,12 @@ struct ControlloFinestra {
     const char* testo;  // caption (its access key after "&") or default text (UTF-8)
     int ordineTab;
     RuoloPulsante ruolo = RuoloPulsante::Nessuno;
+    // The braille translation's, which only a window with liblouis shows (not the Win32 one).
+    bool traduzione = false;
 };
+
+// The first item of the list of braille tables, its default: no translation at all.
+inline constexpr const char* kNessunaTraduzione = "Nessuna traduzione";
 
 // The client area, in twips (1/1440 inch).
 inline constexpr int kLarghezzaTwips = 6240;
@@ -40,10 +45,15 @@ inline constexpr ControlloFinestra kControlliFinestra[] = {
     {"TxtRighe", TipoControllo::Casella, 4082, 1701, 567, 495, "27", 2},
     {"lblCopie", TipoControllo::Etichetta, 283, 2268, 1417, 495, "C&opie da stampare", 9},
     {"txtCopie", TipoControllo::Casella, 1814, 2268, 567, 495, "1", 3},
-    {"cmdCaricaFile", TipoControllo::Pulsante, 283, 3402, 1701, 495, "&Carica File", 4},
-    {"CmdStampa", TipoControllo::Pulsante, 2268, 3402, 1701, 495, "&Stampa Tabella", 5,
+    // In the copies row's free space, right of its box, the table of the braille translation.
+    {"LblBraille", TipoControllo::Etichetta, 2551, 2268, 851, 495, "&Braille", 10,
+     RuoloPulsante::Nessuno, true},
+    {"ComboBraille", TipoControllo::ElencoBraille, 3402, 2268, 2551, 315, kNessunaTraduzione, 4,
+     RuoloPulsante::Nessuno, true},
+    {"cmdCaricaFile", TipoControllo::Pulsante, 283, 3402, 1701, 495, "&Carica File", 5},
+    {"CmdStampa", TipoControllo::Pulsante, 2268, 3402, 1701, 495, "&Stampa Tabella", 6,
      RuoloPulsante::Predefinito},
-    {"CmdChiudi", TipoControllo::Pulsante, 4252, 3402, 1701, 495, "C&hiudi", 6,
+    {"CmdChiudi", TipoControllo::Pulsante, 4252, 3402, 1701, 495, "C&hiudi", 7,
      RuoloPulsante::Annulla},
 };
 inline constexpr std::size_t kNumeroControlli = std::size(kControlliFinestra);
@@ -132,9 +142,10 @@ constexpr bool tastiDistinti() {
     char visti[kNumeroControlli + 1] = {tastoAccesso(kEtichettaElencoStampanti)};
     std::size_t n = 1;
     for (const auto& c : kControlliFinestra) {
-        const char t = c.tipo == TipoControllo::Casella || c.tipo == TipoControllo::ElencoStampanti
-                           ? 0
-                           : tastoAccesso(c.testo);
+        // Labels and buttons have captions; a box's text is its value.
+        const char t = c.tipo == TipoControllo::Etichetta || c.tipo == TipoControllo::Pulsante
+                           ? tastoAccesso(c.testo)
+                           : 0;
         if (t == 0) continue;
         for (std::size_t i = 0; i < n; ++i)
             if (visti[i] == t) return false;

@@ -1,5 +1,6 @@
 #include "Finestra.h"
 
+#include "DescrizioneFinestra.h"
 #include "TestoPiattaforma.h"
 
 #include <filesystem>
@@ -19,5 +20,11 @@ bool Finestra::impostaCartellaCorrente(const std::string& cartella) {
     std::filesystem::current_path(percorsoFile(cartella), ec);
     return !ec;
 }
+
+void Finestra::aggiungiTabellaBraille(const std::string&) {}
+
+std::string Finestra::tabellaBraille() const { return kNessunaTraduzione; }
+
+void Finestra::impostaTabellaBraille(const std::string&) {}
 
 }  // namespace velmarin

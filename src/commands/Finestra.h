@@ -33,6 +33,13 @@ public:
     // The process's current directory (UTF-8). False when it cannot be changed.
     virtual std::string cartellaCorrente() const;
     virtual bool impostaCartellaCorrente(const std::string& cartella);
+
+    // The list of braille tables, where the window has one (not the Win32 window): an item added
+    // after "Nessuna traduzione", its first, and the item shown, by its text. A window without
+    // the list always shows "Nessuna traduzione".
+    virtual void aggiungiTabellaBraille(const std::string& nome);
+    virtual std::string tabellaBraille() const;
+    virtual void impostaTabellaBraille(const std::string& nome);
 };
 
 }  // namespace velmarin

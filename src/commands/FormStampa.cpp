@@ -33,6 +33,14 @@ const char* const kConferma =
 // The copies box: its value taken to its floor.
 double leggiCopie(const std::string& testo) { return std::floor(Val(testo)); }
 
+// A box's value rounded to the nearest whole number, halfway values to the even one, as the
+// table rounds characters per line.
+double arrotondato(double v) {
+    const double sotto = std::floor(v);
+    const double resto = v - sotto;
+    return resto > 0.5 || (resto == 0.5 && std::fmod(sotto, 2.0) != 0.0) ? sotto + 1.0 : sotto;
+}
+
 // A line end that the settings reader would take for the end of the DefaultPath line.
 bool haFineRiga(const std::string& testo) {
     return testo.find_first_of(kRegolaRighe == RegolaRighe::AncheLf ? "\r\n" : "\r") !=
@@ -61,6 +69,7 @@ private:
 // step asks the box whether to go on, which lets the events through.
 class FormStampa::AvanzamentoCopie : public Progresso, public AttesaConsegna {
 public:
+    // `copie` 0: a file translated into another, with no copies and no printer.
     AvanzamentoCopie(Avanzamento& box, MessaggiComando& messaggi, std::chrono::milliseconds ritardo,
                      std::chrono::milliseconds intervallo, int copie)
         : box_(box),
@@ -113,6 +122,8 @@ private:
                    (copie_ > 1 ? "i lavori" : "il lavoro") + ". Annulla smette di attendere: " +
                    (copie_ > 1 ? "i lavori restano" : "il lavoro resta") + " in coda.";
         if (copia_ == 0) return "Esame del file: " + std::to_string(percentoFile()) + "%.";
+        if (copie_ == 0)
+            return "Traduzione in braille: " + std::to_string(percentoFile()) + "% del file.";
         return "Invio della copia " + std::to_string(copia_) + " di " + std::to_string(copie_) +
                ": " + std::to_string(percentoFile()) + "% del file.";
     }
@@ -259,6 +270,11 @@ bool FormStampa::avvio() {
         finestra_.aggiungiStampante(nome);
     finestra_.impostaTesto(Controllo::ComboStampanti, lavoro_.StampantePredefinita());
 
+    if (braille) {
+        tabelleBraille_ = braille->tabelle();
+        for (const TabellaBraille& t : tabelleBraille_) finestra_.aggiungiTabellaBraille(t.nome);
+    }
+
     leggiImpostazioni();
     if (!CodePageRichiesta.empty())
         if (auto pagina = PaginaCodici::DaNome(CodePageRichiesta)) pagina_ = *std::move(pagina);
@@ -291,13 +307,36 @@ void FormStampa::leggiImpostazioni() {
     finestra_.impostaTesto(Controllo::TxtRighe, valori.Righe);
     finestra_.impostaTesto(Controllo::TxtCaratteri, valori.Caratteri);
     codePageImpostazioni_ = valori.CodePage;
-    if (codePageImpostazioni_.empty() || !CodePageRichiesta.empty()) return;
-    if (auto pagina = PaginaCodici::DaNome(codePageImpostazioni_))
-        pagina_ = *std::move(pagina);
-    else
-        avvisa("Il file delle impostazioni:\r\n" + percorsi.lettura + "\r\nnomina la code page \"" +
-               codePageImpostazioni_ + "\", che non è una code page a un byte conosciuta.\r\n"
-               "Verrà usata la code page " + std::to_string(pagina_.numero()) + ".");
+    if (!codePageImpostazioni_.empty() && CodePageRichiesta.empty()) {
+        if (auto pagina = PaginaCodici::DaNome(codePageImpostazioni_))
+            pagina_ = *std::move(pagina);
+        else
+            avvisa("Il file delle impostazioni:\r\n" + percorsi.lettura + "\r\nnomina la code page \"" +
+                   codePageImpostazioni_ + "\", che non è una code page a un byte conosciuta.\r\n"
+                   "Verrà usata la code page " + std::to_string(pagina_.numero()) + ".");
+    }
+    CodiceBraille = valori.CodiceBraille;
+    if (valori.TabellaBraille.empty() && valori.FileTabellaBraille.empty()) return;
+    if (!braille) {
+        sceltaConservata_ = {"", valori.TabellaBraille, valori.FileTabellaBraille};
+        return;
+    }
+    if (const auto t = braille->ritrova(valori.TabellaBraille, valori.FileTabellaBraille)) {
+        finestra_.impostaTabellaBraille(t->nome);
+        return;
+    }
+    // Told once: "Chiudi" keeps "Nessuna traduzione" from now on.
+    avvisa("La tabella braille scelta l'ultima volta non c'è più:\r\n" +
+           valori.FileTabellaBraille + " (" + valori.TabellaBraille + ").\r\n" +
+           "I file di testo vengono inviati senza traduzione (\"" + kNessunaTraduzione +
+           "\"); un'altra tabella si sceglie nell'elenco Braille.");
+}
+
+std::optional<TabellaBraille> FormStampa::tabellaScelta() const {
+    const std::string nome = finestra_.tabellaBraille();
+    for (const TabellaBraille& t : tabelleBraille_)
+        if (t.nome == nome) return t;
+    return std::nullopt;
 }
 
 void FormStampa::CmdChiudi_Click() {
@@ -342,8 +381,13 @@ void FormStampa::chiudi() {
     // Off Windows there is no drive to make current: the folder alone is enough.
     finestra_.impostaCartellaCorrente(ambiente_.cartellaApplicazione);
 
-    const ValoriImpostazioni valori{DefaultPath, finestra_.testo(Controllo::TxtRighe),
-                                    finestra_.testo(Controllo::TxtCaratteri), codePageImpostazioni_};
+    ValoriImpostazioni valori{DefaultPath, finestra_.testo(Controllo::TxtRighe),
+                              finestra_.testo(Controllo::TxtCaratteri), codePageImpostazioni_};
+    const TabellaBraille scelta = braille ? tabellaScelta().value_or(TabellaBraille{})
+                                          : sceltaConservata_;
+    valori.TabellaBraille = scelta.ricerca;
+    valori.FileTabellaBraille = scelta.file;
+    valori.CodiceBraille = CodiceBraille;
     const auto esito = SalvaImpostazioni(percorsoScrittura_, valori);
     if (!esito.ok) avvisa(esito.errore);
     finestra_.scarica();
@@ -432,6 +476,49 @@ EsitoComando FormStampa::stampaTabella() {
     return inCoda ? EsitoComando::InCoda : EsitoComando::Riuscito;
 }
 
+std::optional<PaginaBraille> FormStampa::leggiPaginaBraille() {
+    // Read and judged as the table command reads them; then the bounds of a braille page.
+    const std::string testoCaratteri = finestra_.testo(Controllo::TxtCaratteri);
+    const std::string testoRighe = finestra_.testo(Controllo::TxtRighe);
+    const FormatoNumeri formato = formatoRegionale();
+    if (!IsNumeric(testoCaratteri, formato)) {
+        avvisa("Nella casella caratteri, devi immettere solo numeri.");
+        return std::nullopt;
+    }
+    if (!IsNumeric(testoRighe, formato)) {
+        avvisa("Nella casella righe, devi immettere solo numeri.");
+        return std::nullopt;
+    }
+    const double celle = arrotondato(Val(testoCaratteri));
+    const double righe = arrotondato(Val(testoRighe));
+    if (!(celle >= kCelleMinime && celle <= kCelleMassime)) {
+        avvisa("Con la traduzione in braille, i caratteri per riga devono essere almeno " +
+               std::to_string(kCelleMinime) + " e al massimo " + std::to_string(kCelleMassime) +
+               ".");
+        return std::nullopt;
+    }
+    if (!(righe >= kRigheMinime && righe <= kRigheMassime)) {
+        avvisa("Con la traduzione in braille, le righe per pagina devono essere almeno " +
+               std::to_string(kRigheMinime) + " e al massimo " + std::to_string(kRigheMassime) +
+               ".");
+        return std::nullopt;
+    }
+    return PaginaBraille{static_cast<int>(celle), static_cast<int>(righe)};
+}
+
+std::unique_ptr<TraduzioneBraille> FormStampa::preparaTraduzione(const TabellaBraille& tabella,
+                                                                 bool unicode) {
+    const std::optional<PaginaBraille> pagina = leggiPaginaBraille();
+    if (!pagina) return nullptr;
+    UscitaBraille uscita;
+    uscita.codice = CodiceBraille;
+    uscita.unicode = unicode;
+    std::string errore;
+    auto traduzione = braille->prepara(tabella, uscita, *pagina, errore);
+    if (!traduzione) avvisa(errore);
+    return traduzione;
+}
+
 EsitoComando FormStampa::caricaFile(const std::string* scelto) {
     constexpr auto rifiuto = EsitoComando::Rifiutato;
     lavoro_.DimenticaLavori();
@@ -494,6 +581,8 @@ EsitoComando FormStampa::caricaFile(const std::string* scelto) {
     CaratteriSenzaCodice senzaCodice;  // of the last copy converted: every copy holds the same
     bool ritirata = false;  // stopped halfway through a copy's job
     bool annullato = false;
+    std::unique_ptr<TraduzioneBraille> traduzione;
+    bool ultimaInviata = false;  // the last copy went out, and its summary was shown
     {
         AvanzamentoCopie avanzamento(finestra_.avanzamento(), *messaggi_, ritardoAvanzamento,
                                      intervalloAvanzamento, numeroCopie);
@@ -506,6 +595,11 @@ EsitoComando FormStampa::caricaFile(const std::string* scelto) {
             // Nothing was begun: a pipe, a device or a folder is refused before it is read.
             avvisa(MessaggioFileIlleggibile(percorso, motivo));
             fallito(EsitoComando::ErroreFile);
+        } else if (const auto tabella =
+                       classificazione->escape || !braille ? std::nullopt : tabellaScelta();
+                   tabella && !(traduzione = preparaTraduzione(*tabella, false))) {
+            // A text file with a table chosen: nothing is sent untranslated.
+            fallito(rifiuto);
         } else {
             // Counted in an int: a 16-bit counter would overflow past 32767 copies.
             for (int copia = 1; copia <= numeroCopie; ++copia) {
@@ -521,18 +615,24 @@ EsitoComando FormStampa::caricaFile(const std::string* scelto) {
                 contesto.senzaCodice = &senzaCodice;
                 const EsitoInvio esito = classificazione->escape
                                              ? StampaFileBinario(percorso, contesto)
-                                             : StampaFileTesto(percorso, contesto);
+                                         : traduzione ? StampaFileProdotto(percorso, contesto,
+                                                                           *traduzione)
+                                                      : StampaFileTesto(percorso, contesto);
                 if (esito == EsitoInvio::Inviato || esito == EsitoInvio::InCoda) ++intere;
                 inCoda = inCoda || esito == EsitoInvio::InCoda;
+                ultimaInviata = (esito == EsitoInvio::Inviato || esito == EsitoInvio::InCoda) &&
+                                copia == numeroCopie;
                 ritirata = annullato = esito == EsitoInvio::Annullato;
                 if (esito == EsitoInvio::NonAperto || esito == EsitoInvio::Fallito ||
                     esito == EsitoInvio::NonArrivato)
                     fallito(EsitoComando::ErroreStampa);
                 if (esito == EsitoInvio::FileIlleggibile) fallito(EsitoComando::ErroreFile);
-                // A printer that cannot be opened ends only its copy; a file or spooler failure
-                // has been told once and would only repeat for every later copy.
+                if (esito == EsitoInvio::NonProdotto) fallito(rifiuto);
+                // A printer that cannot be opened ends only its copy; a file, spooler or
+                // translation failure has been told once and would only repeat for every later
+                // copy.
                 if (esito == EsitoInvio::Fallito || esito == EsitoInvio::FileIlleggibile ||
-                    annullato)
+                    esito == EsitoInvio::NonProdotto || annullato)
                     break;
             }
         }
@@ -548,9 +648,114 @@ EsitoComando FormStampa::caricaFile(const std::string* scelto) {
     // Nothing becomes "?" unannounced: told once, after the summary, for the copies sent.
     if (intere > 0 && senzaCodice.quanti > 0)
         avvisa(MessaggioSenzaCodice(percorso, senzaCodice, pagina_));
+    // After the summary: what the braille lacks.
+    if (traduzione && ultimaInviata)
+        if (const std::string tralasciati = traduzione->tralasciati(); !tralasciati.empty())
+            avvisa(tralasciati);
 
     finestra_.impostaCartellaCorrente(ambiente_.cartellaApplicazione);
     return esitoComando;
+}
+
+EsitoComando FormStampa::TraduciInFile(const std::string& percorso, const std::string& uscita,
+                                       bool unicode) {
+    return protetto([&] { return traduciInFile(percorso, uscita, unicode); });
+}
+
+EsitoComando FormStampa::traduciInFile(const std::string& percorsoDato,
+                                       const std::string& uscitaData, bool unicode) {
+    if (!braille) {
+        avvisa("La traduzione in braille non è disponibile in questa versione di Velmarin.");
+        return EsitoComando::Rifiutato;
+    }
+    const std::string percorso = PercorsoAssoluto(percorsoDato);
+    const std::string uscita = PercorsoAssoluto(uscitaData);
+    {
+        FileLettura prova;
+        if (const std::string perche = prova.apri(percorso); !perche.empty()) {
+            avvisa(MessaggioFileIlleggibile(percorso, perche));
+            return EsitoComando::ErroreFile;
+        }
+    }
+    std::error_code ec;
+    if (uscita == percorso || std::filesystem::equivalent(percorsoFile(uscita), percorsoFile(percorso), ec)) {
+        avvisa("Il file tradotto non può prendere il posto del file da tradurre:\r\n" + uscita);
+        return EsitoComando::Rifiutato;
+    }
+    // The table of the list, else the first of the list: Italian.
+    std::optional<TabellaBraille> tabella = tabellaScelta();
+    if (!tabella && !tabelleBraille_.empty()) tabella = tabelleBraille_.front();
+    if (!tabella) {
+        avvisa("Non si trova nessuna tabella braille: manca il pacchetto liblouis-data?");
+        return EsitoComando::Rifiutato;
+    }
+
+    AvanzamentoCopie avanzamento(finestra_.avanzamento(), *messaggi_, ritardoAvanzamento,
+                                 intervalloAvanzamento, 0);
+    std::string motivo;
+    const auto classificazione = ClassificaFile(percorso, &motivo, kRegolaRighe, &avanzamento);
+    if (!classificazione && motivo.empty()) return EsitoComando::Rifiutato;
+    if (!classificazione) {
+        avvisa(MessaggioFileIlleggibile(percorso, motivo));
+        return EsitoComando::ErroreFile;
+    }
+    if (classificazione->escape) {
+        avvisa("Il file " + percorso + " contiene le sequenze di controllo dell'embosser: è già "
+               "pronto per la stampa e non si traduce.");
+        return EsitoComando::Rifiutato;
+    }
+    std::unique_ptr<TraduzioneBraille> traduzione = preparaTraduzione(*tabella, unicode);
+    if (!traduzione) return EsitoComando::Rifiutato;
+    if (!avanzamento.copia(1)) return EsitoComando::Rifiutato;
+
+    // Written beside its place and put there whole: an old file of the name stays until then.
+    const std::string temporaneo = uscita + ".velmarin-tmp";
+    std::ofstream file(percorsoFile(temporaneo), std::ios::binary | std::ios::trunc);
+    auto nonScritto = [&](const std::string& perche) {
+        file.close();
+        std::filesystem::remove(percorsoFile(temporaneo), ec);
+        avvisa("Impossibile scrivere il file " + uscita + " (" + perche + ").");
+        return EsitoComando::ErroreFile;
+    };
+    if (!file) return nonScritto(MotivoUltimoErrore());
+    const auto esito = traduzione->produci(
+        percorso, classificazione->codifica, pagina_,
+        [&](std::string_view byte) {
+            file.write(byte.data(), static_cast<std::streamsize>(byte.size()));
+            return static_cast<bool>(file);
+        },
+        &avanzamento, motivo);
+    switch (esito) {
+    case ProduttoreInvio::Esito::Fatto: break;
+    case ProduttoreInvio::Esito::Annullato:
+        file.close();
+        std::filesystem::remove(percorsoFile(temporaneo), ec);
+        avvisa("Traduzione annullata: il file " + uscita + " non è stato scritto.");
+        return EsitoComando::Rifiutato;
+    case ProduttoreInvio::Esito::FileIlleggibile:
+        file.close();
+        std::filesystem::remove(percorsoFile(temporaneo), ec);
+        avvisa(MessaggioFileIlleggibile(percorso, motivo));
+        return EsitoComando::ErroreFile;
+    case ProduttoreInvio::Esito::NonProdotto:
+        file.close();
+        std::filesystem::remove(percorsoFile(temporaneo), ec);
+        avvisa(motivo + "\r\nIl file " + uscita + " non è stato scritto.");
+        return EsitoComando::Rifiutato;
+    }
+    file.close();
+    if (!file) return nonScritto(MotivoUltimoErrore());
+    std::filesystem::rename(percorsoFile(temporaneo), percorsoFile(uscita), ec);
+    if (ec) return nonScritto(MotivoErrore(ec.value()));
+
+    const long long pagine = traduzione->pagine();
+    messaggi_->mostra("Tradotto il file " + percorso + "\r\nnel file " + uscita + " con " +
+                          traduzione->descrizione() + ": " + std::to_string(pagine) +
+                          (pagine == 1 ? " pagina." : " pagine."),
+                      kTitoloRiepilogo, Pulsanti::Ok, Icona::Nessuna);
+    if (const std::string tralasciati = traduzione->tralasciati(); !tralasciati.empty())
+        avvisa(tralasciati);
+    return EsitoComando::Riuscito;
 }
 
 }  // namespace velmarin

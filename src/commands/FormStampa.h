@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "Braille.h"
 #include "Finestra.h"
 #include "Istanza.h"
 #include "LavoroStampa.h"
@@ -58,6 +60,11 @@ public:
                                 const AvvisoFile& primaDi = nullptr);
     // F1: the help box, with the folders of this run.
     void MostraGuida();
+    // A text file translated into braille as "Carica File" would send it (the table of the list,
+    // else the first Italian one), written to `uscita` instead of a printer: in the embosser's
+    // code, or with `unicode` as Unicode braille text. Asks nothing.
+    EsitoComando TraduciInFile(const std::string& percorso, const std::string& uscita,
+                               bool unicode);
 
     // Run-time state of the window.
     std::string DefaultPath;
@@ -71,6 +78,11 @@ public:
     // Where start-up takes the printer list and the default from when set (an answer asked
     // ahead, AvvioAnticipato); otherwise the spooler is asked at that step.
     std::function<ElencoStampanti()> elencoAvvio;
+    // The braille translation, where the platform has it (set before Form_Load).
+    Braille* braille = nullptr;
+    // The embosser's code for the translation (a liblouis display table): from the settings, or
+    // as the command line names it; empty for the default of the table's dots.
+    std::string CodiceBraille;
     // The embosser's code page named on the command line, set before start-up: it stands before
     // the settings file's. The caller has found it a known page (PaginaCodici::DaNome).
     std::string CodePageRichiesta;
@@ -92,6 +104,14 @@ private:
     void chiudi();
     EsitoComando stampaTabella();
     EsitoComando caricaFile(const std::string* scelto);
+    EsitoComando traduciInFile(const std::string& percorso, const std::string& uscita, bool unicode);
+    // The table shown in the list; nullopt for "Nessuna traduzione".
+    std::optional<TabellaBraille> tabellaScelta() const;
+    // The two layout boxes read and judged for a translation; nullopt once the refusal is told.
+    std::optional<PaginaBraille> leggiPaginaBraille();
+    // A translation ready, or nullptr once the reason is told.
+    std::unique_ptr<TraduzioneBraille> preparaTraduzione(const TabellaBraille& tabella,
+                                                         bool unicode);
     template <class Comando>
     EsitoComando protetto(Comando comando);
     void erroreImprevisto(const char* motivo);
@@ -106,6 +126,9 @@ private:
     std::unique_ptr<MessaggiComando> messaggi_;
     LavoroStampa lavoro_;
     std::string percorsoScrittura_;
+    std::vector<TabellaBraille> tabelleBraille_;
+    // A table kept in the settings that this platform cannot look for: written back as it was.
+    TabellaBraille sceltaConservata_;
     PaginaCodici pagina_ = PaginaCodici::Predefinita();
     std::string codePageImpostazioni_;  // as the settings file names it, written back as read
 };

@@ -26,6 +26,9 @@ constexpr VoceGuida kVoci[] = {
     {"cmdCaricaFile",
      "sceglie un file e lo invia alla stampante: come righe di testo, oppure così com'è se "
      "contiene già i comandi dell'embosser."},
+    {"ComboBraille",
+     "la tabella con cui Carica File traduce in braille i file di testo; con Nessuna traduzione li "
+     "invia così come sono."},
     {"CmdStampa", "stampa la tabella di calibrazione e ne scrive una copia in un file di testo."},
     {"CmdChiudi", "salva le impostazioni e chiude Velmarin."},
 };
@@ -37,10 +40,13 @@ const char* cosaFa(std::string_view nome) {
 }
 
 #ifdef _WIN32
+// The Win32 window shows no control of the braille translation.
+constexpr bool kTraduzione = false;
 constexpr const char* kCoda =
     "L'embosser va aggiunto come stampante con il driver \"Generic / Text Only\", che passa i "
     "byte di Velmarin senza cambiarli (Impostazioni, Stampanti e scanner).";
 #else
+constexpr bool kTraduzione = true;
 constexpr const char* kCoda =
     "L'embosser va installato come coda di stampa raw, senza driver; per esempio, per un "
     "embosser in rete:\r\nsudo lpadmin -p Embosser -E -v socket://192.168.1.50:9100\r\n"
@@ -63,6 +69,7 @@ std::string TestoGuida(const LuoghiGuida& luoghi) {
                         a + a + "I controlli, nell'ordine del tasto Tab:" + a;
     const char* etichetta = nullptr;
     for (const ControlloFinestra& c : kControlliFinestra) {
+        if (c.traduzione && !kTraduzione) continue;
         if (c.tipo == TipoControllo::Etichetta) {
             etichetta = c.testo;
             continue;

@@ -177,65 +177,104 @@ private:
     }
 };
 
-// The printer box as Qt describes an editable combo box, but for its access key, which Qt's own
-// interface gives as "Down" for any combo box: screen readers ask the box itself, whose line edit
-// never takes the focus. As Qt does on Linux, the name is the text shown; the box is named by the
-// label it is the buddy of.
-class ElencoAccessibile : public QAccessibleWidget {
+// The two lists as Qt describes a combo box, but for what screen readers missed:
+// - the access key of the label the box is the buddy of (hidden, for the printer box), which Qt's
+//   own interface gives as "Down" for any combo box; screen readers ask the box itself, whose
+//   line edit never takes the focus;
+// - for the list of braille tables, which is not editable, its item shown as its text too: Qt 6.4
+//   gives such a box neither a text nor a selection, and Orca 43 takes the value it speaks after
+//   the box's label from one of those (it said "Braille casella combinata" and no table).
+// As Qt does on Linux, a box is named after what it shows; the label relation names the box.
+class ElencoAccessibile : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
-    explicit ElencoAccessibile(QComboBox* elenco)
-        : QAccessibleWidget(elenco, QAccessible::ComboBox) {}
+    explicit ElencoAccessibile(QComboBox* combo)
+        : QAccessibleWidget(combo, QAccessible::ComboBox) {}
 
-    // The list, and the line edit of an editable box.
-    int childCount() const override { return elenco()->isEditable() ? 2 : 1; }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::TextInterface && !combo()->isEditable())
+            return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Accelerator) return tastoDellEtichetta(combo());
+        if (t == QAccessible::Name || t == QAccessible::Value) return mostrato();
+        return QAccessibleWidget::text(t);
+    }
+    // The open list, and the line edit of an editable box.
+    int childCount() const override { return combo()->isEditable() ? 2 : 1; }
     QAccessibleInterface* child(int indice) const override {
-        if (indice == 0) return QAccessible::queryAccessibleInterface(elenco()->view());
-        if (indice == 1 && elenco()->isEditable())
-            return QAccessible::queryAccessibleInterface(elenco()->lineEdit());
+        if (indice == 0) return QAccessible::queryAccessibleInterface(combo()->view());
+        if (indice == 1 && combo()->isEditable())
+            return QAccessible::queryAccessibleInterface(combo()->lineEdit());
         return nullptr;
     }
     int indexOfChild(const QAccessibleInterface* figlio) const override {
         if (!figlio) return -1;
-        if (figlio->object() == elenco()->view()) return 0;
-        if (elenco()->isEditable() && figlio->object() == elenco()->lineEdit()) return 1;
+        if (figlio->object() == combo()->view()) return 0;
+        if (combo()->isEditable() && figlio->object() == combo()->lineEdit()) return 1;
         return -1;
     }
     QAccessibleInterface* childAt(int x, int y) const override {
-        QLineEdit* e = elenco()->lineEdit();
+        QLineEdit* e = combo()->lineEdit();
         if (e && QRect(e->mapToGlobal(QPoint(0, 0)), e->size()).contains(x, y)) return child(1);
         return nullptr;
     }
     QAccessibleInterface* focusChild() const override {
-        return elenco()->isEditable() ? child(1) : nullptr;
-    }
-
-    QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Accelerator) return tastoDellEtichetta(elenco());
-        if (t == QAccessible::Name || t == QAccessible::Value)
-            return elenco()->isEditable() ? elenco()->lineEdit()->text() : elenco()->currentText();
-        return QAccessibleWidget::text(t);
+        return combo()->isEditable() ? child(1) : nullptr;
     }
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
         s.expandable = true;
-        s.expanded = elenco()->view()->isVisible();
+        s.expanded = combo()->view()->isVisible();
+        if (!combo()->isEditable()) s.collapsed = !s.expanded;
         return s;
     }
 
-    // The actions: both open the list, or close it when open. No key of their own,
-    // so that a screen reader is told the box's access key (the Accelerator text).
-    QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
+    // Both actions open the list (an editable box's close it when open). No key of their own, so
+    // that a screen reader is told the box's access key (the Accelerator text).
+    QStringList actionNames() const override {
+        if (combo()->isEditable()) return {showMenuAction(), pressAction()};
+        return QStringList{showMenuAction()} + QAccessibleWidget::actionNames();
+    }
     void doAction(const QString& azione) override {
-        if (azione != showMenuAction() && azione != pressAction()) return;
-        if (elenco()->view()->isVisible())
-            elenco()->hidePopup();
+        if (azione != showMenuAction() && azione != pressAction())
+            return QAccessibleWidget::doAction(azione);
+        if (combo()->isEditable() && combo()->view()->isVisible())
+            combo()->hidePopup();
         else
-            elenco()->showPopup();
+            combo()->showPopup();
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
+    // QAccessibleTextInterface, read only, of a box that is not editable: the item shown.
+    QString text(int inizio, int fine) const override {
+        if (inizio > fine) return {};
+        return mostrato().mid(inizio, fine - inizio);
+    }
+    int characterCount() const override { return static_cast<int>(mostrato().size()); }
+    QString attributes(int offset, int* inizio, int* fine) const override {
+        const int n = characterCount();
+        *inizio = offset >= 0 && offset < n ? 0 : offset;
+        *fine = offset >= 0 && offset < n ? n : offset;
+        return {};
+    }
+    void selection(int, int* inizio, int* fine) const override { *inizio = *fine = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+
 private:
-    QComboBox* elenco() const { return static_cast<QComboBox*>(widget()); }
+    QComboBox* combo() const { return static_cast<QComboBox*>(widget()); }
+    QString mostrato() const {
+        return combo()->isEditable() ? combo()->lineEdit()->text() : combo()->currentText();
+    }
 };
 
 QAccessibleInterface* fabbrica(const QString& classe, QObject* oggetto) {
@@ -245,7 +284,8 @@ QAccessibleInterface* fabbrica(const QString& classe, QObject* oggetto) {
     // The role alone changes; Qt gives a dialog nothing else of its own.
     if (classe == QLatin1String(QtFormStampa::staticMetaObject.className()))
         return new QAccessibleWidget(widget, QAccessible::Window);
-    if (classe == QLatin1String(ComboStampantiQt::staticMetaObject.className()))
+    if (classe == QLatin1String(ComboStampantiQt::staticMetaObject.className()) ||
+        classe == QLatin1String(ElencoTabelleBraille::staticMetaObject.className()))
         return new ElencoAccessibile(static_cast<QComboBox*>(widget));
     // A spin box's inner line edit is described by its spin box, as Qt does.
     if (classe == QLatin1String("QLineEdit") &&
@@ -255,6 +295,17 @@ QAccessibleInterface* fabbrica(const QString& classe, QObject* oggetto) {
 }
 
 }  // namespace
+
+void annunciaVoceElenco(QComboBox* combo) {
+    if (!QAccessible::isActive() || combo->currentIndex() < 0) return;
+    QAccessibleInterface* elenco = QAccessible::queryAccessibleInterface(combo->view());
+    QAccessibleTableInterface* tabella = elenco ? elenco->tableInterface() : nullptr;
+    QAccessibleInterface* voce =
+        tabella ? tabella->cellAt(combo->currentIndex(), combo->modelColumn()) : nullptr;
+    if (!voce) return;
+    QAccessibleEvent evento(voce, QAccessible::Focus);
+    QAccessible::updateAccessibility(&evento);
+}
 
 void installaAccessibilitaQt() {
     static const bool installata = [] {

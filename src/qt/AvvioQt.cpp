@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "AvvioAnticipato.h"
+#include "BrailleLouis.h"
 #include "CupsSpooler.h"
 #include "FormStampa.h"
 #include "IstanzaQt.h"
@@ -60,7 +61,8 @@ int daTerminale(int argc, char** argv, const RichiestaRiga& richiesta) {
     TerminaleSistema terminale;
     try {
         auto spooler = creaSpoolerCups();
-        stato = EseguiRigaDiComando(richiesta, *spooler, ambienteQt(), terminale);
+        BrailleLouis braille;
+        stato = EseguiRigaDiComando(richiesta, *spooler, ambienteQt(), terminale, &braille);
     } catch (const std::exception& e) {
         terminale.scriviErrore(std::string("errore imprevisto (") + e.what() + ").\n");
     }
@@ -169,6 +171,8 @@ int avviaVelmarin(int argc, char** argv) {
     // Start-up and the commands tell their own failures; this is for what fails around them
     // (the print system's library, the window itself), which must not end the program unsaid.
     try {
+        // The braille tables' metadata read on a thread of its own while the window is built.
+        BrailleLouis braille;
         auto spooler = creaSpoolerCups();
         IstanzaQt istanza;
         // The lock (written and synced to disk) and the print server's answer (~1 ms with two
@@ -183,6 +187,7 @@ int avviaVelmarin(int argc, char** argv) {
         if (bus.joinable()) bus.join();
         FormStampa form(finestra, *spooler, anticipato, ambienteQt());
         form.elencoAvvio = [&anticipato] { return anticipato.elenco(); };
+        form.braille = &braille;
         finestra.collega(form);
         if (!form.Form_Load()) return 0;
 

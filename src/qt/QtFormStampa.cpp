@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShortcut>
 #include <algorithm>
 #include <limits>
@@ -95,6 +96,18 @@ QtFormStampa::QtFormStampa(QWidget* parent)
             w = e;
             break;
         }
+        case TipoControllo::ElencoBraille: {
+            // Not editable: only a table of the list can be chosen.
+            auto* combo = new ElencoTabelleBraille(this);
+            combo->addItem(testo);
+            if (ultimaEtichetta) ultimaEtichetta->setBuddy(combo);
+            // Moved by the arrows while closed: the item is told (the open list tells its own).
+            connect(combo, &QComboBox::currentIndexChanged, combo, [combo] {
+                if (combo->hasFocus() && !combo->view()->isVisible()) annunciaVoceElenco(combo);
+            });
+            w = combo;
+            break;
+        }
         case TipoControllo::Pulsante: {
             auto* b = new QPushButton(testo, this);
             b->setAutoDefault(true);  // a focused button takes Enter for itself
@@ -119,6 +132,8 @@ QtFormStampa::QtFormStampa(QWidget* parent)
     TxtRighe = findChild<QLineEdit*>("TxtRighe");
     lblCopie = findChild<QLabel*>("lblCopie");
     txtCopie = findChild<QLineEdit*>("txtCopie");
+    LblBraille = findChild<QLabel*>("LblBraille");
+    ComboBraille = findChild<QComboBox*>("ComboBraille");
     cmdCaricaFile = findChild<QPushButton*>("cmdCaricaFile");
     CmdStampa = findChild<QPushButton*>("CmdStampa");
     CmdChiudi = findChild<QPushButton*>("CmdChiudi");
@@ -182,6 +197,25 @@ void QtFormStampa::impostaTesto(Controllo c, const std::string& t) {
 void QtFormStampa::aggiungiStampante(const std::string& nome) { ComboStampanti->addItem(qs(nome)); }
 
 void QtFormStampa::impostaCaption(const std::string& caption) { setWindowTitle(qs(caption)); }
+
+void QtFormStampa::aggiungiTabellaBraille(const std::string& nome) {
+    const QString voce = qs(nome);
+    ComboBraille->addItem(voce);
+    // The box is narrower than some names: its open list shows them whole.
+    const int larghezza = ComboBraille->fontMetrics().horizontalAdvance(voce);
+    if (larghezza > larghezzaElencoBraille_) {
+        larghezzaElencoBraille_ = larghezza;
+        ComboBraille->view()->setMinimumWidth(larghezza + 4 * ComboBraille->fontMetrics().averageCharWidth() +
+                                              ComboBraille->view()->verticalScrollBar()->sizeHint().width());
+    }
+}
+
+std::string QtFormStampa::tabellaBraille() const { return ComboBraille->currentText().toStdString(); }
+
+void QtFormStampa::impostaTabellaBraille(const std::string& nome) {
+    const int voce = ComboBraille->findText(qs(nome), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    ComboBraille->setCurrentIndex(voce >= 0 ? voce : 0);
+}
 
 std::intptr_t QtFormStampa::handle() const {
     return reinterpret_cast<std::intptr_t>(static_cast<const QWidget*>(this));

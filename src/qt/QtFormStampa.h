@@ -2,12 +2,12 @@
 // and the Finestra seam over them.
 #pragma once
 
+#include <QComboBox>
 #include <QDialog>
 #include <memory>
 
 #include "Finestra.h"
 
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -15,6 +15,22 @@ class QPushButton;
 namespace velmarin {
 
 class FormStampa;
+
+// The list of braille tables: a QComboBox of its own class, so that screen readers are told of
+// it as AccessibilitaQt describes it (they hear the item it shows).
+class ElencoTabelleBraille : public QComboBox {
+    Q_OBJECT
+public:
+    using QComboBox::QComboBox;
+};
+
+// The printer box, an editable combo box, as a class of its own too: screen readers are told of
+// its access key (AccessibilitaQt), that of the hidden label it is the buddy of.
+class ComboStampantiQt : public QComboBox {
+    Q_OBJECT
+public:
+    using QComboBox::QComboBox;
+};
 
 // A QDialog because only a dialog gives Qt buttons the default (Enter) role; it is shown as an
 // ordinary top-level window, and screen readers are told it is one (AccessibilitaQt).
@@ -42,6 +58,9 @@ public:
     void scarica() override;
     bool mostra(const std::string& testo, const std::string& titolo, Pulsanti pulsanti,
                 Icona icona) override;
+    void aggiungiTabellaBraille(const std::string& nome) override;
+    std::string tabellaBraille() const override;
+    void impostaTabellaBraille(const std::string& nome) override;
 
 signals:
     // The window was unloaded, by "Chiudi" or by its close box.
@@ -68,6 +87,8 @@ private:
     QLineEdit* TxtRighe;
     QLabel* lblCopie;
     QLineEdit* txtCopie;
+    QLabel* LblBraille;
+    QComboBox* ComboBraille;
     QPushButton* cmdCaricaFile;
     QPushButton* CmdStampa;
     QPushButton* CmdChiudi;
@@ -79,6 +100,7 @@ private:
     SelettoreFile* selettore_;
     Avanzamento* avanzamento_;
     bool primaVolta_ = true;
+    int larghezzaElencoBraille_ = 0;  // of the widest table's name, for the open list
 };
 
 }  // namespace velmarin

@@ -385,6 +385,33 @@ EsitoInvio StampaFileBinario(const std::string& percorso, const ContestoInvio& c
                     "Escape.");
 }
 
+EsitoInvio StampaFileProdotto(const std::string& percorso, const ContestoInvio& contesto,
+                              ProduttoreInvio& produttore) {
+    std::string nomeScelto;
+    if (!contesto.lavoro.ApriLavoroStampa(contesto.testoBox, nomeScelto)) return EsitoInvio::NonAperto;
+    const RitiroSeEccezione ritiro(contesto.lavoro);
+
+    std::string motivo;
+    const PaginaCodici pagina = contesto.pagina ? *contesto.pagina : PaginaCodici::Predefinita();
+    const auto esito = produttore.produci(
+        percorso, contesto.codifica, pagina,
+        [&](std::string_view dati) { return contesto.lavoro.ScriviStampante(dati); },
+        contesto.progresso, motivo);
+    switch (esito) {
+    case ProduttoreInvio::Esito::Fatto: break;
+    case ProduttoreInvio::Esito::Annullato:
+        contesto.lavoro.AnnullaLavoroStampa();
+        return EsitoInvio::Annullato;
+    case ProduttoreInvio::Esito::FileIlleggibile: return fileIlleggibile(percorso, motivo, contesto);
+    case ProduttoreInvio::Esito::NonProdotto:
+        contesto.lavoro.AnnullaLavoroStampa();
+        contesto.messaggi.mostra(motivo + "\r\nIl file non è stato inviato alla stampante.",
+                                 kAvviso, Pulsanti::Ok, Icona::Avviso);
+        return EsitoInvio::NonProdotto;
+    }
+    return concludi(percorso, contesto, nomeScelto, ("\r\n" + produttore.nota()).c_str());
+}
+
 std::string MessaggioFileIlleggibile(const std::string& percorso, const std::string& motivo) {
     return "Impossibile leggere il file " + percorso + " (" + motivo +
            ").\r\nIl file non è stato inviato alla stampante.";

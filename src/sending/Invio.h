@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <istream>
 #include <optional>
 #include <string>
@@ -109,11 +110,39 @@ enum class EsitoInvio {
     Fallito,     // the spooler did not take the job; it was cancelled and the user told
     FileIlleggibile,  // the file could not be read to the end; the job was cancelled, the user told
     Annullato,   // the user stopped it; the job was withdrawn, nothing told yet
+    NonProdotto, // the bytes could not be made (a translation that failed); job cancelled, told
 };
 
 EsitoInvio StampaFileTesto(const std::string& percorso, const ContestoInvio& contesto,
                            RegolaRighe regola = kRegolaRighe);
 EsitoInvio StampaFileBinario(const std::string& percorso, const ContestoInvio& contesto);
+
+// A text file's bytes made anew for each copy on their way to the printer (its translation into
+// braille), handed out in pieces: nothing is held whole.
+class ProduttoreInvio {
+public:
+    enum class Esito {
+        Fatto,
+        Annullato,        // `progresso` asked to stop
+        FileIlleggibile,  // `motivo` says why
+        NonProdotto,      // `motivo` is a sentence for the user that says what failed
+    };
+    virtual ~ProduttoreInvio() = default;
+    // Reads the file, its text in `codifica` (ClassificaFile; a file not in Unicode holds codes of
+    // `pagina`), and hands the bytes to `scrivi`, which answers false once they are no longer
+    // taken (the reading then stops).
+    virtual Esito produci(const std::string& percorso, Codifica codifica,
+                          const PaginaCodici& pagina,
+                          const std::function<bool(std::string_view)>& scrivi,
+                          Progresso* progresso, std::string& motivo) = 0;
+    // The line the summary adds about the last file made (after the copies' line).
+    virtual std::string nota() const = 0;
+};
+
+// One copy of the file as `produttore` makes it, as one raw print job, with the summary after
+// the last copy as the other transmissions give it.
+EsitoInvio StampaFileProdotto(const std::string& percorso, const ContestoInvio& contesto,
+                              ProduttoreInvio& produttore);
 
 // Withdraws the open job when an exception leaves the scope it guards, so that nothing half-sent
 // stays in the queue; on an ordinary way out it does nothing.

@@ -5,6 +5,7 @@
 #include "FilePiattaforma.h"
 #include "TestoPiattaforma.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -71,6 +72,17 @@ std::string valoreDi(std::string_view riga) {
     return std::string(valore.substr(inizio, fine - inizio + 1));
 }
 
+// The braille keys, matched whole: the key before the first "=", blanks trimmed.
+struct ChiaveBraille {
+    std::string_view chiave;
+    std::string ValoriImpostazioni::*valore;
+};
+constexpr ChiaveBraille kChiaviBraille[] = {
+    {"TabellaBraille", &ValoriImpostazioni::TabellaBraille},
+    {"FileTabellaBraille", &ValoriImpostazioni::FileTabellaBraille},
+    {"CodiceBraille", &ValoriImpostazioni::CodiceBraille},
+};
+
 void applicaRiga(std::string_view riga, ValoriImpostazioni& valori) {
     const auto uguale = riga.find('=');
     if (uguale == std::string_view::npos) return;
@@ -78,12 +90,14 @@ void applicaRiga(std::string_view riga, ValoriImpostazioni& valori) {
     if (riga.find("DefaultPath") != std::string_view::npos) valori.DefaultPath = valoreDi(riga);
     if (riga.find("Righe") != std::string_view::npos) valori.Righe = valoreDi(riga);
     if (riga.find("Caratteri") != std::string_view::npos) valori.Caratteri = valoreDi(riga);
-    // The newer key is the whole name before "=", so that no folder named like it can set it.
+    // The newer keys are the whole name before "=", so that no folder named like one can set it.
     std::string_view chiave = riga.substr(0, uguale);
     const auto inizio = chiave.find_first_not_of(' ');
     if (inizio != std::string_view::npos)
         chiave = chiave.substr(inizio, chiave.find_last_not_of(' ') - inizio + 1);
     if (chiave == "CodePage") valori.CodePage = valoreDi(riga);
+    for (const ChiaveBraille& k : kChiaviBraille)
+        if (chiave == k.chiave) valori.*k.valore = valoreDi(riga);
 }
 
 }  // namespace
@@ -110,9 +124,15 @@ void LeggiContenuto(std::string_view contenuto, ValoriImpostazioni& valori, char
 }
 
 std::string ScriviContenuto(const ValoriImpostazioni& valori) {
-    return Utf8InCodePage("DefaultPath=" + valori.DefaultPath + "\r\n" + "Righe=" + valori.Righe +
-                         "\r\n" + "Caratteri=" + valori.Caratteri + "\r\n" +
-                         (valori.CodePage.empty() ? "" : "CodePage=" + valori.CodePage + "\r\n"));
+    // A braille value holding a key of the first three (a folder named "Righe") is overridden by
+    // their own lines, which come after it.
+    std::string braille;
+    for (const ChiaveBraille& k : kChiaviBraille)
+        if (!(valori.*k.valore).empty())
+            braille += std::string(k.chiave) + "=" + valori.*k.valore + "\r\n";
+    return Utf8InCodePage(braille + "DefaultPath=" + valori.DefaultPath + "\r\n" + "Righe=" +
+                          valori.Righe + "\r\n" + "Caratteri=" + valori.Caratteri + "\r\n" +
+                          (valori.CodePage.empty() ? "" : "CodePage=" + valori.CodePage + "\r\n"));
 }
 
 EsitoImpostazioni LeggiImpostazioni(const std::string& percorso, ValoriImpostazioni& valori,

@@ -1,5 +1,6 @@
-// The settings file Velmarin.ini: three lines "DefaultPath=", "Righe=", "Caratteri=", and the
-// embosser's code page on a line "CodePage=" for whoever names one.
+// The settings file Velmarin.ini: three lines "DefaultPath=", "Righe=", "Caratteri=", the
+// embosser's code page on a line "CodePage=" for whoever names one, and the lines of the braille
+// translation when it has a value.
 #pragma once
 
 #include <string>
@@ -9,13 +10,19 @@
 
 namespace velmarin {
 
-// The three values that survive a run, and the embosser's code page when the file names one.
-// Texts are UTF-8, as the window holds them.
+// The three values that survive a run, the embosser's code page when the file names one, and
+// the braille translation's. Texts are UTF-8, as the window holds them.
 struct ValoriImpostazioni {
     std::string DefaultPath;
     std::string Righe;
     std::string Caratteri;
     std::string CodePage{};  // as written in the file ("850"); empty: none named
+    // The braille translation: the chosen table as the metadata query that found it and the
+    // file it resolved to (both empty: no translation), and the embosser's code (a liblouis
+    // display table; empty: the default). Their keys are matched whole.
+    std::string TabellaBraille = {};
+    std::string FileTabellaBraille = {};
+    std::string CodiceBraille = {};
 };
 
 struct EsitoImpostazioni {
@@ -28,7 +35,8 @@ struct EsitoImpostazioni {
 void LeggiContenuto(std::string_view contenuto, ValoriImpostazioni& valori, char separatore,
                     RegolaRighe regola = kRegolaRighe);
 // The file's bytes: the three lines, each ended by CR LF, in the system code page; a
-// "CodePage=" line after them when the file read named one, so that it stays.
+// "CodePage=" line after them when the file read named one, so that it stays; before them a
+// line for each braille value that is not empty.
 std::string ScriviContenuto(const ValoriImpostazioni& valori);
 
 // Reads the file at `percorso` into `valori` (LeggiImpostazioni); the values are untouched when

@@ -1,6 +1,7 @@
 #include "FinestraTerminale.h"
 
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <optional>
 
@@ -171,8 +172,15 @@ bool FinestraTerminale::mostra(const std::string& testo, const std::string& tito
     return true;
 }
 
+std::string FileTradotto(const std::string& percorso, bool unicode) {
+    std::filesystem::path p = percorsoFile(percorso);
+    p.replace_extension(unicode ? ".braille.txt" : ".brf");
+    return testoDelPercorso(p);
+}
+
 int EseguiRigaDiComando(const RichiestaRiga& richiesta, Spooler& spooler,
-                        const AmbienteApplicazione& ambiente, Terminale& terminale) {
+                        const AmbienteApplicazione& ambiente, Terminale& terminale,
+                        Braille* braille) {
     using Azione = RichiestaRiga::Azione;
     switch (richiesta.azione) {
     case Azione::Aiuto: terminale.scriviUscita(TestoAiuto()); return kUscitaFatto;
@@ -183,7 +191,17 @@ int EseguiRigaDiComando(const RichiestaRiga& richiesta, Spooler& spooler,
     case Azione::Finestra: return kUscitaImprevisto;  // the window is not started from here
     case Azione::Tabella:
     case Azione::Invia:
-    case Azione::Stampanti: break;
+    case Azione::Stampanti:
+    case Azione::TabelleBraille:
+    case Azione::Traduci: break;
+    }
+    const bool chiedeBraille = richiesta.azione == Azione::TabelleBraille ||
+                               richiesta.azione == Azione::Traduci || richiesta.braille ||
+                               richiesta.codiceBraille;
+    if (chiedeBraille && !braille) {
+        terminale.scriviErrore("la traduzione in braille non c'è in questa versione di Velmarin: "
+                               "c'è solo su Linux.\n");
+        return kUscitaRiga;
     }
 
     // A code page the embosser cannot be given is refused before anything is read or asked.
@@ -200,7 +218,10 @@ int EseguiRigaDiComando(const RichiestaRiga& richiesta, Spooler& spooler,
     // nothing (the window's box, instead, falls back on the start-up printer). A command that
     // names its printer asks for that one alone; the others ask for the list, once.
     ElencoStampanti elenco;
-    if (richiesta.stampante && richiesta.azione != Azione::Stampanti) {
+    // Translating into a file, or listing the tables, prints nothing.
+    const bool stampa =
+        richiesta.azione != Azione::Traduci && richiesta.azione != Azione::TabelleBraille;
+    if (stampa && richiesta.stampante && richiesta.azione != Azione::Stampanti) {
         const std::string& nome = *richiesta.stampante;
         const Ricerca r = chiediAlServer(terminale, [&] { return spooler.cerca(nome); });
         if (!r.esito.ok()) {
@@ -218,7 +239,7 @@ int EseguiRigaDiComando(const RichiestaRiga& richiesta, Spooler& spooler,
             avvisa(testo);
             return kUscitaStampa;
         }
-    } else {
+    } else if (stampa) {
         elenco = chiediAlServer(terminale, [&] { return spooler.elencoConPredefinita(); });
         if (!elenco.esito.ok()) {
             avvisa(richiesta.azione == Azione::Stampanti
@@ -242,6 +263,7 @@ int EseguiRigaDiComando(const RichiestaRiga& richiesta, Spooler& spooler,
     FinestraTerminale finestra(terminale, richiesta.si);
     IstanzaLibera istanza;
     FormStampa form(finestra, spooler, istanza, ambiente);
+    form.braille = braille;
     // The terminal's box decides for itself when a line is due; Ctrl+C is heard from the start.
     form.ritardoAvanzamento = std::chrono::milliseconds(0);
     form.elencoAvvio = [&elenco] { return elenco; };
@@ -257,6 +279,35 @@ int EseguiRigaDiComando(const RichiestaRiga& richiesta, Spooler& spooler,
         return kUscitaFatto;
     }
 
+    if (richiesta.azione == Azione::TabelleBraille) {
+        const std::vector<TabellaBraille> tabelle = braille->tabelle();
+        for (const TabellaBraille& t : tabelle) {
+            const auto barra = t.file.find_last_of('/');
+            terminale.scriviUscita(t.nome + "\t" + t.file.substr(barra + 1) + "\t" + t.ricerca + "\n");
+        }
+        if (!tabelle.empty()) return kUscitaFatto;
+        terminale.scriviErrore("non si trova nessuna tabella braille (il pacchetto liblouis-data "
+                               "è installato?).\n");
+        return kUscitaRifiutato;
+    }
+    if (richiesta.braille) {
+        std::string nome = kNessunaTraduzione;
+        std::string minuscolo = *richiesta.braille;
+        for (char& c : minuscolo)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (minuscolo != "nessuna traduzione") {
+            const auto t = braille->cerca(*richiesta.braille);
+            if (!t) {
+                terminale.scriviErrore("non c'è una tabella braille \"" +
+                                       *richiesta.braille +
+                                       "\".\nL'elenco: velmarin tabelle-braille\n");
+                return kUscitaRifiutato;
+            }
+            nome = t->nome;
+        }
+        finestra.impostaTabellaBraille(nome);
+    }
+    if (richiesta.codiceBraille) form.CodiceBraille = *richiesta.codiceBraille;
     if (richiesta.stampante) finestra.impostaTesto(Controllo::ComboStampanti, *richiesta.stampante);
     if (richiesta.caratteri) finestra.impostaTesto(Controllo::TxtCaratteri, *richiesta.caratteri);
     if (richiesta.righe) finestra.impostaTesto(Controllo::TxtRighe, *richiesta.righe);
@@ -265,6 +316,14 @@ int EseguiRigaDiComando(const RichiestaRiga& richiesta, Spooler& spooler,
     int stato = kUscitaFatto;
     if (richiesta.azione == Azione::Tabella) {
         stato = statoDi(form.CmdStampa_Click());
+    } else if (richiesta.azione == Azione::Traduci) {
+        for (const std::string& file : richiesta.file) {
+            if (terminale.interrotto()) break;
+            const int questo = statoDi(form.TraduciInFile(
+                file, richiesta.uscita ? *richiesta.uscita : FileTradotto(file, richiesta.unicode),
+                richiesta.unicode));
+            if (stato == kUscitaFatto) stato = questo;
+        }
     } else {
         stato = statoDi(form.CaricaFileDati(
             richiesta.file, [&](std::size_t i, std::size_t n, const std::string& percorso) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "DescrizioneFinestra.h"
 #include "Finestra.h"
 #include "FormStampa.h"
 #include "RigaDiComando.h"
@@ -49,6 +50,9 @@ public:
     void scarica() override {}
     bool mostra(const std::string& testo, const std::string& titolo, Pulsanti pulsanti,
                 Icona icona) override;
+    void aggiungiTabellaBraille(const std::string&) override {}
+    std::string tabellaBraille() const override { return tabellaBraille_; }
+    void impostaTabellaBraille(const std::string& nome) override { tabellaBraille_ = nome; }
 
 private:
     class Progresso;
@@ -58,14 +62,21 @@ private:
     bool si_;
     std::map<Controllo, std::string> testi_;
     std::vector<std::string> stampanti_;
+    std::string tabellaBraille_ = kNessunaTraduzione;
     std::unique_ptr<Progresso> progresso_;
     std::unique_ptr<NessunSelettore> selettore_;
 };
 
 // Runs what the command line asked for, other than the window, and gives the exit status.
 // Nothing here writes the settings file, and the single-instance rule, which keeps two windows
-// from saving over each other, does not hold: a command may run beside the window.
+// from saving over each other, does not hold: a command may run beside the window. `braille`:
+// the translation, where the platform has one.
 int EseguiRigaDiComando(const RichiestaRiga& richiesta, Spooler& spooler,
-                        const AmbienteApplicazione& ambiente, Terminale& terminale);
+                        const AmbienteApplicazione& ambiente, Terminale& terminale,
+                        Braille* braille = nullptr);
+
+// Where traduci writes FILE when -o names nothing: beside it, its extension replaced by ".brf"
+// (".braille.txt" for Unicode braille).
+std::string FileTradotto(const std::string& percorso, bool unicode);
 
 }  // namespace velmarin

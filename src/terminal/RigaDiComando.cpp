@@ -19,15 +19,21 @@ struct Comando {
     Azione azione;
     std::vector<std::string_view> opzioni;  // the value options it takes, besides --si
     bool si;                                // it asks for the confirmation
+    bool unicode = false;                   // it takes --unicode
 };
 
 const Comando kComandi[] = {
     {"tabella", Azione::Tabella, {"stampante", "caratteri", "righe", "codepage"}, true},
-    {"invia", Azione::Invia, {"stampante", "copie", "codepage"}, true},
+    {"invia", Azione::Invia,
+     {"stampante", "copie", "codepage", "braille", "codice-braille", "caratteri", "righe"}, true},
     {"stampanti", Azione::Stampanti, {}, false},
+    {"tabelle-braille", Azione::TabelleBraille, {}, false},
+    {"traduci", Azione::Traduci, {"braille", "codice-braille", "caratteri", "righe", "codepage", "o"},
+     false, true},
 };
 const std::string_view kOpzioniConValore[] = {"stampante", "caratteri", "righe", "copie",
-                                              "codepage"};
+                                              "codepage",  "braille",   "codice-braille",
+                                              "o"};
 
 bool contiene(const auto& elenco, std::string_view nome) {
     return std::find(std::begin(elenco), std::end(elenco), nome) != std::end(elenco);
@@ -38,6 +44,9 @@ std::optional<std::string>* campo(RichiestaRiga& r, std::string_view nome) {
     if (nome == "caratteri") return &r.caratteri;
     if (nome == "righe") return &r.righe;
     if (nome == "codepage") return &r.codePage;
+    if (nome == "braille") return &r.braille;
+    if (nome == "codice-braille") return &r.codiceBraille;
+    if (nome == "o") return &r.uscita;
     return &r.copie;
 }
 
@@ -85,7 +94,8 @@ RichiestaRiga LeggiRigaDiComando(const std::vector<std::string>& argomenti,
     for (; i < argomenti.size(); ++i) {
         const std::string& a = argomenti[i];
         if (soloFile || a.size() < 2 || a[0] != '-') {
-            if (comando && comando->azione == Azione::Stampanti)
+            if (comando && (comando->azione == Azione::Stampanti ||
+                            comando->azione == Azione::TabelleBraille))
                 return errore("argomento inatteso: " + a);
             // "velmarin stampa": a command mistyped, which the window would only fail to open.
             if (!comando && !soloFile && r.file.empty() && !esiste(a))
@@ -117,13 +127,15 @@ RichiestaRiga LeggiRigaDiComando(const std::vector<std::string>& argomenti,
             aiuto = true;
         } else if (nome == "v" || nome == "version") {
             versione = true;
-        } else if (nome == "si" || conValore) {
+        } else if (nome == "si" || nome == "unicode" || conValore) {
             const bool ammessa =
-                comando && (nome == "si" ? comando->si : contiene(comando->opzioni, nome));
+                comando && (nome == "si"        ? comando->si
+                            : nome == "unicode" ? comando->unicode
+                                                : contiene(comando->opzioni, nome));
             if (!ammessa) return errore("opzione non prevista per " + dove + ": " + scritta);
-            if (nome == "si") {
+            if (nome == "si" || nome == "unicode") {
                 if (valore) return errore("l'opzione " + scritta + " non prende valori");
-                r.si = true;
+                (nome == "si" ? r.si : r.unicode) = true;
             } else {
                 if (!prendiValore()) return errore("opzione non valida: manca il valore dopo " + scritta);
                 *campo(r, nome) = *valore;
@@ -138,6 +150,9 @@ RichiestaRiga LeggiRigaDiComando(const std::vector<std::string>& argomenti,
     if (aiuto) return solo(Azione::Aiuto);
     if (versione) return solo(Azione::Versione);
     if (r.azione == Azione::Invia && r.file.empty()) return errore("manca il file da inviare");
+    if (r.azione == Azione::Traduci && r.file.empty()) return errore("manca il file da tradurre");
+    if (r.azione == Azione::Traduci && r.uscita && r.file.size() > 1)
+        return errore("l'opzione -o vale per un file solo");
     if (r.azione == Azione::Tabella && !r.file.empty())
         return errore("argomento inatteso: " + r.file.front());
     return r;
@@ -148,8 +163,13 @@ std::string TestoAiuto() {
      velmarin tabella [--stampante NOME] [--caratteri C] [--righe R]
                       [--codepage N] [--si]
      velmarin invia FILE... [--stampante NOME] [--copie N]
-                    [--codepage N] [--si]
+                    [--codepage N] [--braille TABELLA] [--codice-braille D]
+                    [--caratteri C] [--righe R] [--si]
      velmarin stampanti
+     velmarin tabelle-braille
+     velmarin traduci FILE... [--braille TABELLA] [--codice-braille D]
+                      [--caratteri C] [--righe R] [--codepage N] [-o USCITA]
+                      [--unicode]
 
 Stampa la tabella di calibrazione dei caratteri 32-255 e invia file
 a un embosser braille installato come stampante.
@@ -164,6 +184,12 @@ Comandi:
              per byte se contiene le sequenze di controllo dell'embosser;
              un testo UTF-8 o UTF-16 è convertito nella sua code page
   stampanti  elenca le stampanti; quella predefinita porta "(predefinita)"
+  tabelle-braille
+             elenca le tabelle della traduzione in braille: il nome, il file
+             e la ricerca nei metadati di liblouis
+  traduci    traduce ogni FILE di testo in braille come "Carica File" con
+             una tabella, e lo scrive in un file .brf accanto al file (o in
+             USCITA) invece di stamparlo
 
 Opzioni:
   --stampante NOME  la stampante, con il nome esatto di una stampante installata:
@@ -175,12 +201,28 @@ Opzioni:
   --codepage N      la code page dei codici dell'embosser, per esempio 850
                     o 437 (se manca: dalle impostazioni, o 1252; su Windows
                     la code page ANSI del sistema)
+  --braille TABELLA traduce in braille i file di testo con la tabella: il suo
+                    nome come in tabelle-braille, il nome del file o una
+                    ricerca nei metadati ("language:it dots:6"); "Nessuna
+                    traduzione" non traduce (se manca: la scelta della
+                    finestra; per traduci, altrimenti "Italiano, 6 punti")
+  --codice-braille D
+                    il codice in cui il braille va all'embosser, una tabella
+                    .dis di liblouis (se manca: dalle impostazioni, o
+                    en-us-brf.dis per il braille a 6 punti e text_nabcc.dis
+                    per quello a 8)
+  -o USCITA         il file scritto da traduci
+  --unicode         traduci scrive il braille Unicode (FILE.braille.txt), da
+                    leggere in un editor, invece del codice dell'embosser
   --si              conferma senza chiedere che la stampante è accesa
   -h, --help        mostra questo aiuto ed esce
   -v, --version     mostra la versione ed esce
 
 I valori sono giudicati come quelli scritti nelle caselle della finestra.
 Le impostazioni sono lette dal file della finestra, mai scritte.
+Nella traduzione in braille una riga del testo è un paragrafo; le righe
+sono di 10-200 celle (--caratteri), le pagine di 1-1000 righe (--righe).
+La traduzione in braille c'è solo su Linux: non nella versione per Windows.
 Alla domanda "Assicurarsi che la stampante sia accesa" Invio conferma,
 Esc o n annullano; da una pipe o da un file una riga vuota conferma, ogni
 altra riga e la fine dell'input annullano. Ctrl+C ferma l'invio e ritira
@@ -189,13 +231,15 @@ dalla coda il lavoro in preparazione.
 Stato d'uscita:
   0    fatto
   1    errore imprevisto, o nessuno schermo per la finestra
-  2    riga di comando non valida
-  3    rifiutato: un valore non valido, o la conferma annullata
+  2    riga di comando non valida, o la traduzione in braille chiesta dove
+       non c'è
+  3    rifiutato: un valore non valido (una tabella braille che non c'è o
+       non si può usare), o la conferma annullata
   4    errore di stampa: stampante non trovata o non installata, nessuna
        stampante predefinita, server di stampa non raggiungibile o che non
        risponde, lavoro non accettato
-  5    errore di file: un file da inviare illeggibile, o la copia della
-       tabella non scritta
+  5    errore di file: un file da inviare o da tradurre illeggibile, o la
+       copia della tabella o il file tradotto non scritti
   6    in coda: tutto è stato inviato, ma un lavoro non è ancora arrivato
        all'embosser e attende nella coda della stampante (o è trattenuto)
   130  interrotto con Ctrl+C

@@ -12,11 +12,17 @@
 namespace velmarin {
 
 struct RichiestaRiga {
-    enum class Azione { Finestra, Aiuto, Versione, Errore, Tabella, Invia, Stampanti };
+    enum class Azione {
+        Finestra, Aiuto, Versione, Errore, Tabella, Invia, Stampanti, TabelleBraille, Traduci
+    };
     Azione azione = Azione::Finestra;
     // The boxes' texts, as typed after the options; absent ones keep the window's defaults.
     std::optional<std::string> stampante, caratteri, righe, copie;
     std::optional<std::string> codePage;  // the embosser's code page, as the settings name it
+    // The braille translation: the table (a name as listed, a file name or a metadata query),
+    // the embosser's code, and for traduci the file written and whether in Unicode braille.
+    std::optional<std::string> braille, codiceBraille, uscita;
+    bool unicode = false;
     bool si = false;                 // the confirmation answered OK without asking
     std::vector<std::string> file;   // invia's files, and the files the window sends at once
     std::string errore;              // after Errore: what was wrong, in Italian, a line a fact

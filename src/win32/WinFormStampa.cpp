@@ -46,12 +46,14 @@ LRESULT voceUguale(HWND combo, const std::wstring& testo) {
     return CB_ERR;
 }
 
-// The control ids, row by row of the window's description.
+// The control ids, row by row of the window's description; none for the rows of the braille
+// translation, which this window has not (no liblouis on Windows).
+constexpr WinFormStampa::Id kNessunId{};
 constexpr WinFormStampa::Id kIdControlli[] = {
     WinFormStampa::IdComboStampanti, WinFormStampa::IdLblCaratteri, WinFormStampa::IdTxtCaratteri,
     WinFormStampa::IdLblRighe,       WinFormStampa::IdTxtRighe,     WinFormStampa::IdlblCopie,
-    WinFormStampa::IdtxtCopie,       WinFormStampa::IdcmdCaricaFile, WinFormStampa::IdCmdStampa,
-    WinFormStampa::IdCmdChiudi,
+    WinFormStampa::IdtxtCopie,       kNessunId,                     kNessunId,
+    WinFormStampa::IdcmdCaricaFile,  WinFormStampa::IdCmdStampa,    WinFormStampa::IdCmdChiudi,
 };
 static_assert(std::size(kIdControlli) == kNumeroControlli);
 
@@ -165,6 +167,7 @@ void WinFormStampa::creaControlli() {
     RECT combo{};
     for (std::size_t i = 0; i < kNumeroControlli; ++i) {
         const ControlloFinestra& c = kControlliFinestra[i];
+        if (c.traduzione) continue;
         const RECT r = daTwips(c.sinistra, c.alto, c.larghezza, c.altezza, dpiX_, dpiY_);
         switch (c.tipo) {
         case TipoControllo::ElencoStampanti: {
@@ -186,6 +189,7 @@ void WinFormStampa::creaControlli() {
         case TipoControllo::Casella:
             crea(L"EDIT", c.testo, casella, WS_EX_CLIENTEDGE, kIdControlli[i], r);
             break;
+        case TipoControllo::ElencoBraille: break;
         case TipoControllo::Pulsante:
             crea(L"BUTTON", c.testo,
                  pulsante | (c.ruolo == RuoloPulsante::Predefinito ? BS_DEFPUSHBUTTON

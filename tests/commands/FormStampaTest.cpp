@@ -240,7 +240,8 @@ TEST_F(Avvio, TheHelpNamesEveryControlWithItsKeyAndThisRunsFolders) {
     std::size_t dove = 0;
     for (const char* voce :
          {"Stampante (Alt+P): ", "Caratteri per Riga (Alt+A): ", "Righe per Pagina (Alt+R): ",
-          "Copie da stampare (Alt+O): ", "Carica File (Alt+C): ", "Stampa Tabella (Alt+S): ",
+          "Copie da stampare (Alt+O): ", "Braille (Alt+B): ", "Carica File (Alt+C): ",
+          "Stampa Tabella (Alt+S): ",
           "Chiudi (Alt+H): ", "Invio avvia Stampa Tabella", "Esc fa quello che fa Chiudi",
           "F1 apre questa guida"}) {
         const auto trovato = t.find(voce, dove);

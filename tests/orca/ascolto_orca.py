@@ -54,6 +54,11 @@ PROGRAMMI = {
 CAPTION = r"Velmarin .+ Versione 1\.0\.0"
 FINESTRA = rf"^{CAPTION} cornice\.$"
 STAMPANTE = r"^Stampante casella combinata modificabile\.$"
+# The list of braille tables, named by its label (not editable: no "modificabile").
+BRAILLE = r"^Braille casella combinata\.$"
+# The table the settings file keeps, as "Chiudi" writes it.
+SCELTA_BRAILLE = (b"TabellaBraille=language:it type:literary dots:6 region:it\r\n"
+                  b"FileTabellaBraille=/usr/share/liblouis/tables/it.tbl\r\n")
 CONFERMA = [
     r"^allerta Avviso\.$",
     r"^Assicurarsi che la stampante sia accesa\. Premere Invio per iniziare, Esc per annullare\.$",
@@ -93,6 +98,13 @@ PASSI = [
      [r"^Caratteri per Riga testo\.$", r"^29 selezionato\.$"]),
     ("Tab: lines per page", ["Tab"], [r"^Righe per Pagina testo\.$", r"^27 selezionato\.$"]),
     ("Tab: copies", ["Tab"], [r"^Copie da stampare testo\.$", r"^1 selezionato\.$"]),
+    ("Tab: the braille list by its label, on the table the settings kept", ["Tab"],
+     [BRAILLE, r"^Italiano, 6 punti\.$"]),
+    ("Up moves from the table shown to the item before it", ["Up"],
+     [r"^Nessuna traduzione\.$"]),
+    ("Down, Down: on past it to the 8-dot table", ["Down", "Down"],
+     [r"^Italiano, 6 punti\.$", r"^Italiano informatico, 8 punti\.$"]),
+    ("Up: back to the 6-dot table, which Chiudi keeps", ["Up"], [r"^Italiano, 6 punti\.$"]),
     ("Tab: Carica File", ["Tab"], [r"^Carica File pulsante\.$"]),
     ("Tab: Stampa Tabella", ["Tab"], [r"^Stampa Tabella pulsante\.$"]),
     ("Tab: Chiudi", ["Tab"], [r"^Chiudi pulsante\.$"]),
@@ -111,7 +123,7 @@ PASSI = [
     ("OK: the table job's summary, whole", ["Return"],
      [r"^allerta Riepilogo:$", RIEPILOGO, r"^OK pulsante\.$"]),
     ("OK: back in the box", ["Return"], [FINESTRA, r"^Caratteri per Riga testo\.$", r"^29\.$"]),
-    ("Tab to Carica File", ["Tab", "Tab", "Tab"], [r"^Carica File pulsante\.$"]),
+    ("Tab to Carica File", ["Tab", "Tab", "Tab", "Tab"], [r"^Carica File pulsante\.$"]),
     ("Enter: the file chooser, by its title", ["Return"], [r"^Carica File dialogo\b"]),
     ("Esc closes the chooser", ["Escape"], [FINESTRA, r"^Carica File pulsante\.$"]),
     ("Tab round to the printer box, Down twice: the queue that holds its jobs",
@@ -208,6 +220,10 @@ class Ascolto:
             "LANGUAGE": "it",
             "GSETTINGS_BACKEND": "memory",
         }
+        # Under the sanitizer run, its suppressions of the libraries' own leaks (its other options
+        # are for the suite's programs: X's own libraries do not pass its strict string checks).
+        if "LSAN_OPTIONS" in os.environ:
+            env["LSAN_OPTIONS"] = os.environ["LSAN_OPTIONS"]
         # libao's null driver: speech is synthesised and thrown away.
         (b / "home" / ".libao").write_text("default_driver=null\n")
         sd = b / "config" / "speech-dispatcher"
@@ -330,6 +346,9 @@ class Ascolto:
         # A copy of its own: the settings file is written beside the program.
         programma = self.base / "app" / "velmarin"
         shutil.copy(self.velmarin, programma)
+        # The braille table chosen in an earlier run, kept beside the program.
+        (self.base / "app" / "Velmarin.ini").write_bytes(
+            SCELTA_BRAILLE + b"Righe=27\r\nCaratteri=29\r\n")
         env = dict(self.env, QT_QPA_PLATFORM="xcb")
         return self.avvia("velmarin", [str(programma)], env=env, cwd=self.base / "lavoro")
 
@@ -409,7 +428,7 @@ class Ascolto:
         if codice != 0:
             raise Fallito(f"Velmarin ended with code {codice}: {self.coda('velmarin')}")
         impostazioni = (self.base / "app" / "Velmarin.ini").read_bytes()
-        for riga in (b"Righe=27\r\n", b"Caratteri=29\r\n"):
+        for riga in (b"Righe=27\r\n", b"Caratteri=29\r\n", SCELTA_BRAILLE):
             if riga not in impostazioni:
                 raise Fallito(f"the settings file lacks {riga!r}: {impostazioni!r}")
 

@@ -23,6 +23,7 @@
 #include <sstream>
 #include <thread>
 
+#include "BrailleLouis.h"
 #include "CupsSpooler.h"
 #include "FinestraDoppia.h"
 #include "AvvioQt.h"
@@ -813,6 +814,36 @@ TEST_F(FinestraCups, TheWaitLastsItsBoundInTheBoxAndAnnullaEndsItWithoutWithdraw
     rispondeAncora();
 }
 
+TEST_F(FinestraCups, ATextFileTranslatedInTheWindowReachesTheEmbosserInItsCode) {
+    BrailleLouis braille;
+    const auto altra = altraFinestra();
+    altra->form.braille = &braille;
+    ASSERT_TRUE(altra->form.Form_Load());
+    altra->finestra.show();
+    auto* elenco = altra->finestra.findChild<QComboBox*>("ComboBraille");
+    ASSERT_NE(elenco, nullptr);
+    elenco->setCurrentIndex(elenco->findText("Italiano, 6 punti"));
+    altra->finestra.findChild<QLineEdit*>("TxtCaratteri")->setText("12");
+    altra->finestra.findChild<QLineEdit*>("TxtRighe")->setText("2");
+    const fs::path file = inLavoro("lettera.txt");
+    std::ofstream(file, std::ios::binary) << "precipitevolissimevolmente e poi\nsì ☃\n";
+    SelettoreDoppio selettore;
+    selettore.scelte = {file.string()};
+    altra->finestra.impostaSelettore(&selettore);
+    Risponditore risposte;
+    altra->pulsante("cmdCaricaFile")->click();
+    ASSERT_FALSE(risposte.scaduto);
+    ASSERT_EQ(risposte.visti.size(), 3u);
+    EXPECT_EQ(risposte.visti[1].testo,
+              "Caricato il file " + file.string() + "\ne inviato alla stampante Embosser.\n"
+              "Stampate 1 copie.\nTradotto in braille con la tabella Italiano, 6 punti (it.tbl), "
+              "codice dell'embosser en-us-brf.dis: 2 pagine per copia.");
+    EXPECT_EQ(risposte.visti[2].titolo, "Avviso");
+    EXPECT_THAT(risposte.visti[2].testo, HasSubstr("«☃» (U+2603)"));
+    ASSERT_TRUE(embosser->attendiLavori(1));
+    EXPECT_EQ(embosser->lavori()[0], "PRECIPITEVO-\r\nLISSIMEVOL-\r\n\fMENTE E POI\r\nS/\r\n\f");
+}
+
 TEST_F(FinestraCups, AUnicodeFileChosenInTheWindowReachesTheEmbosserInItsCodePage) {
     const fs::path file = inLavoro("lettera.txt");
     std::ofstream(file, std::ios::binary) << "Caff\xC3\xA8 \xE2\x86\x92 ore 10\n";
@@ -1006,6 +1037,73 @@ TEST_F(RigaDiComandoCups, InviaSendsEachFileAsCaricaFileDoesWithOneSummaryEach) 
     EXPECT_NE(lavori[0], testo) << "the text file went out as lines";
     EXPECT_EQ(lavori[2], raw);
     EXPECT_EQ(e.uscita, riepiloghi);
+}
+
+TEST_F(RigaDiComandoCups, InviaAndTraduciTranslateAsTheWindowDoesWithTheSameMessages) {
+    scrivi(inRiga("testo.txt"), "Perché la città è così bella?\r\nIl 25 aprile ☃.\r\nFine.");
+    const EsitoProcesso e = programma({"invia", "testo.txt", "--braille", "Italiano, 6 punti",
+                                       "--caratteri", "20", "--righe", "3", "--si"});
+    ASSERT_EQ(e.stato, 0) << e.errori;
+    EXPECT_THAT(e.uscita, HasSubstr("Tradotto in braille con la tabella Italiano, 6 punti"));
+    EXPECT_THAT(e.errori, HasSubstr("velmarin: Nella traduzione in braille è stato tralasciato 1 "
+                                    "carattere"));
+    ASSERT_TRUE(embosser->attendiLavori(1));
+    const std::string brf =
+        ".PERCH= LA CITT( !\r\nCOS/ BELLA5\r\n.IL #BE APRILE 4\r\n\f.FINE4\r\n\f";
+    EXPECT_EQ(embosser->lavori()[0], brf);
+
+    // The same braille written to a file, and as Unicode braille.
+    const EsitoProcesso t = programma({"traduci", "testo.txt", "--braille", "language:it dots:6",
+                                       "--caratteri", "20", "--righe", "3"});
+    ASSERT_EQ(t.stato, 0) << t.errori;
+    EXPECT_EQ(leggiFile(inRiga("testo.brf")), brf);
+    EXPECT_EQ(t.uscita, "Tradotto il file " + inRiga("testo.txt").string() + "\nnel file " +
+                            inRiga("testo.brf").string() + " con la tabella Italiano, 6 punti "
+                            "(it.tbl), codice dell'embosser en-us-brf.dis: 2 pagine.\n");
+    ASSERT_EQ(programma({"traduci", "testo.txt", "--unicode", "-o", "anteprima.txt", "--caratteri",
+                         "20", "--righe", "3"})
+                  .stato,
+              0);
+    EXPECT_THAT(leggiFile(inRiga("anteprima.txt")), ::testing::StartsWith("⠨⠏⠑⠗⠉⠓⠿⠀⠇⠁⠀⠉⠊⠞⠞⠷⠀⠮\r\n"));
+
+    struct Caso {
+        std::vector<std::string> argomenti;
+        int stato;
+        const char* negliErrori;
+    } casi[] = {
+        {{"invia", "testo.txt", "--braille", "Klingon", "--si"}, 3,
+         "non c'è una tabella braille \"Klingon\""},
+        {{"invia", "testo.txt", "--braille", "Italiano, 6 punti", "--caratteri", "9", "--si"}, 3,
+         "almeno 10 e al massimo 200"},
+        {{"invia", "testo.txt", "--braille", "Italiano informatico, 8 punti", "--codice-braille",
+          "en-us-brf.dis", "--si"},
+         3, "serve un codice a 8 punti"},
+        {{"traduci", "manca.txt"}, 5, "manca.txt"},
+        {{"traduci", "testo.txt", "-o", "/nessuna/cartella/x.brf"}, 5, "/nessuna/cartella/x.brf"},
+        {{"tabelle-braille", "--si"}, 2, "opzione non prevista"},
+    };
+    for (const Caso& c : casi) {
+        std::string riga;
+        for (const auto& a : c.argomenti) riga += a + " ";
+        SCOPED_TRACE(riga);
+        const EsitoProcesso r = programma(c.argomenti);
+        EXPECT_EQ(r.stato, c.stato) << r.errori;
+        EXPECT_THAT(r.errori, HasSubstr(c.negliErrori));
+    }
+    EXPECT_FALSE(embosser->attendiLavori(2, std::chrono::milliseconds(200)));
+
+    // Translating into a file prints nothing: it needs no printer, nor the print server.
+    server->rimuoviStampante("Embosser");
+    server->rimuoviStampante("Tattile");
+    const EsitoProcesso senza = programma({"traduci", "testo.txt", "-o", "senza.brf"});
+    EXPECT_EQ(senza.stato, 0) << senza.errori;
+    EXPECT_TRUE(fs::exists(inRiga("senza.brf")));
+
+    const EsitoProcesso elenco = programma({"tabelle-braille"});
+    ASSERT_EQ(elenco.stato, 0) << elenco.errori;
+    EXPECT_THAT(elenco.uscita, ::testing::StartsWith(
+                                   "Italiano, 6 punti\tit.tbl\tlanguage:it type:literary dots:6 "
+                                   "region:it\nItaliano informatico, 8 punti\tit-it-comp8.utb\t"));
 }
 
 // Italian text in every form a file may hold it, and what the embosser must get of each.

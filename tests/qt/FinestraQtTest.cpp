@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAbstractItemView>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -105,6 +106,8 @@ TEST_F(FinestraQt, ControlsStandAtTheirTwipsPlacesWithTheirTexts) {
         {"TxtRighe", 4082, 1701, 567, 495, "27"},
         {"lblCopie", 283, 2268, 1417, 495, "C&opie da stampare"},
         {"txtCopie", 1814, 2268, 567, 495, "1"},
+        {"LblBraille", 2551, 2268, 851, 495, "&Braille"},
+        {"ComboBraille", 3402, 2268, 2551, 315, "Nessuna traduzione"},
         {"cmdCaricaFile", 283, 3402, 1701, 495, "&Carica File"},
         {"CmdStampa", 2268, 3402, 1701, 495, "&Stampa Tabella"},
         {"CmdChiudi", 4252, 3402, 1701, 495, "C&hiudi"},
@@ -149,8 +152,8 @@ TEST_F(FinestraQt, PrinterListKeepsItsOrderAndEnterAddsNoItem) {
 
 TEST_F(FinestraQt, FocusStartsInThePrinterBoxAndTabFollowsTheWindow) {
     EXPECT_EQ(nomeFocus(), "ComboStampanti");
-    const char* ordine[] = {"TxtCaratteri", "TxtRighe", "txtCopie", "cmdCaricaFile",
-                            "CmdStampa", "CmdChiudi", "ComboStampanti"};
+    const char* ordine[] = {"TxtCaratteri", "TxtRighe",  "txtCopie", "ComboBraille",
+                            "cmdCaricaFile", "CmdStampa", "CmdChiudi", "ComboStampanti"};
     for (const char* atteso : ordine) {
         QTest::keyClick(focus(), Qt::Key_Tab);
         EXPECT_EQ(nomeFocus(), atteso);
@@ -178,6 +181,44 @@ TEST_F(FinestraQt, ScreenReadersHearEveryBoxByItsLabel) {
         etichette.push_back(altro ? altro->text(QAccessible::Name).toStdString() : "<none>");
     EXPECT_EQ(etichette, std::vector<std::string>{"Stampante"});
     EXPECT_FALSE(controllo<QLabel>("EtichettaStampante")->isVisible());
+
+    // The list of braille tables likewise, from its visible label, whose access key is Alt+B.
+    QAccessibleInterface* braille =
+        QAccessible::queryAccessibleInterface(controllo<QComboBox>("ComboBraille"));
+    ASSERT_NE(braille, nullptr);
+    etichette.clear();
+    for (const auto& [altro, relazione] : braille->relations(QAccessible::Label))
+        etichette.push_back(altro ? altro->text(QAccessible::Name).toStdString() : "<none>");
+    EXPECT_EQ(etichette, std::vector<std::string>{"Braille"});
+    EXPECT_EQ(controllo<QLabel>("LblBraille")->buddy(), controllo<QComboBox>("ComboBraille"));
+    // The item shown is its text too: Orca speaks it after the label.
+    ASSERT_NE(braille->textInterface(), nullptr);
+    EXPECT_EQ(braille->textInterface()->text(0, braille->textInterface()->characterCount()),
+              "Nessuna traduzione");
+    EXPECT_EQ(braille->role(), QAccessible::ComboBox);
+}
+
+TEST_F(FinestraQt, TheBrailleListIsNotEditableAndStartsOnNoTranslation) {
+    auto* combo = controllo<QComboBox>("ComboBraille");
+    ASSERT_NE(combo, nullptr);
+    EXPECT_FALSE(combo->isEditable());
+    EXPECT_EQ(combo->itemText(0), "Nessuna traduzione");
+    EXPECT_EQ(combo->currentIndex(), 0);
+    finestra->aggiungiTabellaBraille("Italiano, 6 punti");
+    finestra->aggiungiTabellaBraille("Italiano informatico, 8 punti");
+    finestra->impostaTabellaBraille("Italiano informatico, 8 punti");
+    EXPECT_EQ(finestra->tabellaBraille(), "Italiano informatico, 8 punti");
+    // The arrows move from the item shown.
+    QTest::keyClick(combo, Qt::Key_Up);
+    EXPECT_EQ(finestra->tabellaBraille(), "Italiano, 6 punti");
+    finestra->impostaTabellaBraille("una che non c'è");
+    EXPECT_EQ(finestra->tabellaBraille(), "Nessuna traduzione");
+    // Alt+B, the label's access key, takes the focus there.
+    QTest::keyClick(focus(), Qt::Key_B, Qt::AltModifier);
+    EXPECT_EQ(nomeFocus(), "ComboBraille");
+    // The open list is wide enough for the longest name.
+    EXPECT_GE(combo->view()->minimumWidth(),
+              combo->fontMetrics().horizontalAdvance("Italiano informatico, 8 punti"));
 }
 
 // The key a screen reader is told, as Qt's bridge to it hands the key over: the first action's
@@ -223,6 +264,10 @@ TEST_F(FinestraQt, EveryAccessKeyReachesItsControlAndScreenReadersAreToldIt) {
     EXPECT_TRUE(combo->state().expandable);
     ASSERT_EQ(combo->childCount(), 2);
     EXPECT_EQ(combo->focusChild()->object(), controllo<QComboBox>("ComboStampanti")->lineEdit());
+    // The list of braille tables is told its label's key too.
+    QTest::keyClick(focus(), Qt::Key_B, Qt::AltModifier);
+    EXPECT_EQ(nomeFocus(), "ComboBraille");
+    EXPECT_EQ(tastoLetto(controllo<QComboBox>("ComboBraille")), "Alt+B");
 
     struct Pulsante {
         Qt::Key tasto;

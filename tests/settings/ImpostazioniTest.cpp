@@ -203,6 +203,39 @@ TEST(Impostazioni, AWrittenFileReadsBackTheSame) {
     EXPECT_EQ(nomiIn(dir.percorso()), std::vector<std::string>{"Velmarin.ini"});
 }
 
+TEST(Impostazioni, TheBrailleValuesAreWrittenFirstWhenSetAndReadBackByTheirWholeKeys) {
+    ValoriImpostazioni scritto{"/home/u/", "27", "29"};
+    EXPECT_EQ(ScriviContenuto(scritto), "DefaultPath=/home/u/\r\nRighe=27\r\nCaratteri=29\r\n")
+        << "no translation: the file as it always was";
+    scritto.TabellaBraille = "language:it type:literary dots:6 region:it";
+    scritto.FileTabellaBraille = "/usr/share/liblouis/tables/it.tbl";
+    // A folder of one's own named like a key of the first three.
+    scritto.CodiceBraille = "/home/u/Righe/Caratteri/mio.dis";
+    const std::string byte = ScriviContenuto(scritto);
+    EXPECT_EQ(byte,
+              "TabellaBraille=language:it type:literary dots:6 region:it\r\n"
+              "FileTabellaBraille=/usr/share/liblouis/tables/it.tbl\r\n"
+              "CodiceBraille=/home/u/Righe/Caratteri/mio.dis\r\n"
+              "DefaultPath=/home/u/\r\nRighe=27\r\nCaratteri=29\r\n");
+    ValoriImpostazioni letti = kAvvio;
+    LeggiContenuto(byte, letti, '/');
+    EXPECT_EQ(letti.TabellaBraille, scritto.TabellaBraille);
+    EXPECT_EQ(letti.FileTabellaBraille, scritto.FileTabellaBraille);
+    EXPECT_EQ(letti.CodiceBraille, scritto.CodiceBraille);
+    EXPECT_EQ(letti.Righe, "27");
+    EXPECT_EQ(letti.Caratteri, "29");
+
+    // The whole key, blanks around it allowed, case and all; "FileTabellaBraille" is not
+    // "TabellaBraille".
+    ValoriImpostazioni altri = kAvvio;
+    LeggiContenuto("  CodiceBraille  = de-de.dis \r\nXTabellaBraille=a\r\ncodicebraille=b\r\n"
+                   "FileTabellaBraille=/t/x.ctb\r\n",
+                   altri, '/');
+    EXPECT_EQ(altri.CodiceBraille, "de-de.dis");
+    EXPECT_EQ(altri.TabellaBraille, "");
+    EXPECT_EQ(altri.FileTabellaBraille, "/t/x.ctb");
+}
+
 TEST(Impostazioni, AnUnreadableFile) {
     CartellaProva dir;
     // A folder under the file's name cannot be read as a file, not even by root.

@@ -2,6 +2,7 @@
 // of the calls in the order they came.
 #pragma once
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -115,6 +116,18 @@ public:
                 Icona i) override {
         log("box:" + titolo);
         return box.mostra(testo, titolo, p, i);
+    }
+    // The list of braille tables: its items after "Nessuna traduzione", and the one shown.
+    std::vector<std::string> tabelleBraille;
+    std::string sceltaBraille = "Nessuna traduzione";
+    void aggiungiTabellaBraille(const std::string& nome) override { tabelleBraille.push_back(nome); }
+    std::string tabellaBraille() const override { return sceltaBraille; }
+    void impostaTabellaBraille(const std::string& nome) override {
+        log("braille:" + nome);
+        sceltaBraille = std::find(tabelleBraille.begin(), tabelleBraille.end(), nome) !=
+                                tabelleBraille.end()
+                            ? nome
+                            : "Nessuna traduzione";
     }
 
 private:

@@ -74,7 +74,16 @@ TEST(RigaDiComando, EachFormAsksForItsAction) {
         {{"stampanti", "x"}, Azione::Errore, "argomento inatteso: x"},
         {{"stampanti", "--si"}, Azione::Errore, "opzione non prevista per stampanti: --si"},
         {{"tabella", "--copie", "2"}, Azione::Errore, "opzione non prevista per tabella: --copie"},
-        {{"invia", "a", "--righe=3"}, Azione::Errore, "opzione non prevista per invia: --righe"},
+        {{"invia", "a", "--unicode"}, Azione::Errore, "opzione non prevista per invia: --unicode"},
+        {{"tabella", "--braille", "x"}, Azione::Errore, "opzione non prevista per tabella: --braille"},
+        // The braille translation's commands.
+        {{"tabelle-braille"}, Azione::TabelleBraille, ""},
+        {{"tabelle-braille", "x"}, Azione::Errore, "argomento inatteso: x"},
+        {{"traduci", "a.txt", "b.txt", "--unicode"}, Azione::Traduci, ""},
+        {{"traduci"}, Azione::Errore, "manca il file da tradurre"},
+        {{"traduci", "a.txt", "b.txt", "-o", "c.brf"}, Azione::Errore, "-o vale per un file solo"},
+        {{"traduci", "a.txt", "--si"}, Azione::Errore, "opzione non prevista per traduci: --si"},
+        {{"traduci", "a.txt", "--copie", "2"}, Azione::Errore, "opzione non prevista per traduci"},
         {{"--stampante", "E"}, Azione::Errore, "opzione non prevista per la finestra: --stampante"},
         {{"tabella", "--si=no"}, Azione::Errore, "l'opzione --si non prende valori"},
         {{"stampanti", "--codepage", "850"}, Azione::Errore,
@@ -92,6 +101,22 @@ TEST(RigaDiComando, EachFormAsksForItsAction) {
             EXPECT_TRUE(r.errore.empty());
         }
     }
+}
+
+TEST(RigaDiComando, TheTranslationsOptionsAreTakenAsTyped) {
+    const RichiestaRiga i = LeggiRigaDiComando(
+        {"invia", "a.txt", "--braille", "Inglese UEB, abbreviato", "--codice-braille=de-de.dis",
+         "--caratteri", "32", "--righe", "25"});
+    ASSERT_EQ(i.azione, Azione::Invia) << i.errore;
+    EXPECT_EQ(i.braille, "Inglese UEB, abbreviato");
+    EXPECT_EQ(i.codiceBraille, "de-de.dis");
+    EXPECT_EQ(i.caratteri, "32");
+    EXPECT_EQ(i.righe, "25");
+    const RichiestaRiga t = LeggiRigaDiComando({"traduci", "a.txt", "-o", "b.brf", "--unicode"});
+    ASSERT_EQ(t.azione, Azione::Traduci) << t.errore;
+    EXPECT_EQ(t.uscita, "b.brf");
+    EXPECT_TRUE(t.unicode);
+    EXPECT_EQ(t.file, std::vector<std::string>{"a.txt"});
 }
 
 TEST(RigaDiComando, OptionsGiveTheBoxesTextsAsTypedAndFilesKeepTheirOrder) {
@@ -231,7 +256,7 @@ TEST(ProgramWithoutADisplay, AWrongLineSaysHowToAskForHelp) {
     EXPECT_EQ(sconosciuto.stato, 2);
     EXPECT_EQ(sconosciuto.errori,
               "velmarin: comando sconosciuto: stampa (e nessun file ha questo nome)\n"
-              "velmarin: comandi: tabella, invia, stampanti\n"
+              "velmarin: comandi: tabella, invia, stampanti, tabelle-braille, traduci\n"
               "velmarin: Vedere: velmarin --help\n");
 }
 

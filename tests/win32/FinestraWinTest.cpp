@@ -636,6 +636,8 @@ TEST_F(FinestraWin, F1OpensTheHelpBoxFromAnyControl) {
         EXPECT_EQ(box.mostrati[0].titolo, "Guida di Velmarin");
         EXPECT_EQ(box.mostrati[0].pulsanti, Pulsanti::Ok);
         EXPECT_NE(box.mostrati[0].testo.find("Stampante (Alt+P): "), std::string::npos);
+        EXPECT_EQ(box.mostrati[0].testo.find("Braille (Alt+B)"), std::string::npos)
+            << "this window has no braille translation";
         EXPECT_NE(box.mostrati[0].testo.find("\"Generic / Text Only\""), std::string::npos);
         EXPECT_NE(box.mostrati[0].testo.find(" nel file " + Utf16InUtf8(app.native()) +
                                              "\\README.txt."),

@@ -1,0 +1,184 @@
+#include "BrailleLouis.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "CodiceEmbosser.h"
+#include "Louis.h"
+#include "Traduzione.h"
+
+namespace velmarin {
+
+namespace {
+
+std::string nomeFile(const std::string& percorso) {
+    const auto barra = percorso.find_last_of('/');
+    return barra == std::string::npos ? percorso : percorso.substr(barra + 1);
+}
+
+// A display table by its name among liblouis's tables, or by a path of the user's.
+std::string percorsoCodice(const std::string& codice) {
+    if (codice.find('/') == std::string::npos) return louis::CartellaTabelle() + codice;
+    std::error_code ec;
+    const auto assoluto = std::filesystem::absolute(codice, ec);
+    return ec ? codice : assoluto.string();
+}
+
+class TraduzioneLouis : public TraduzioneBraille {
+public:
+    TraduzioneLouis(std::unique_ptr<TabellaPronta> tabella, std::string nome,
+                    std::optional<CodiceEmbosser> codice, std::string nomeCodice,
+                    PaginaBraille pagina)
+        : tabella_(std::move(tabella)),
+          nome_(std::move(nome)),
+          codice_(std::move(codice)),
+          nomeCodice_(std::move(nomeCodice)),
+          pagina_(pagina) {}
+
+    Esito produci(const std::string& percorso, Codifica codifica, const PaginaCodici& pagina,
+                  const std::function<bool(std::string_view)>& scrivi, Progresso* progresso,
+                  std::string& motivo) override {
+        Traduttore traduttore(*tabella_, static_cast<std::size_t>(pagina_.celle),
+                              static_cast<std::size_t>(pagina_.righe),
+                              codice_ ? &*codice_ : nullptr, scrivi);
+        const Esito esito = TraduciFile(percorso, codifica, pagina, traduttore, progresso, motivo);
+        pagine_ = traduttore.pagine();
+        tralasciati_ = traduttore.tralasciati();
+        if (esito == Esito::NonProdotto)
+            motivo = "Impossibile tradurre in braille il file " + percorso + ": " + motivo + ".";
+        return esito;
+    }
+
+    std::string nota() const override {
+        return "Tradotto in braille con " + descrizione() + ": " + std::to_string(pagine_) +
+               (pagine_ == 1 ? " pagina" : " pagine") + " per copia.";
+    }
+
+    std::string descrizione() const override {
+        return "la tabella " + nome_ +
+               (codice_ ? ", codice dell'embosser " + nomeCodice_ : ", in braille Unicode");
+    }
+
+    long long pagine() const override { return pagine_; }
+
+    std::string tralasciati() const override {
+        if (tralasciati_.empty()) return {};
+        long long totale = 0;
+        for (const auto& [c, n] : tralasciati_) totale += n;
+        std::string s = totale == 1
+                            ? "Nella traduzione in braille è stato tralasciato 1 carattere che la "
+                              "tabella " + nome_ + " non conosce: "
+                            : "Nella traduzione in braille sono stati tralasciati " +
+                                  std::to_string(totale) + " caratteri che la tabella " + nome_ +
+                                  " non conosce: ";
+        constexpr std::size_t kMostrati = 10;
+        for (std::size_t i = 0; i < tralasciati_.size() && i < kMostrati; ++i) {
+            const auto& [c, n] = tralasciati_[i];
+            s += (i ? ", " : "") + DescriviCarattere(c);
+            if (totale > 1) s += " " + std::to_string(n) + (n == 1 ? " volta" : " volte");
+        }
+        if (tralasciati_.size() > kMostrati)
+            s += ", e altri " + std::to_string(tralasciati_.size() - kMostrati) +
+                 " caratteri diversi";
+        return s + ".";
+    }
+
+private:
+    std::unique_ptr<TabellaPronta> tabella_;
+    std::string nome_;
+    std::optional<CodiceEmbosser> codice_;
+    std::string nomeCodice_;
+    PaginaBraille pagina_;
+    long long pagine_ = 0;
+    Tralasciati tralasciati_;
+};
+
+}  // namespace
+
+BrailleLouis::BrailleLouis()
+    : elenco_(std::async(std::launch::async, [] {
+                  if (!louis::Disponibile()) return std::vector<VoceTabella>{};
+                  return OrdinaTabelle(louis::ElencoTabelle());
+              }).share()) {}
+
+BrailleLouis::~BrailleLouis() { elenco_.wait(); }
+
+const char* BrailleLouis::CodicePredefinito(bool ottoPunti) {
+    return ottoPunti ? "text_nabcc.dis" : "en-us-brf.dis";
+}
+
+const std::vector<VoceTabella>& BrailleLouis::elenco() { return elenco_.get(); }
+
+std::vector<TabellaBraille> BrailleLouis::tabelle() {
+    std::vector<TabellaBraille> r;
+    for (const VoceTabella& v : elenco()) r.push_back(v.tabella);
+    return r;
+}
+
+std::optional<TabellaBraille> BrailleLouis::ritrova(const std::string& ricerca,
+                                                    const std::string& file) {
+    if (const VoceTabella* v = CercaFile(elenco(), file)) return v->tabella;
+    if (ricerca.empty()) return std::nullopt;
+    // The file is gone (liblouis renames its tables now and then): its query finds the table
+    // that stands for it now.
+    if (const auto trovata = louis::TrovaTabella(ricerca))
+        if (const VoceTabella* v = CercaFile(elenco(), *trovata)) return v->tabella;
+    return std::nullopt;
+}
+
+std::optional<TabellaBraille> BrailleLouis::cerca(const std::string& nome) {
+    if (const VoceTabella* v = CercaNome(elenco(), nome)) return v->tabella;
+    if (nome.find(':') == std::string::npos) return std::nullopt;
+    if (const auto trovata = louis::TrovaTabella(nome))
+        if (const VoceTabella* v = CercaFile(elenco(), *trovata)) return v->tabella;
+    return std::nullopt;
+}
+
+std::unique_ptr<TraduzioneBraille> BrailleLouis::prepara(const TabellaBraille& tabella,
+                                                         const UscitaBraille& uscita,
+                                                         PaginaBraille pagina,
+                                                         std::string& errore) {
+    std::string motivo;
+    if (!louis::Disponibile(&motivo)) {
+        errore = "La traduzione in braille non è disponibile: " + motivo + ".";
+        return nullptr;
+    }
+    const VoceTabella* voce = CercaFile(elenco(), tabella.file);
+    const louis::Metadati metadati = voce ? voce->metadati : louis::Metadati{};
+    const bool ottoPunti = voce && voce->ottoPunti();
+    auto pronta = TabellaPronta::Prepara(tabella.file, metadati.lingua, metadati.regione, motivo);
+    if (!pronta) {
+        errore = "La tabella braille " + tabella.nome + " (" + tabella.file +
+                 ") non si può usare: " + motivo + ".";
+        return nullptr;
+    }
+    std::optional<CodiceEmbosser> codice;
+    std::string nomeCodice;
+    if (!uscita.unicode) {
+        nomeCodice = uscita.codice.empty() ? CodicePredefinito(ottoPunti) : uscita.codice;
+        const std::string percorso = percorsoCodice(nomeCodice);
+        if (std::string perche = louis::Prepara(percorso); !perche.empty()) {
+            errore = "Il codice dell'embosser " + nomeCodice + " non si può usare: " + perche + ".";
+            return nullptr;
+        }
+        codice = CodiceEmbosser::DaTabella(percorso);
+        if (!codice || !codice->seiPunti()) {
+            errore = "Il codice dell'embosser " + nomeCodice +
+                     " non dà un byte a ogni cella di 6 punti: non è una tabella dell'embosser "
+                     "(una tabella di visualizzazione .dis di liblouis).";
+            return nullptr;
+        }
+        if (ottoPunti && !codice->ottoPunti()) {
+            errore = "La tabella braille " + tabella.nome + " è a 8 punti, e il codice "
+                     "dell'embosser " + nomeCodice + " ha solo le celle di 6 punti: serve un "
+                     "codice a 8 punti, per esempio " + CodicePredefinito(true) + ".";
+            return nullptr;
+        }
+        if (nomeCodice.find('/') == std::string::npos) nomeCodice = nomeFile(percorso);
+    }
+    return std::make_unique<TraduzioneLouis>(std::move(pronta),
+                                             tabella.nome + " (" + nomeFile(tabella.file) + ")",
+                                             std::move(codice), nomeCodice, pagina);
+}
+
+}  // namespace velmarin

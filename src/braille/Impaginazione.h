@@ -1,0 +1,91 @@
+// The braille laid out on the page: the cells of each paragraph broken into lines of at most C
+// cells at blank cells, a word longer than a line split at a syllable (with the hyphen cell) or
+// cut, and the lines gathered into pages of R lines. Pure: the cells come from the translation,
+// the lines go to an output; nothing here knows liblouis.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmarin {
+
+// A cell as Unicode braille: U+2800 plus its dots (bit 0 = dot 1 ... bit 7 = dot 8).
+inline constexpr char32_t kCellaVuota = 0x2800;
+inline constexpr char32_t kTrattinoBraille = 0x2824;  // dots 3-6
+inline bool eCella(char32_t c) { return c >= 0x2800 && c <= 0x28FF; }
+
+// How a line ends within its paragraph.
+enum class Divisione {
+    Nessuna,  // at blank cells, or at the paragraph's end
+    Sillaba,  // inside a word, at a syllable: the line's last cell is the hyphen cell
+    Taglio,   // inside a word, cut where the line was full
+};
+
+// One line as the layout made it, with what it left out: the blank cells dropped before and after
+// it (at a break, or around the paragraph) and how it divides its paragraph.
+struct RigaBraille {
+    std::u32string_view celle;
+    std::size_t spaziPrima = 0;
+    std::size_t spaziDopo = 0;
+    Divisione divisione = Divisione::Nessuna;
+    bool fineParagrafo = false;
+};
+
+class UscitaPagine {
+public:
+    virtual ~UscitaPagine() = default;
+    virtual void riga(const RigaBraille& riga) = 0;
+    virtual void finePagina() = 0;
+};
+
+// Where a word may be split: positions, counted from the word's first cell, before which a
+// hyphen may stand. Given the cells [inizio, fine) of the piece just handed to the layout.
+using Sillabatore = std::function<std::vector<std::size_t>(std::size_t inizio, std::size_t fine)>;
+
+class Impaginatore {
+public:
+    // `celle` at least 2, `righe` at least 1.
+    Impaginatore(UscitaPagine& uscita, std::size_t celle, std::size_t righe,
+                 char32_t trattino = kTrattinoBraille);
+
+    // Cells of the current paragraph, in as many pieces as needed (a word may run across them).
+    // `sillabe`, when given, serves for the words of this piece only.
+    void aggiungi(std::u32string_view celle, const Sillabatore& sillabe = nullptr);
+    // The paragraph ends: its last line goes out (an empty paragraph is an empty line).
+    void fineParagrafo();
+    // A form feed of the text: the page ends here, also an empty one.
+    void saltoPagina();
+    // The end of the text: the last page ends, and a text with no page at all gives one.
+    void fine();
+
+    long long pagine() const { return pagine_; }
+
+private:
+    void piazza();
+    void liberaRiga();
+    void spezza();
+    void emetti(std::u32string_view celle, std::size_t spaziDopo, Divisione divisione, bool fine);
+    void chiudiPagina();
+
+    UscitaPagine& uscita_;
+    std::size_t celle_, righe_;
+    char32_t trattino_;
+    std::u32string riga_;       // the line being filled
+    std::u32string parola_;     // the word being read
+    std::vector<std::size_t> sillabe_;  // where parola_ may be split
+    bool parolaDelPezzo_ = false;  // parola_ began in the piece being read
+    std::size_t inizioParola_ = 0;  // ... at this cell of it
+    bool sillabeChieste_ = false;
+    bool paragrafoAperto_ = false;  // cells have come since the last paragraph's end
+    std::size_t spazi_ = 0;     // blank cells since the last word
+    bool inizioParagrafo_ = true;  // no line of this paragraph has gone out
+    std::size_t spaziPrima_ = 0;   // blanks dropped before the next line
+    std::size_t righeInPagina_ = 0;
+    long long pagine_ = 0;
+    std::u32string appoggio_;
+};
+
+}  // namespace velmarin

@@ -1,0 +1,195 @@
+#include "Louis.h"
+
+#include <liblouis.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <set>
+
+namespace velmarin::louis {
+
+namespace {
+
+static_assert(sizeof(widechar) == sizeof(char32_t), "liblouis built with 4-byte characters");
+
+// The library's state is process-wide: one lock for every call, its messages gathered for the
+// call that holds the lock, and lou_free when the process ends.
+struct Stato {
+    std::mutex m;
+    std::string* messaggi = nullptr;  // where the messages of the call under way go
+    bool iniziato = false;
+    // The translation's buffers, kept from call to call: no allocation for each piece of a text.
+    std::vector<widechar> ingresso, uscita;
+    std::vector<int> origini;
+    ~Stato() {
+        if (iniziato) lou_free();
+    }
+};
+
+Stato& stato() {
+    static Stato s;
+    return s;
+}
+
+void EXPORT_CALL registra(logLevels livello, const char* messaggio) {
+    Stato& s = stato();
+    if (livello < LOU_LOG_ERROR || !s.messaggi || !messaggio) return;
+    if (!s.messaggi->empty()) *s.messaggi += "; ";
+    *s.messaggi += messaggio;
+}
+
+// Holds the lock for one call and gathers the library's error messages meanwhile.
+class Chiamata {
+public:
+    explicit Chiamata(std::string* messaggi = nullptr) : blocco_(stato().m) {
+        Stato& s = stato();
+        if (!s.iniziato) {
+            s.iniziato = true;
+            lou_registerLogCallback(&registra);
+            lou_setLogLevel(LOU_LOG_ERROR);
+        }
+        s.messaggi = messaggi;
+    }
+    ~Chiamata() { stato().messaggi = nullptr; }
+    Chiamata(const Chiamata&) = delete;
+    Chiamata& operator=(const Chiamata&) = delete;
+
+private:
+    std::lock_guard<std::mutex> blocco_;
+};
+
+std::string prendi(char* s) {
+    std::string r = s ? s : "";
+    std::free(s);
+    return r;
+}
+
+std::vector<widechar> larghi(std::u32string_view testo) {
+    return std::vector<widechar>(testo.begin(), testo.end());
+}
+
+}  // namespace
+
+const std::string& CartellaTabelle() {
+    static const std::string cartella = VELMARIN_TABELLE_LOUIS "/";
+    return cartella;
+}
+
+bool Disponibile(std::string* motivo) {
+    Chiamata c;
+    if (lou_charSize() == static_cast<int>(sizeof(widechar))) return true;
+    if (motivo)
+        *motivo = "la libreria liblouis installata usa caratteri di " +
+                  std::to_string(lou_charSize()) + " byte invece di 4";
+    return false;
+}
+
+std::vector<Metadati> ElencoTabelle() {
+    Chiamata c;
+    std::vector<Metadati> elenco;
+    char** tabelle = lou_listTables();
+    if (!tabelle) return elenco;
+    for (char** t = tabelle; *t; ++t) {
+        Metadati m;
+        m.file = *t;
+        auto campo = [&](const char* chiave) { return prendi(lou_getTableInfo(*t, chiave)); };
+        m.lingua = campo("language");
+        m.tipo = campo("type");
+        m.contrazione = campo("contraction");
+        m.punti = campo("dots");
+        m.sistema = campo("system");
+        m.grado = campo("grade");
+        m.regione = campo("region");
+        m.variante = campo("variant");
+        m.nomeIndice = campo("index-name");
+        m.nomeVisualizzato = campo("display-name");
+        elenco.push_back(std::move(m));
+        std::free(*t);
+    }
+    std::free(tabelle);
+    return elenco;
+}
+
+std::optional<std::string> TrovaTabella(const std::string& ricerca) {
+    Chiamata c;
+    char* trovata = lou_findTable(ricerca.c_str());
+    if (!trovata) return std::nullopt;
+    return prendi(trovata);
+}
+
+std::string Prepara(const std::string& lista, const std::vector<std::string>& regole) {
+    std::string messaggi;
+    Chiamata c(&messaggi);
+    // Kept under the lock with the library's own cache of compiled lists.
+    static std::set<std::string> preparate;
+    if (preparate.insert(lista).second) {
+        for (const std::string& regola : regole)
+            if (!lou_compileString(lista.c_str(), regola.c_str()))
+                return messaggi.empty() ? "regola non valida: " + regola : messaggi;
+    }
+    if (lou_getTable(lista.c_str())) return {};
+    return messaggi.empty() ? "la tabella non si può compilare" : messaggi;
+}
+
+bool Traduci(const std::string& lista, std::u32string_view testo, std::u32string& celle,
+             std::vector<int>& posizioni, bool senzaIndefiniti, std::string& errore) {
+    celle.clear();
+    posizioni.clear();
+    if (testo.size() > kMassimoTesto) {
+        errore = "testo troppo lungo per una chiamata";
+        return false;
+    }
+    if (testo.empty()) return true;
+    std::string messaggi;
+    Chiamata c(&messaggi);
+    Stato& st = stato();
+    std::vector<widechar>& ingresso = st.ingresso;
+    std::vector<widechar>& uscita = st.uscita;
+    std::vector<int>& origini = st.origini;
+    ingresso.assign(testo.begin(), testo.end());
+    const int n = static_cast<int>(ingresso.size());
+    // A buffer too small is no failure to liblouis: it stops early and says how far it got.
+    for (std::size_t spazio = 2 * ingresso.size() + 64; spazio <= 64 * ingresso.size() + 1024;
+         spazio *= 2) {
+        uscita.resize(spazio);
+        origini.resize(spazio);
+        int letti = n;
+        int scritti = static_cast<int>(spazio);
+        if (!lou_translate(lista.c_str(), ingresso.data(), &letti, uscita.data(), &scritti,
+                           nullptr, nullptr, nullptr, origini.data(), nullptr,
+                           senzaIndefiniti ? noUndefined : 0)) {
+            errore = messaggi.empty() ? "la traduzione non è riuscita" : messaggi;
+            return false;
+        }
+        if (letti < n) continue;
+        celle.assign(uscita.begin(), uscita.begin() + scritti);
+        posizioni.assign(origini.begin(), origini.begin() + scritti);
+        return true;
+    }
+    errore = "la traduzione non entra nella memoria prevista";
+    return false;
+}
+
+std::string Sillaba(const std::string& lista, std::u32string_view parola) {
+    if (parola.empty() || parola.size() > kMassimoTesto) return {};
+    const std::vector<widechar> ingresso = larghi(parola);
+    std::string punti(parola.size() + 1, '0');
+    Chiamata c;
+    if (!lou_hyphenate(lista.c_str(), ingresso.data(), static_cast<int>(ingresso.size()),
+                       punti.data(), 0))
+        return {};
+    punti.resize(parola.size());
+    return punti;
+}
+
+std::optional<char32_t> CarattereDellaCella(const std::string& tabella, unsigned punti) {
+    widechar cella = static_cast<widechar>(LOU_DOTS | (punti & 0xFF));
+    widechar carattere = 0, ritorno = 0;
+    Chiamata c;
+    if (!lou_dotsToChar(tabella.c_str(), &cella, &carattere, 1, 0)) return std::nullopt;
+    if (!lou_charToDots(tabella.c_str(), &carattere, &ritorno, 1, 0)) return std::nullopt;
+    if (ritorno != cella) return std::nullopt;
+    return static_cast<char32_t>(carattere);
+}
+
+}  // namespace velmarin::louis

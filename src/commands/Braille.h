@@ -1,0 +1,72 @@
+// Translation into braille, where the platform has it (liblouis, on Linux): the tables the window
+// lists, the choice the settings keep, and the translation of a text file for a copy or a file.
+// The Win32 window and the Windows command line have none.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "DescrizioneFinestra.h"
+#include "Invio.h"
+
+namespace velmarin {
+
+struct TabellaBraille {
+    std::string nome;     // in Italian, as the list shows it
+    std::string ricerca;  // the metadata query that finds it ("language:it type:literary dots:6")
+    std::string file;     // the file that query resolved to
+};
+
+// The page a translation is laid out on, and the bounds within which one can be made.
+struct PaginaBraille {
+    int celle = 0;  // cells per line
+    int righe = 0;  // lines per page
+};
+inline constexpr int kCelleMinime = 10;
+inline constexpr int kCelleMassime = 200;
+inline constexpr int kRigheMinime = 1;
+inline constexpr int kRigheMassime = 1000;
+
+// What the translation of a file is sent as: the embosser's code (a liblouis display table, ""
+// for the default of the table's dots), or Unicode braille text.
+struct UscitaBraille {
+    std::string codice;
+    bool unicode = false;
+};
+
+// One translation made ready: the table compiled, the code checked, the page known. It sends
+// (ProduttoreInvio) and also tells what the summary says of it.
+class TraduzioneBraille : public ProduttoreInvio {
+public:
+    // "la tabella Italiano, 6 punti (it.tbl), codice dell'embosser en-us-brf.dis".
+    virtual std::string descrizione() const = 0;
+    // Braille pages of the last file translated.
+    virtual long long pagine() const = 0;
+    // The characters that had no rule in the last file and were left out, said for a screen
+    // reader; "" when there were none.
+    virtual std::string tralasciati() const = 0;
+};
+
+class Braille {
+public:
+    virtual ~Braille() = default;
+    // The tables in the list's order, Italian first.
+    virtual std::vector<TabellaBraille> tabelle() = 0;
+    // A choice kept in the settings, found again: by its file while that is still listed, else
+    // by its query. nullopt when the table is gone.
+    virtual std::optional<TabellaBraille> ritrova(const std::string& ricerca,
+                                                  const std::string& file) = 0;
+    // A table named by the user: its name as listed, its file's name, or a metadata query.
+    virtual std::optional<TabellaBraille> cerca(const std::string& nome) = 0;
+    // Makes the translation ready; nullptr with the reason (one sentence, in Italian) in `errore`
+    // when it cannot be made: the table does not compile, the code is not there or cannot carry
+    // the table's cells.
+    virtual std::unique_ptr<TraduzioneBraille> prepara(const TabellaBraille& tabella,
+                                                       const UscitaBraille& uscita,
+                                                       PaginaBraille pagina,
+                                                       std::string& errore) = 0;
+};
+
+}  // namespace velmarin

@@ -1,0 +1,209 @@
+// "Carica File", "Stampa Tabella", start-up and "Chiudi" with the braille translation: the
+// window double, a recording spooler and the real liblouis.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "BrailleLouis.h"
+#include "FinestraDoppia.h"
+#include "FormStampa.h"
+#include "LeggiFile.h"
+
+using namespace velmarin;
+using namespace velmarin::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Cartella {
+    fs::path percorso;
+    Cartella() {
+        std::string modello = (fs::temp_directory_path() / "velmarin-braille-XXXXXX").string();
+        percorso = mkdtemp(modello.data());
+    }
+    ~Cartella() { fs::remove_all(percorso); }
+};
+
+BrailleLouis& louis() {
+    static BrailleLouis b;
+    return b;
+}
+
+struct FormBraille : ::testing::Test {
+    Cartella app, lavoro;
+    std::unique_ptr<FinestraDoppia> finestra;
+    SpoolerRegistratore spooler;
+    IstanzaDoppia istanza;
+    std::unique_ptr<FormStampa> form;
+    fs::path iniziale = fs::current_path();
+
+    void SetUp() override {
+        spooler.elenco = {"Embosser"};
+        spooler.predefinitaDiSistema = "Embosser";
+        fs::current_path(lavoro.percorso);
+        avvia();
+    }
+    void TearDown() override { fs::current_path(iniziale); }
+
+    // A start of the program: a new window, its settings read.
+    void avvia() {
+        form.reset();
+        finestra = std::make_unique<FinestraDoppia>();
+        form = std::make_unique<FormStampa>(*finestra, spooler, istanza,
+                                            AmbienteApplicazione{app.percorso.string(), ""});
+        form->braille = &louis();
+        ASSERT_TRUE(form->Form_Load());
+    }
+    std::string file(const std::string& nome, const std::string& dati) {
+        const fs::path p = lavoro.percorso / nome;
+        std::ofstream(p, std::ios::binary) << dati;
+        return p.string();
+    }
+    std::string ini() const { return leggiFile(app.percorso / "Velmarin.ini"); }
+    std::vector<std::string> testi() const {
+        std::vector<std::string> t;
+        for (const auto& b : finestra->box.mostrati) t.push_back(b.testo);
+        return t;
+    }
+};
+
+const std::string kConferma =
+    "Assicurarsi che la stampante sia accesa.\r\nPremere Invio per iniziare, Esc per annullare.";
+
+TEST_F(FormBraille, TheListOffersTheTablesAfterNoTranslationWhichIsShownAtFirst) {
+    ASSERT_GT(finestra->tabelleBraille.size(), 100u);
+    EXPECT_EQ(finestra->tabelleBraille[0], "Italiano, 6 punti");
+    EXPECT_EQ(finestra->sceltaBraille, "Nessuna traduzione");
+}
+
+TEST_F(FormBraille, ATextFileIsTranslatedForEachCopyAndTheSummaryNamesTableAndPages) {
+    finestra->sceltaBraille = "Italiano, 6 punti";
+    finestra->testi[Controllo::TxtCaratteri] = "12";
+    finestra->testi[Controllo::TxtRighe] = "2";
+    finestra->testi[Controllo::txtCopie] = "2";
+    const std::string p = file("testo.txt", "precipitevolissimevolmente e poi\r\nsì ñ\r\n");
+    EXPECT_EQ(form->CaricaFileScelto(p), EsitoComando::Riuscito);
+
+    ASSERT_EQ(spooler.lavori.size(), 2u);
+    for (const auto& job : spooler.lavori) {
+        EXPECT_EQ(job.dati(), "PRECIPITEVO-\r\nLISSIMEVOL-\r\n\fMENTE E POI\r\nS/\r\n\f");
+        EXPECT_TRUE(job.terminato);
+    }
+    // The confirmation, the summary, then what the braille lacks.
+    EXPECT_EQ(testi(), (std::vector<std::string>{
+                           kConferma,
+                           "Caricato il file " + p + "\r\ne inviato alla stampante Embosser.\r\n"
+                           "Stampate 2 copie.\r\nTradotto in braille con la tabella Italiano, 6 "
+                           "punti (it.tbl), codice dell'embosser en-us-brf.dis: 2 pagine per copia.",
+                           "Nella traduzione in braille è stato tralasciato 1 carattere che la "
+                           "tabella Italiano, 6 punti (it.tbl) non conosce: «ñ» (U+00F1)."}));
+    EXPECT_EQ(finestra->box.mostrati[2].icona, Icona::Avviso);
+}
+
+TEST_F(FormBraille, DeviceReadyFilesAndTheCharacterTableAreNeverTranslated) {
+    finestra->sceltaBraille = "Italiano, 6 punti";
+    const std::string pronto = "\x1b" "A\r\nciao\r\n";
+    EXPECT_EQ(form->CaricaFileScelto(file("pronto.prn", pronto)), EsitoComando::Riuscito);
+    ASSERT_EQ(spooler.lavori.size(), 1u);
+    EXPECT_EQ(spooler.lavori[0].dati(), pronto);
+
+    EXPECT_EQ(form->CmdStampa_Click(), EsitoComando::Riuscito);
+    ASSERT_EQ(spooler.lavori.size(), 2u);
+    EXPECT_EQ(spooler.lavori[1].dati().size(), 1938u);
+}
+
+TEST_F(FormBraille, LayoutValuesThatCannotMakeABraillePageAreRefusedBeforeAnyJob) {
+    finestra->sceltaBraille = "Italiano, 6 punti";
+    const std::string p = file("testo.txt", "ciao\n");
+    struct Caso {
+        const char* caratteri;
+        const char* righe;
+        const char* messaggio;
+    } casi[] = {
+        {"abc", "25", "Nella casella caratteri, devi immettere solo numeri."},
+        {"40", "", "Nella casella righe, devi immettere solo numeri."},
+        {"9.4", "25",
+         "Con la traduzione in braille, i caratteri per riga devono essere almeno 10 e al "
+         "massimo 200."},
+        {"200.6", "25",
+         "Con la traduzione in braille, i caratteri per riga devono essere almeno 10 e al "
+         "massimo 200."},
+        {"40", "0.4",
+         "Con la traduzione in braille, le righe per pagina devono essere almeno 1 e al "
+         "massimo 1000."},
+        {"40", "-3",
+         "Con la traduzione in braille, le righe per pagina devono essere almeno 1 e al "
+         "massimo 1000."},
+    };
+    for (const auto& c : casi) {
+        finestra->box.mostrati.clear();
+        finestra->testi[Controllo::TxtCaratteri] = c.caratteri;
+        finestra->testi[Controllo::TxtRighe] = c.righe;
+        EXPECT_EQ(form->CaricaFileScelto(p), EsitoComando::Rifiutato) << c.caratteri << " " << c.righe;
+        EXPECT_EQ(testi(), (std::vector<std::string>{kConferma, c.messaggio}));
+    }
+    EXPECT_TRUE(spooler.lavori.empty());
+    // The bounds themselves make a page: 10 cells, 1 line (9.5 rounds to the even 10).
+    finestra->testi[Controllo::TxtCaratteri] = "9.5";
+    finestra->testi[Controllo::TxtRighe] = "1";
+    EXPECT_EQ(form->CaricaFileScelto(p), EsitoComando::Riuscito);
+    ASSERT_EQ(spooler.lavori.size(), 1u);
+    EXPECT_EQ(spooler.lavori[0].dati(), "CIAO\r\n\f");
+}
+
+TEST_F(FormBraille, TheChoiceIsKeptAsItsQueryAndFileAndATableGoneIsToldOnce) {
+    finestra->sceltaBraille = "Inglese UEB, abbreviato";
+    form->CmdChiudi_Click();
+    EXPECT_EQ(ini().substr(0, ini().find("DefaultPath=")),
+              "TabellaBraille=language:en type:literary contraction:full system:ueb grade:2 "
+              "region:en\r\nFileTabellaBraille=/usr/share/liblouis/tables/en-ueb-g2.ctb\r\n");
+    avvia();
+    EXPECT_EQ(finestra->sceltaBraille, "Inglese UEB, abbreviato");
+    EXPECT_TRUE(finestra->box.mostrati.empty());
+
+    // The file renamed by a later liblouis: the query finds the table that stands for it.
+    std::ofstream(app.percorso / "Velmarin.ini", std::ios::binary)
+        << "TabellaBraille=language:it type:literary dots:6\r\nFileTabellaBraille="
+           "/usr/share/liblouis/tables/it-it-literary.utb\r\n";
+    avvia();
+    EXPECT_EQ(finestra->sceltaBraille, "Italiano, 6 punti");
+
+    // Gone altogether: told at the start, "Nessuna traduzione" shown and kept by "Chiudi".
+    std::ofstream(app.percorso / "Velmarin.ini", std::ios::binary)
+        << "TabellaBraille=language:xx\r\nFileTabellaBraille=/usr/share/liblouis/tables/xx.ctb\r\n"
+           "CodiceBraille=de-de.dis\r\n";
+    avvia();
+    EXPECT_EQ(finestra->sceltaBraille, "Nessuna traduzione");
+    EXPECT_EQ(testi(), (std::vector<std::string>{
+                           "La tabella braille scelta l'ultima volta non c'è più:\r\n"
+                           "/usr/share/liblouis/tables/xx.ctb (language:xx).\r\nI file di testo "
+                           "vengono inviati senza traduzione (\"Nessuna traduzione\"); un'altra "
+                           "tabella si sceglie nell'elenco Braille."}));
+    form->CmdChiudi_Click();
+    EXPECT_EQ(ini().find("TabellaBraille"), std::string::npos) << ini();
+    EXPECT_EQ(ini().substr(0, ini().find("DefaultPath=")), "CodiceBraille=de-de.dis\r\n")
+        << "the embosser's code kept as it was";
+    avvia();
+    EXPECT_TRUE(finestra->box.mostrati.empty()) << "told once";
+}
+
+TEST_F(FormBraille, TheEmbossersCodeOfTheSettingsMakesTheBytes) {
+    std::ofstream(app.percorso / "Velmarin.ini", std::ios::binary) << "CodiceBraille=de-de.dis\r\n";
+    avvia();
+    finestra->sceltaBraille = "Italiano, 6 punti";
+    // "?" is dots 2-6, which BRF sends as "5" and de-de.dis as "?".
+    EXPECT_EQ(form->CaricaFileScelto(file("t.txt", "a?")), EsitoComando::Riuscito);
+    ASSERT_EQ(spooler.lavori.size(), 1u);
+    EXPECT_EQ(spooler.lavori[0].dati(), "a?\r\n\f");
+
+    form->CodiceBraille = "text_nabcc.dis";
+    finestra->sceltaBraille = "Italiano informatico, 8 punti";
+    EXPECT_EQ(form->CaricaFileScelto(file("t.txt", "A")), EsitoComando::Riuscito);
+    ASSERT_EQ(spooler.lavori.size(), 2u);
+    EXPECT_EQ(spooler.lavori[1].dati(), "A\r\n\f") << "capital A is dots 1-7 in 8-dot NABCC";
+}
+
+}  // namespace
