@@ -75,7 +75,11 @@ public:
         for (std::size_t i = 0; i < tralasciati_.size() && i < kMostrati; ++i) {
             const auto& [c, n] = tralasciati_[i];
             s += (i ? ", " : "") + DescriviCarattere(c);
-            if (totale > 1) s += " " + std::to_string(n) + (n == 1 ? " volta" : " volte");
+            if (totale > 1) {
+                s += ' ';
+                s += std::to_string(n);
+                s += n == 1 ? " volta" : " volte";
+            }
         }
         if (tralasciati_.size() > kMostrati)
             s += ", e altri " + std::to_string(tralasciati_.size() - kMostrati) +

@@ -121,10 +121,10 @@ std::string NomeItaliano(const louis::Metadati& m) {
                 unita = q.unita;
             }
         punti = punti || p[k] == "6-dot" || p[k] == "8-dot";
-        if (unita)
-            nome += " " + std::string(parola);
-        else
-            dopo += ", " + std::string(parola);
+        // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on " " + string.
+        std::string& dove = unita ? nome : dopo;
+        dove += unita ? " " : ", ";
+        dove += parola;
     }
     if (!punti && (m.punti == "6" || m.punti == "8")) dopo += ", " + m.punti + " punti";
     return nome + dopo;
@@ -137,7 +137,12 @@ std::string RicercaDi(const louis::Metadati& m) {
         {"dots", &m.punti},      {"system", &m.sistema}, {"grade", &m.grado},
         {"region", &m.regione},  {"variant", &m.variante}};
     for (const auto& [chiave, valore] : campi)
-        if (!valore->empty()) r += (r.empty() ? "" : " ") + std::string(chiave) + ":" + *valore;
+        if (!valore->empty()) {
+            if (!r.empty()) r += ' ';
+            r += chiave;
+            r += ':';
+            r += *valore;
+        }
     return r;
 }
 

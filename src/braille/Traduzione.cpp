@@ -265,7 +265,10 @@ std::string DescriviCella(char32_t cella) {
     if (punti == 0) return s + "cella vuota)";
     s += "punti";
     for (unsigned d = 0; d < 8; ++d)
-        if (punti & (1u << d)) s += " " + std::to_string(d + 1);
+        if (punti & (1u << d)) {
+            s += ' ';
+            s += std::to_string(d + 1);
+        }
     return s + ")";
 }
 
