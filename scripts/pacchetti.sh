@@ -126,7 +126,8 @@ verifica "the package needs liblouis and its tables" \
   grep -Eq 'liblouis20 \(>= .*liblouis-data|liblouis-data.*liblouis20 \(>= ' <<<"$(dipendenze)"
 for f in usr/bin/velmarin usr/share/icons/hicolor/scalable/apps/$id.svg \
          usr/share/icons/hicolor/48x48/apps/$id.png usr/share/man/man1/velmarin.1.gz \
-         usr/share/doc/velmarin/copyright usr/share/mime/packages/$id.xml; do
+         usr/share/doc/velmarin/copyright usr/share/doc/velmarin/README.md \
+         usr/share/mime/packages/$id.xml; do
   verifica "the package holds /$f" test -s "$TMP/deb/$f"
 done
 
@@ -268,8 +269,8 @@ verifica "the version information describes the program" \
 senza_simboli() { x86_64-w64-mingw32-nm "$exe" 2>&1 | grep -q 'no symbols'; }
 verifica "the release executable is stripped" senza_simboli
 contenuto_zip() { cmake -E tar tf "$zip" | sort | tr '\n' ' '; }
-verifica "the zip holds the program and its licence" \
-  test "$(contenuto_zip)" = "Velmarin/ Velmarin/COPYING.txt Velmarin/velmarin.exe "
+verifica "the zip holds the program, its licence and the README" \
+  test "$(contenuto_zip)" = "Velmarin/ Velmarin/COPYING.txt Velmarin/README.txt Velmarin/velmarin.exe "
 
 wine_privato "$TMP"
 elencato() { wine reg query "$1" /v UninstallString >/dev/null 2>&1; }
@@ -289,6 +290,7 @@ for modo in CurrentUser AllUsers; do
   verifica "the silent installation ends well" timeout 120 wine "$installatore" /S "/$modo"
   verifica "it puts velmarin.exe in $(basename "$(dirname "$cartella")")/Velmarin" \
     test -f "$cartella/velmarin.exe"
+  verifica "it puts the README beside it, where the help says" test -s "$cartella/README.txt"
   verifica "it makes a Start-menu entry" test -f "$voce"
   verifica "it lists itself among the installed programs" elencato "$chiave"
   (cd "$cartella" && exec wine ./velmarin.exe) >"$TMP/wine-programma.log" 2>&1 &

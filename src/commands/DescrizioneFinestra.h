@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <iterator>
+#include <string>
 #include <string_view>
 
 #include "Finestra.h"
@@ -19,7 +20,7 @@ struct ControlloFinestra {
     const char* nome;
     TipoControllo tipo;
     int sinistra, alto, larghezza, altezza;  // twips, from the client area's top left corner
-    const char* testo;                       // caption or default text (UTF-8)
+    const char* testo;  // caption (its access key after "&") or default text (UTF-8)
     int ordineTab;
     RuoloPulsante ruolo = RuoloPulsante::Nessuno;
     // The braille translation's, which only a window with liblouis shows (not the Win32 one).
@@ -34,31 +35,58 @@ inline constexpr int kLarghezzaTwips = 6240;
 inline constexpr int kAltezzaTwips = 4620;
 
 // In the order in which the windows create them: each label just before the box it names, which
-// is where a screen reader looks for a box's name. Labels take no focus, so among the others this
-// order is also the tab order.
+// is where a screen reader looks for a box's name and where a label's access key sends the focus.
+// Labels take no focus, so among the others this order is also the tab order.
 inline constexpr ControlloFinestra kControlliFinestra[] = {
     {"ComboStampanti", TipoControllo::ElencoStampanti, 567, 567, 2835, 315, "", 0},
-    {"LblCaratteri", TipoControllo::Etichetta, 283, 1701, 1417, 495, "Caratteri per Riga", 7},
+    {"LblCaratteri", TipoControllo::Etichetta, 283, 1701, 1417, 495, "C&aratteri per Riga", 7},
     {"TxtCaratteri", TipoControllo::Casella, 1814, 1701, 567, 495, "29", 1},
-    {"LblRighe", TipoControllo::Etichetta, 2551, 1701, 1417, 495, "Righe per Pagina", 8},
+    {"LblRighe", TipoControllo::Etichetta, 2551, 1701, 1417, 495, "&Righe per Pagina", 8},
     {"TxtRighe", TipoControllo::Casella, 4082, 1701, 567, 495, "27", 2},
-    {"lblCopie", TipoControllo::Etichetta, 283, 2268, 1417, 495, "Copie da stampare", 9},
+    {"lblCopie", TipoControllo::Etichetta, 283, 2268, 1417, 495, "C&opie da stampare", 9},
     {"txtCopie", TipoControllo::Casella, 1814, 2268, 567, 495, "1", 3},
     // In the copies row's free space, right of its box, the table of the braille translation.
     {"LblBraille", TipoControllo::Etichetta, 2551, 2268, 851, 495, "&Braille", 10,
      RuoloPulsante::Nessuno, true},
     {"ComboBraille", TipoControllo::ElencoBraille, 3402, 2268, 2551, 315, kNessunaTraduzione, 4,
      RuoloPulsante::Nessuno, true},
-    {"cmdCaricaFile", TipoControllo::Pulsante, 283, 3402, 1701, 495, "Carica File", 5},
-    {"CmdStampa", TipoControllo::Pulsante, 2268, 3402, 1701, 495, "Stampa Tabella", 6,
+    {"cmdCaricaFile", TipoControllo::Pulsante, 283, 3402, 1701, 495, "&Carica File", 5},
+    {"CmdStampa", TipoControllo::Pulsante, 2268, 3402, 1701, 495, "&Stampa Tabella", 6,
      RuoloPulsante::Predefinito},
-    {"CmdChiudi", TipoControllo::Pulsante, 4252, 3402, 1701, 495, "Chiudi", 7,
+    {"CmdChiudi", TipoControllo::Pulsante, 4252, 3402, 1701, 495, "C&hiudi", 7,
      RuoloPulsante::Annulla},
 };
 inline constexpr std::size_t kNumeroControlli = std::size(kControlliFinestra);
 
-// The printer box has no visible label: both windows give it this name for screen readers.
+// The printer box has no visible label: both windows give it this name for screen readers, and an
+// invisible label with this caption. The key of a label that is not shown reaches nothing, so the
+// windows bind the printer box's access key themselves.
 inline constexpr const char* kNomeElencoStampanti = "Stampante";
+inline constexpr const char* kEtichettaElencoStampanti = "Stam&pante";
+
+// A caption's access key: the letter after its "&" ("&&" is a plain "&"), in upper case; 0 when
+// it has none.
+constexpr char tastoAccesso(std::string_view testo) {
+    for (std::size_t i = 0; i + 1 < testo.size(); ++i) {
+        if (testo[i] != '&') continue;
+        if (testo[i + 1] != '&') {
+            const char c = testo[i + 1];
+            return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        }
+        ++i;
+    }
+    return 0;
+}
+
+// A caption's words as a screen reader names the control: without the "&" of its access key.
+inline std::string senzaTastoAccesso(std::string_view testo) {
+    std::string parole;
+    for (std::size_t i = 0; i < testo.size(); ++i) {
+        if (testo[i] == '&' && i + 1 < testo.size()) ++i;
+        parole += testo[i];
+    }
+    return parole;
+}
 
 constexpr const ControlloFinestra& controlloFinestra(std::string_view nome) {
     for (const auto& c : kControlliFinestra)
@@ -109,8 +137,25 @@ constexpr bool ordineCoerente() {
     }
     return true;
 }
+// No two access keys are the same letter: Alt and a letter would reach one control only.
+constexpr bool tastiDistinti() {
+    char visti[kNumeroControlli + 1] = {tastoAccesso(kEtichettaElencoStampanti)};
+    std::size_t n = 1;
+    for (const auto& c : kControlliFinestra) {
+        // Labels and buttons have captions; a box's text is its value.
+        const char t = c.tipo == TipoControllo::Etichetta || c.tipo == TipoControllo::Pulsante
+                           ? tastoAccesso(c.testo)
+                           : 0;
+        if (t == 0) continue;
+        for (std::size_t i = 0; i < n; ++i)
+            if (visti[i] == t) return false;
+        visti[n++] = t;
+    }
+    return true;
+}
 }  // namespace descrizione_detail
 static_assert(descrizione_detail::ordineCoerente(),
               "the creation order of the controls must follow their tab order");
+static_assert(descrizione_detail::tastiDistinti(), "two controls have the same access key");
 
 }  // namespace velmarin

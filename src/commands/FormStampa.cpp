@@ -11,6 +11,7 @@
 
 #include "CommonDialog.h"
 #include "FilePiattaforma.h"
+#include "Guida.h"
 #include "Impostazioni.h"
 #include "Invio.h"
 #include "Modulo1.h"
@@ -115,11 +116,6 @@ private:
         return totale_ == 0 ? 0.0 : static_cast<double>(fatti_) / static_cast<double>(totale_);
     }
     int percentoFile() const { return static_cast<int>(frazioneFile() * 100.0); }
-    // The classification reads the file as a copy does: it counts as one more step of the work.
-    int percentoTotale() const {
-        const int passi = std::max(copie_, 1) + 1;
-        return static_cast<int>((copia_ + frazioneFile()) * 100.0 / passi);
-    }
     std::string testo() const {
         if (!stampanteAttesa_.empty())
             return "In attesa che la stampante " + stampanteAttesa_ + " confermi di aver ricevuto " +
@@ -132,8 +128,10 @@ private:
                ": " + std::to_string(percentoFile()) + "% del file.";
     }
 
-    // How long the wait lasts is not known: its bar only shows that something goes on.
-    int percento() const { return stampanteAttesa_.empty() ? percentoTotale() : -1; }
+    // The bar says what the text says: the share of the file read by the step the text names
+    // (the examination, or one copy). How long the wait lasts is not known: its bar only shows
+    // that something goes on.
+    int percento() const { return stampanteAttesa_.empty() ? percentoFile() : -1; }
 
     bool passo() {
         if (annullato_) return false;
@@ -281,8 +279,17 @@ bool FormStampa::avvio() {
     if (!CodePageRichiesta.empty())
         if (auto pagina = PaginaCodici::DaNome(CodePageRichiesta)) pagina_ = *std::move(pagina);
 
-    if (DefaultPath.empty()) DefaultPath = AppDir;
+    if (DefaultPath.empty()) DefaultPath = primaCartella();
     return true;
+}
+
+// Where "Carica File" first opens when the settings name no folder: the program's own folder,
+// for a copy that lives in a folder of its own. An installed copy's folder cannot be written
+// (/usr/bin, Program Files) and holds nothing of the user's: the user's documents instead.
+std::string FormStampa::primaCartella() const {
+    const std::string& documenti = ambiente_.cartellaDocumenti;
+    if (documenti.empty() || CartellaScrivibile(AppDir)) return AppDir;
+    return documenti.back() == kSeparatore ? documenti : documenti + kSeparatore;
 }
 
 void FormStampa::leggiImpostazioni() {
@@ -361,6 +368,13 @@ EsitoComando FormStampa::CaricaFileDati(const std::vector<std::string>& file,
             esito = questo;
     }
     return esito;
+}
+
+void FormStampa::MostraGuida() {
+    protetto([this] {
+        const LuoghiGuida luoghi{finestra_.cartellaCorrente(), percorsoScrittura_, AppDir};
+        messaggi_->mostra(TestoGuida(luoghi), kTitoloGuida, Pulsanti::Ok, Icona::Nessuna);
+    });
 }
 
 void FormStampa::chiudi() {

@@ -33,6 +33,7 @@ enum class EsitoComando {
 struct AmbienteApplicazione {
     std::string cartellaApplicazione;  // the folder of the executable, as the platform reports it
     std::string cartellaUtente;        // the user's own configuration folder for Velmarin
+    std::string cartellaDocumenti = {};  // the user's documents folder (empty: unknown)
 };
 
 class FormStampa {
@@ -57,6 +58,8 @@ public:
     using AvvisoFile = std::function<bool(std::size_t, std::size_t, const std::string&)>;
     EsitoComando CaricaFileDati(const std::vector<std::string>& file,
                                 const AvvisoFile& primaDi = nullptr);
+    // F1: the help box, with the folders of this run.
+    void MostraGuida();
     // A text file translated into braille as "Carica File" would send it (the table of the list,
     // else the first Italian one), written to `uscita` instead of a printer: in the embosser's
     // code, or with `unicode` as Unicode braille text. Asks nothing.
@@ -97,6 +100,7 @@ private:
 
     bool avvio();
     void leggiImpostazioni();
+    std::string primaCartella() const;
     void chiudi();
     EsitoComando stampaTabella();
     EsitoComando caricaFile(const std::string* scelto);

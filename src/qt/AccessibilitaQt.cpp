@@ -1,18 +1,31 @@
 #include "AccessibilitaQt.h"
 
-#include <QAccessible>
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QAccessibleWidget>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 #include <QValidator>
 
+#include "DescrizioneFinestra.h"
 #include "QtFormStampa.h"
 
 namespace velmarin {
 
 namespace {
+
+// "Alt+" and the access key of the label whose buddy `w` is, which may be hidden; empty when
+// there is none.
+QString tastoDellEtichetta(QWidget* w) {
+    if (!w->parentWidget()) return {};
+    for (QLabel* l : w->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        if (l->buddy() == w)
+            if (const char t = tastoAccesso(l->text().toStdString()))
+                return QStringLiteral("Alt+") + QChar(t);
+    return {};
+}
 
 // A line edit as Qt describes it to screen readers, but for its text attributes. Qt 6.4 reports
 // the attributes at each offset as a run of length zero, and Orca 43 (both as in Debian 12) joins
@@ -37,6 +50,14 @@ public:
     }
 
     QString text(QAccessible::Text t) const override {
+        // The key of the box's label, its letter in upper case as on the buttons; the line edit of
+        // a combo box tells the combo box's.
+        if (t == QAccessible::Accelerator) {
+            auto* combo = qobject_cast<QComboBox*>(casella()->parentWidget());
+            QWidget* nominato = combo ? static_cast<QWidget*>(combo) : casella();
+            if (const QString tasto = tastoDellEtichetta(nominato); !tasto.isEmpty())
+                return tasto;
+        }
         QString s;
         if (t == QAccessible::Value && casella()->echoMode() != QLineEdit::NoEcho)
             s = leggibile() ? casella()->text()
@@ -156,55 +177,82 @@ private:
     }
 };
 
-// The list of braille tables as Qt describes a combo box, and its item shown as its text too.
-// Qt 6.4 gives a non-editable combo box neither a text nor a selection, and Orca 43 takes the
-// value it speaks after the box's label from one of those: it said "Braille casella combinata"
-// and no table.
+// The two lists as Qt describes a combo box, but for what screen readers missed:
+// - the access key of the label the box is the buddy of (hidden, for the printer box), which Qt's
+//   own interface gives as "Down" for any combo box; screen readers ask the box itself, whose
+//   line edit never takes the focus;
+// - for the list of braille tables, which is not editable, its item shown as its text too: Qt 6.4
+//   gives such a box neither a text nor a selection, and Orca 43 takes the value it speaks after
+//   the box's label from one of those (it said "Braille casella combinata" and no table).
+// As Qt does on Linux, a box is named after what it shows; the label relation names the box.
 class ElencoAccessibile : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
-    explicit ElencoAccessibile(QComboBox* combo) : QAccessibleWidget(combo, QAccessible::ComboBox) {}
+    explicit ElencoAccessibile(QComboBox* combo)
+        : QAccessibleWidget(combo, QAccessible::ComboBox) {}
 
     void* interface_cast(QAccessible::InterfaceType t) override {
-        if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        if (t == QAccessible::TextInterface && !combo()->isEditable())
+            return static_cast<QAccessibleTextInterface*>(this);
         return QAccessibleWidget::interface_cast(t);
     }
 
-    // As Qt's own combo box: named after its item (the label relation names the box), its open
-    // list its one child.
     QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Name || t == QAccessible::Value) return combo()->currentText();
+        if (t == QAccessible::Accelerator) return tastoDellEtichetta(combo());
+        if (t == QAccessible::Name || t == QAccessible::Value) return mostrato();
         return QAccessibleWidget::text(t);
     }
-    int childCount() const override { return 1; }
+    // The open list, and the line edit of an editable box.
+    int childCount() const override { return combo()->isEditable() ? 2 : 1; }
     QAccessibleInterface* child(int indice) const override {
-        return indice == 0 ? QAccessible::queryAccessibleInterface(combo()->view()) : nullptr;
+        if (indice == 0) return QAccessible::queryAccessibleInterface(combo()->view());
+        if (indice == 1 && combo()->isEditable())
+            return QAccessible::queryAccessibleInterface(combo()->lineEdit());
+        return nullptr;
     }
     int indexOfChild(const QAccessibleInterface* figlio) const override {
-        return figlio && figlio->object() == combo()->view() ? 0 : -1;
+        if (!figlio) return -1;
+        if (figlio->object() == combo()->view()) return 0;
+        if (combo()->isEditable() && figlio->object() == combo()->lineEdit()) return 1;
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        QLineEdit* e = combo()->lineEdit();
+        if (e && QRect(e->mapToGlobal(QPoint(0, 0)), e->size()).contains(x, y)) return child(1);
+        return nullptr;
+    }
+    QAccessibleInterface* focusChild() const override {
+        return combo()->isEditable() ? child(1) : nullptr;
     }
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
         s.expandable = true;
         s.expanded = combo()->view()->isVisible();
-        s.collapsed = !s.expanded;
+        if (!combo()->isEditable()) s.collapsed = !s.expanded;
         return s;
     }
+
+    // Both actions open the list (an editable box's close it when open). No key of their own, so
+    // that a screen reader is told the box's access key (the Accelerator text).
     QStringList actionNames() const override {
+        if (combo()->isEditable()) return {showMenuAction(), pressAction()};
         return QStringList{showMenuAction()} + QAccessibleWidget::actionNames();
     }
     void doAction(const QString& azione) override {
-        if (azione == showMenuAction() || azione == pressAction())
-            combo()->showPopup();
+        if (azione != showMenuAction() && azione != pressAction())
+            return QAccessibleWidget::doAction(azione);
+        if (combo()->isEditable() && combo()->view()->isVisible())
+            combo()->hidePopup();
         else
-            QAccessibleWidget::doAction(azione);
+            combo()->showPopup();
     }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
-    // QAccessibleTextInterface, read only: the item shown.
+    // QAccessibleTextInterface, read only, of a box that is not editable: the item shown.
     QString text(int inizio, int fine) const override {
         if (inizio > fine) return {};
-        return combo()->currentText().mid(inizio, fine - inizio);
+        return mostrato().mid(inizio, fine - inizio);
     }
-    int characterCount() const override { return static_cast<int>(combo()->currentText().size()); }
+    int characterCount() const override { return static_cast<int>(mostrato().size()); }
     QString attributes(int offset, int* inizio, int* fine) const override {
         const int n = characterCount();
         *inizio = offset >= 0 && offset < n ? 0 : offset;
@@ -224,6 +272,9 @@ public:
 
 private:
     QComboBox* combo() const { return static_cast<QComboBox*>(widget()); }
+    QString mostrato() const {
+        return combo()->isEditable() ? combo()->lineEdit()->text() : combo()->currentText();
+    }
 };
 
 QAccessibleInterface* fabbrica(const QString& classe, QObject* oggetto) {
@@ -233,7 +284,8 @@ QAccessibleInterface* fabbrica(const QString& classe, QObject* oggetto) {
     // The role alone changes; Qt gives a dialog nothing else of its own.
     if (classe == QLatin1String(QtFormStampa::staticMetaObject.className()))
         return new QAccessibleWidget(widget, QAccessible::Window);
-    if (classe == QLatin1String(ElencoTabelleBraille::staticMetaObject.className()))
+    if (classe == QLatin1String(ComboStampantiQt::staticMetaObject.className()) ||
+        classe == QLatin1String(ElencoTabelleBraille::staticMetaObject.className()))
         return new ElencoAccessibile(static_cast<QComboBox*>(widget));
     // A spin box's inner line edit is described by its spin box, as Qt does.
     if (classe == QLatin1String("QLineEdit") &&

@@ -1,5 +1,6 @@
 // What screen readers are told about the Qt window beyond Qt's own accessibility interfaces: the
-// main window as the application's window, and text boxes whose whole value is spoken.
+// main window as the application's window, text boxes whose whole value is spoken, the lists'
+// items and access keys.
 #pragma once
 
 class QComboBox;

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QMessageBox>
@@ -45,7 +47,8 @@ void scrivi(std::FILE* f, const QString& testo) {
 
 AmbienteApplicazione ambienteQt() {
     return {QCoreApplication::applicationDirPath().toStdString(),
-            QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toStdString()};
+            QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toStdString(),
+            cartellaDocumenti()};
 }
 
 // A command run from a terminal: no window, so no display, and no QApplication.
@@ -110,6 +113,11 @@ void senzaSchermo(QtMsgType tipo, const QMessageLogContext& contesto, const QStr
 }
 
 }  // namespace
+
+std::string cartellaDocumenti() {
+    const QString documenti = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return (QFileInfo(documenti).isDir() ? documenti : QDir::homePath()).toStdString();
+}
 
 void mostraFinestra(QtFormStampa& finestra, FormStampa& form,
                     const std::vector<std::string>& file) {

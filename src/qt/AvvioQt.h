@@ -20,6 +20,10 @@ void mostraFinestra(QtFormStampa& finestra, FormStampa& form,
 // Installs Qt's own Italian translations, so that standard buttons read "Annulla" and the like.
 void installaTraduzioniQt(QCoreApplication& app);
 
+// The user's documents folder, where "Carica File" first opens for an installed copy: XDG's
+// DOCUMENTS folder when it is there, else the home folder.
+std::string cartellaDocumenti();
+
 int avviaVelmarin(int argc, char** argv);
 
 }  // namespace velmarin

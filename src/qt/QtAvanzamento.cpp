@@ -3,10 +3,13 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace velmarin {
 
@@ -40,11 +43,24 @@ public:
         colonna->addWidget(testo_);
         colonna->addWidget(barra_);
         colonna->addWidget(annulla_, 0, Qt::AlignRight);
-        setMinimumWidth(360);
+        // The box takes the size its contents need, and the text all the lines it wraps to.
+        colonna->setSizeConstraint(QLayout::SetFixedSize);
     }
 
     void imposta(const QString& testo, int percento) {
         testo_->setText(testo);
+        // At least some 50 characters a line; wider for a longer word (a printer's name has no
+        // spaces to wrap at), up to nine tenths of the screen.
+        const QFontMetrics fm = testo_->fontMetrics();
+        const int base = std::max(338, fm.averageCharWidth() * 50);
+        const int parole =
+            fm.boundingRect(QRect(0, 0, base, 1 << 20), Qt::TextWordWrap, testo).width();
+        int massimo = base;
+        if (const QScreen* s = screen())
+            massimo = std::max(base, s->availableGeometry().width() * 9 / 10);
+        testo_->setFixedWidth(std::clamp(parole, base, massimo));
+        // At once, not at the next pass of the events: the text is shown whole from the start.
+        layout()->activate();
         // The box's own description is what a screen reader reads with its title.
         setAccessibleDescription(testo);
         if (percento < 0) {

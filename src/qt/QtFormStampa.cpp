@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <algorithm>
 #include <limits>
 #include <utility>
@@ -39,7 +40,7 @@ QtFormStampa::QtFormStampa(QWidget* parent)
     installaAccessibilitaQt();
     setObjectName("FormStampa");
 
-    ComboStampanti = new QComboBox(this);
+    ComboStampanti = new ComboStampantiQt(this);
     ComboStampanti->setObjectName("ComboStampanti");
     ComboStampanti->setEditable(true);
     // Items stay in the order they are added, and Enter adds none.
@@ -53,10 +54,16 @@ QtFormStampa::QtFormStampa(QWidget* parent)
     // leaves the name to a label whose buddy it is: a hidden one, which screen readers follow.
     ComboStampanti->setAccessibleName(kNomeElencoStampanti);
     ComboStampanti->lineEdit()->setAccessibleName(kNomeElencoStampanti);
-    EtichettaStampante = new QLabel(kNomeElencoStampanti, this);
+    // Its caption holds the box's access key, which screen readers are told of (AccessibilitaQt);
+    // the key itself is a shortcut of the window's, since a hidden label's reaches nothing.
+    EtichettaStampante = new QLabel(kEtichettaElencoStampanti, this);
     EtichettaStampante->setObjectName("EtichettaStampante");
     EtichettaStampante->setBuddy(ComboStampanti);
     EtichettaStampante->hide();
+    const QChar tasto(tastoAccesso(kEtichettaElencoStampanti));
+    auto* tastoStampante = new QShortcut(QKeySequence(QStringLiteral("Alt+") + tasto), this);
+    connect(tastoStampante, &QShortcut::activated, this,
+            [this] { ComboStampanti->setFocus(Qt::ShortcutFocusReason); });
     ComboStampanti->lineEdit()->installEventFilter(this);
     ComboStampanti->installEventFilter(this);
     // Qt cuts line edits at 32767 characters by default; the boxes take any text.
@@ -80,9 +87,11 @@ QtFormStampa::QtFormStampa(QWidget* parent)
         case TipoControllo::Casella: {
             auto* e = new QLineEdit(testo, this);
             e->setMaxLength(std::numeric_limits<int>::max());
+            // The label's access key moves the focus here, and Qt tells it to screen readers.
             if (ultimaEtichetta) {
                 ultimaEtichetta->setBuddy(e);
-                e->setAccessibleName(ultimaEtichetta->text());
+                const std::string etichetta = ultimaEtichetta->text().toStdString();
+                e->setAccessibleName(QString::fromStdString(senzaTastoAccesso(etichetta)));
             }
             w = e;
             break;
@@ -141,6 +150,9 @@ QRect QtFormStampa::daTwips(int sinistra, int alto, int larghezza, int altezza) 
 }
 
 void QtFormStampa::collega(FormStampa& form) {
+    // F1 only while the window itself is active: never over a box of a running command.
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
+            [&form] { form.MostraGuida(); });
     connect(CmdChiudi, &QPushButton::clicked, this, [&form] { form.CmdChiudi_Click(); });
     connect(CmdStampa, &QPushButton::clicked, this, [&form] { form.CmdStampa_Click(); });
     connect(cmdCaricaFile, &QPushButton::clicked, this, [&form] { form.cmdCaricaFile_Click(); });

@@ -24,6 +24,14 @@ public:
     using QComboBox::QComboBox;
 };
 
+// The printer box, an editable combo box, as a class of its own too: screen readers are told of
+// its access key (AccessibilitaQt), that of the hidden label it is the buddy of.
+class ComboStampantiQt : public QComboBox {
+    Q_OBJECT
+public:
+    using QComboBox::QComboBox;
+};
+
 // A QDialog because only a dialog gives Qt buttons the default (Enter) role; it is shown as an
 // ordinary top-level window, and screen readers are told it is one (AccessibilitaQt).
 class QtFormStampa : public QDialog, public Finestra {

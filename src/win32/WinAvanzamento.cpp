@@ -2,7 +2,9 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "WinMessaggi.h"
 
@@ -39,6 +41,7 @@ INT_PTR CALLBACK WinAvanzamento::procedura(HWND hwnd, UINT messaggio, WPARAM w, 
             self->annullato_ = true;
             EnableWindow(GetDlgItem(hwnd, IdAnnulla), FALSE);
             SetDlgItemTextW(hwnd, IdTesto, L"Annullamento in corso...");
+            self->disponi(L"Annullamento in corso...");
         }
         return TRUE;
     case WM_CLOSE:
@@ -58,38 +61,28 @@ void WinAvanzamento::apri(const std::string& titolo, const std::string& testo, i
     SetWindowTextW(hwnd_, Utf8InUtf16(titolo).c_str());
 
     HDC dc = GetDC(hwnd_);
-    const int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
+    dpi_ = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
     if (dc) ReleaseDC(hwnd_, dc);
-    const int margine = scala(12, dpi), larghezza = scala(360, dpi);
-    const int altezzaTesto = scala(40, dpi), altezzaBarra = scala(18, dpi);
-    const int larghezzaPulsante = scala(88, dpi), altezzaPulsante = scala(26, dpi);
-    auto crea = [&](const wchar_t* classe, const wchar_t* testoControllo, DWORD stile, Id id,
-                    int x, int y, int w, int h) {
-        HWND c = CreateWindowExW(0, classe, testoControllo, WS_CHILD | WS_VISIBLE | stile, x, y, w,
-                                 h, hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+    auto crea = [&](const wchar_t* classe, const wchar_t* testoControllo, DWORD stile, Id id) {
+        HWND c = CreateWindowExW(0, classe, testoControllo, WS_CHILD | WS_VISIBLE | stile, 0, 0, 0,
+                                 0, hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                                  istanza_, nullptr);
         if (c && carattere_)
             SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(carattere_), FALSE);
         return c;
     };
-    int y = margine;
-    crea(L"STATIC", L"", SS_LEFT | SS_NOPREFIX, IdTesto, margine, y, larghezza, altezzaTesto);
-    y += altezzaTesto + margine / 2;
-    crea(PROGRESS_CLASSW, L"", 0, IdBarra, margine, y, larghezza, altezzaBarra);
-    y += altezzaBarra + margine;
-    HWND annulla = crea(L"BUTTON", L"Annulla", WS_TABSTOP | BS_DEFPUSHBUTTON, IdAnnulla,
-                        margine + larghezza - larghezzaPulsante, y, larghezzaPulsante,
-                        altezzaPulsante);
-    y += altezzaPulsante + margine;
+    crea(L"STATIC", L"", SS_LEFT | SS_NOPREFIX, IdTesto);
+    crea(PROGRESS_CLASSW, L"", 0, IdBarra);
+    HWND annulla = crea(L"BUTTON", L"Annulla", WS_TABSTOP | BS_DEFPUSHBUTTON, IdAnnulla);
     imposta(testo, percento);
 
-    RECT r{0, 0, larghezza + 2 * margine, y};
-    AdjustWindowRectEx(&r, kStile, FALSE, kStileEsteso);
-    RECT sopra{};
+    RECT r{}, sopra{};
+    GetWindowRect(hwnd_, &r);
     GetWindowRect(proprietario_, &sopra);
     const int w = r.right - r.left, h = r.bottom - r.top;
     SetWindowPos(hwnd_, nullptr, sopra.left + ((sopra.right - sopra.left) - w) / 2,
-                 sopra.top + ((sopra.bottom - sopra.top) - h) / 2, w, h, SWP_NOZORDER);
+                 sopra.top + ((sopra.bottom - sopra.top) - h) / 2, 0, 0,
+                 SWP_NOZORDER | SWP_NOSIZE);
     // Modal: the owner takes no input while the box is open.
     EnableWindow(proprietario_, FALSE);
     ShowWindow(hwnd_, SW_SHOW);
@@ -98,13 +91,65 @@ void WinAvanzamento::apri(const std::string& titolo, const std::string& testo, i
     UpdateWindow(hwnd_);
 }
 
+void WinAvanzamento::disponi(const std::wstring& testo) {
+    const int margine = scala(12, dpi_), base = scala(360, dpi_);
+    const int altezzaBarra = scala(18, dpi_);
+    const int larghezzaPulsante = scala(88, dpi_), altezzaPulsante = scala(26, dpi_);
+    HWND etichetta = GetDlgItem(hwnd_, IdTesto);
+
+    // The text's lines at a width, in the label's own font. A word longer than the width (a
+    // printer's name has no spaces to wrap at) widens the measure.
+    auto misura = [&](int larghezza) {
+        RECT r{0, 0, larghezza, 0};
+        if (HDC dc = GetDC(etichetta)) {
+            auto carattere = reinterpret_cast<HGDIOBJ>(SendMessageW(etichetta, WM_GETFONT, 0, 0));
+            HGDIOBJ prima = SelectObject(dc, carattere ? carattere : GetStockObject(SYSTEM_FONT));
+            DrawTextW(dc, testo.c_str(), -1, &r,
+                      DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_LEFT);
+            SelectObject(dc, prima);
+            ReleaseDC(etichetta, dc);
+        }
+        return r;
+    };
+    // At least some 50 characters a line; wider for a longer word, up to nine tenths of the
+    // screen.
+    RECT lavoro{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &lavoro, 0);
+    const int massimo = std::max(base, static_cast<int>((lavoro.right - lavoro.left) * 9 / 10) -
+                                           2 * margine);
+    RECT testoMisurato = misura(base);
+    const int larghezza = std::clamp(static_cast<int>(testoMisurato.right), base, massimo);
+    if (larghezza != base) testoMisurato = misura(larghezza);
+    const int altezzaTesto = std::max(static_cast<int>(testoMisurato.bottom), 1);
+
+    int y = margine;
+    MoveWindow(etichetta, margine, y, larghezza, altezzaTesto, TRUE);
+    y += altezzaTesto + margine / 2;
+    MoveWindow(GetDlgItem(hwnd_, IdBarra), margine, y, larghezza, altezzaBarra, TRUE);
+    y += altezzaBarra + margine;
+    MoveWindow(GetDlgItem(hwnd_, IdAnnulla), margine + larghezza - larghezzaPulsante, y,
+               larghezzaPulsante, altezzaPulsante, TRUE);
+    y += altezzaPulsante + margine;
+
+    // The box as large as what it holds; where it stands, it stays.
+    RECT r{0, 0, larghezza + 2 * margine, y};
+    AdjustWindowRectEx(&r, kStile, FALSE, kStileEsteso);
+    SetWindowPos(hwnd_, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
+                 SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+}
+
 void WinAvanzamento::imposta(const std::string& testo, int percento) {
-    SetDlgItemTextW(hwnd_, IdTesto, Utf8InUtf16(testo).c_str());
+    const std::wstring testoLargo = Utf8InUtf16(testo);
+    SetDlgItemTextW(hwnd_, IdTesto, testoLargo.c_str());
+    disponi(testoLargo);
     HWND barra = GetDlgItem(hwnd_, IdBarra);
     if (percento < 0) {
         SetWindowLongPtrW(barra, GWL_STYLE, GetWindowLongPtrW(barra, GWL_STYLE) | PBS_MARQUEE);
         SendMessageW(barra, PBM_SETMARQUEE, TRUE, 0);
     } else {
+        // A bar that was only showing that something goes on shows a value again.
+        SendMessageW(barra, PBM_SETMARQUEE, FALSE, 0);
+        SetWindowLongPtrW(barra, GWL_STYLE, GetWindowLongPtrW(barra, GWL_STYLE) & ~PBS_MARQUEE);
         SendMessageW(barra, PBM_SETRANGE32, 0, 100);
         SendMessageW(barra, PBM_SETPOS, static_cast<WPARAM>(percento > 100 ? 100 : percento), 0);
     }

@@ -5,6 +5,8 @@
 
 #include "Win32.h"
 
+#include <string>
+
 #include "Avanzamento.h"
 
 namespace velmarin {
@@ -29,11 +31,14 @@ public:
 private:
     static INT_PTR CALLBACK procedura(HWND hwnd, UINT messaggio, WPARAM w, LPARAM l);
     void imposta(const std::string& testo, int percento);
+    // Sizes the label to the whole of `testo`, and the box to what it holds.
+    void disponi(const std::wstring& testo);
 
     HINSTANCE istanza_;
     HWND proprietario_;
     HFONT carattere_;
     HWND hwnd_ = nullptr;
+    int dpi_ = 96;
     bool annullato_ = false;
     ULONGLONG ultimiMessaggi_ = 0;
 };

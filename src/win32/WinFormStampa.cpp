@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cwctype>
 #include <filesystem>
 #include <iterator>
 #include <utility>
@@ -83,6 +84,10 @@ AmbienteApplicazione ambienteWin() {
     if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &appData)))
         a.cartellaUtente = Utf16InUtf8(appData) + "\\Velmarin";
     CoTaskMemFree(appData);
+    PWSTR documenti = nullptr;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &documenti)))
+        a.cartellaDocumenti = Utf16InUtf8(documenti);
+    CoTaskMemFree(documenti);
     return a;
 }
 
@@ -153,8 +158,9 @@ HWND WinFormStampa::crea(const wchar_t* classe, const char* testo, DWORD stile,
 
 void WinFormStampa::creaControlli() {
     // Creation order is the tab order, and a screen reader names a box after the static text
-    // just before it: the description puts each label before its box. Labels take no focus.
-    constexpr DWORD etichetta = WS_VISIBLE | SS_LEFT | SS_NOPREFIX;
+    // just before it: the description puts each label before its box, where the dialog manager
+    // also sends the focus on the label's access key. Labels take no focus.
+    constexpr DWORD etichetta = WS_VISIBLE | SS_LEFT;
     constexpr DWORD casella = WS_VISIBLE | WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL;
     constexpr DWORD pulsante = WS_VISIBLE | WS_TABSTOP;
 
@@ -165,10 +171,10 @@ void WinFormStampa::creaControlli() {
         const RECT r = daTwips(c.sinistra, c.alto, c.larghezza, c.altezza, dpiX_, dpiY_);
         switch (c.tipo) {
         case TipoControllo::ElencoStampanti: {
-            // The printer box has no visible label: an invisible one names it for screen readers.
+            // The printer box has no visible label: an invisible one names it for screen readers
+            // (its key is the window's own: the dialog manager skips a hidden label).
             combo = r;
-            crea(L"STATIC", kNomeElencoStampanti, SS_LEFT | SS_NOPREFIX, 0, IdEtichettaStampante,
-                 r);
+            crea(L"STATIC", kEtichettaElencoStampanti, SS_LEFT, 0, IdEtichettaStampante, r);
             // Editable and unsorted: items stay in the order they are added.
             RECT conElenco = r;
             conElenco.bottom += kRigheElenco * (r.bottom - r.top);
@@ -221,8 +227,9 @@ void WinFormStampa::adattaAltezzaCombo(int altezza) {
 }
 
 void WinFormStampa::annotaNomeStampante() {
-    // Besides the invisible label, name the box and its edit field directly where the system
-    // offers annotations (it needs COM; without it the label alone names the box).
+    // Besides the invisible label, name the box and its edit field directly, and tell their key,
+    // where the system offers annotations (it needs COM; without it the label alone names the
+    // box).
     void* servizi = nullptr;
     if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
                                 IID_IAccPropServices, &servizi)))
@@ -231,10 +238,16 @@ void WinFormStampa::annotaNomeStampante() {
     HWND combo = controllo(IdComboStampanti);
     COMBOBOXINFO info{};
     info.cbSize = sizeof info;
-    for (HWND h : {combo, GetComboBoxInfo(combo, &info) ? info.hwndItem : HWND{}})
-        if (h)
-            annotazioni_->SetHwndPropStr(h, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
-                                         kNomeAccessibile, L"Stampante");
+    const std::wstring nome = Utf8InUtf16(kNomeElencoStampanti);
+    const std::wstring tasto = std::wstring(L"Alt+") +
+                               static_cast<wchar_t>(tastoAccesso(kEtichettaElencoStampanti));
+    for (HWND h : {combo, GetComboBoxInfo(combo, &info) ? info.hwndItem : HWND{}}) {
+        if (!h) continue;
+        annotazioni_->SetHwndPropStr(h, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
+                                     kNomeAccessibile, nome.c_str());
+        annotazioni_->SetHwndPropStr(h, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
+                                     kTastoAccessibile, tasto.c_str());
+    }
 }
 
 INT_PTR CALLBACK WinFormStampa::procedura(HWND hwnd, UINT messaggio, WPARAM w, LPARAM l) {
@@ -275,13 +288,13 @@ INT_PTR WinFormStampa::gestisci(UINT messaggio, WPARAM w, LPARAM l) {
         return TRUE;
     case WM_DESTROY:
         if (annotazioni_) {
-            MSAAPROPID nome = kNomeAccessibile;
+            MSAAPROPID annotate[] = {kNomeAccessibile, kTastoAccessibile};
             HWND combo = controllo(IdComboStampanti);
             COMBOBOXINFO info{};
             info.cbSize = sizeof info;
             for (HWND h : {combo, GetComboBoxInfo(combo, &info) ? info.hwndItem : HWND{}})
                 if (h) annotazioni_->ClearHwndProps(h, static_cast<DWORD>(OBJID_CLIENT),
-                                                    CHILDID_SELF, &nome, 1);
+                                                    CHILDID_SELF, annotate, 2);
             annotazioni_->Release();
             annotazioni_ = nullptr;
         }
@@ -322,9 +335,28 @@ bool WinFormStampa::premiPulsanteConFocus() {
     return false;
 }
 
+bool WinFormStampa::tastoDellaFinestra(const MSG& msg) {
+    if (!form_ || (msg.hwnd != hwnd_ && !IsChild(hwnd_, msg.hwnd))) return false;
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_F1) {
+        form_->MostraGuida();
+        return true;
+    }
+    // Alt and a letter arrive as WM_SYSCHAR, the message the dialog manager takes its access
+    // keys from; it would skip the printer box's hidden label.
+    if (msg.message == WM_SYSCHAR &&
+        std::towupper(static_cast<std::wint_t>(msg.wParam)) ==
+            static_cast<std::wint_t>(tastoAccesso(kEtichettaElencoStampanti))) {
+        SendMessageW(hwnd_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(controllo(IdComboStampanti)),
+                     TRUE);
+        return true;
+    }
+    return false;
+}
+
 void WinFormStampa::elabora(MSG& msg) {
     if (hwnd_ && msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN && premiPulsanteConFocus())
         return;
+    if (hwnd_ && tastoDellaFinestra(msg)) return;
     if (hwnd_ && IsDialogMessageW(hwnd_, &msg)) return;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);

@@ -22,9 +22,12 @@ class WinMessaggi;
 // do not carry it.
 inline constexpr GUID kNomeAccessibile = {0x608d3df8, 0x8128, 0x4aa7,
                                           {0xa4, 0x28, 0xf5, 0x5e, 0x49, 0x26, 0x72, 0x91}};
+// PROPID_ACC_KEYBOARDSHORTCUT, the annotation that tells a control's access key.
+inline constexpr GUID kTastoAccessibile = {0x7d9bceee, 0x7d1e, 0x4979,
+                                           {0x93, 0x82, 0x51, 0x80, 0xf4, 0x17, 0x2c, 0x34}};
 
 // The folder of the running executable (as the platform reports it: a drive's root keeps its
-// backslash) and the user's %APPDATA%\Velmarin, both UTF-8.
+// backslash), the user's %APPDATA%\Velmarin and the user's Documents, all UTF-8.
 AmbienteApplicazione ambienteWin();
 
 class WinFormStampa : public Finestra {
@@ -50,7 +53,7 @@ public:
     WinFormStampa& operator=(const WinFormStampa&) = delete;
     ~WinFormStampa() override;
 
-    // Binds the three buttons (and Enter and Esc) to the commands.
+    // Binds the three buttons (and Enter and Esc, and F1 to the help) to the commands.
     void collega(FormStampa& form);
     // Tests put a double in place of the real message boxes; nullptr restores them.
     void impostaMessaggi(Messaggi* messaggi);
@@ -63,7 +66,8 @@ public:
 
     // Shows the window in front; the first time, the printer box takes the focus.
     void visualizza(int comando = SW_SHOWNORMAL);
-    // One message through the dialog keyboard (Tab, Enter, Esc), or on to its window.
+    // One message through the dialog keyboard (Tab, Enter, Esc, the access keys; F1 and the
+    // printer box's key here), or on to its window.
     void elabora(MSG& msg);
     // Runs the messages until the window is unloaded; the exit code carried by WM_QUIT.
     int cicloMessaggi();
@@ -102,6 +106,7 @@ private:
     void annotaNomeStampante();
     void comando(int id);
     bool premiPulsanteConFocus();
+    bool tastoDellaFinestra(const MSG& msg);
     HWND casella(Controllo c) const;
 
     HINSTANCE istanza_;

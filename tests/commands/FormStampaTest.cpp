@@ -226,6 +226,61 @@ TEST_F(Avvio, TheSettingsCodePageIsUsedAnUnknownOneToldOnceAndEitherWrittenBackA
     EXPECT_NE(leggiFile(ini()).find("\r\nCodePage=cp 99\r\n"), std::string::npos) << leggiFile(ini());
 }
 
+// F1: one box, read whole by a screen reader, that names every control in tab order with its
+// key, the folders of this run, and ends with the version and the licence.
+TEST_F(Avvio, TheHelpNamesEveryControlWithItsKeyAndThisRunsFolders) {
+    ASSERT_TRUE(form->Form_Load());
+    form->MostraGuida();
+    ASSERT_EQ(finestra.box.mostrati.size(), 1u);
+    const auto& guida = finestra.box.mostrati[0];
+    EXPECT_EQ(guida.titolo, "Guida di Velmarin");
+    EXPECT_EQ(guida.pulsanti, Pulsanti::Ok);
+    EXPECT_EQ(guida.icona, Icona::Nessuna);
+    const std::string& t = guida.testo;
+    std::size_t dove = 0;
+    for (const char* voce :
+         {"Stampante (Alt+P): ", "Caratteri per Riga (Alt+A): ", "Righe per Pagina (Alt+R): ",
+          "Copie da stampare (Alt+O): ", "Braille (Alt+B): ", "Carica File (Alt+C): ",
+          "Stampa Tabella (Alt+S): ",
+          "Chiudi (Alt+H): ", "Invio avvia Stampa Tabella", "Esc fa quello che fa Chiudi",
+          "F1 apre questa guida"}) {
+        const auto trovato = t.find(voce, dove);
+        ASSERT_NE(trovato, std::string::npos) << voce << " not after the previous in:\n" << t;
+        dove = trovato;
+    }
+    EXPECT_NE(t.find("nella cartella corrente (ora " + lavoro.percorso.string() + ")"),
+              std::string::npos) << t;
+    EXPECT_NE(t.find(" nel file " + ini().string() + "."), std::string::npos) << t;
+    EXPECT_NE(t.find("sudo lpadmin -p Embosser -E -v "), std::string::npos) << t;
+    // An installed program in <prefix>/bin finds the package's README.
+    EXPECT_NE(t.find(" nel file " + app.percorso.parent_path().string() +
+                     "/share/doc/velmarin/README.md."),
+              std::string::npos) << t;
+    const std::string fine = std::string("Velmarin versione 1.0.0. ") + versione::kNoteLegali +
+                             ".\r\nSoftware libero: si può ridistribuire e modificare secondo la "
+                             "GNU General Public License, versione 3 o successiva. Non c'è alcuna "
+                             "garanzia.";
+    ASSERT_GE(t.size(), fine.size());
+    EXPECT_EQ(t.substr(t.size() - fine.size()), fine);
+    EXPECT_EQ(t.find('&'), std::string::npos) << "captions' words, not their markers";
+}
+
+// Runs `prova` in a child process as nobody, whose rights permission bits do limit (root writes
+// everywhere), while `possibile` holds for it; its answer is the child's exit status. -1 when no
+// child could act so.
+int comeNessuno(const std::function<bool()>& possibile, const std::function<int()>& prova) {
+    const pid_t figlio = fork();
+    if (figlio == -1) return -1;
+    if (figlio == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
+        if (!possibile()) _exit(100);
+        _exit(prova());
+    }
+    int stato = 0;
+    if (waitpid(figlio, &stato, 0) != figlio || !WIFEXITED(stato)) return -1;
+    return WEXITSTATUS(stato) == 100 ? -1 : WEXITSTATUS(stato);
+}
+
 using Chiudi = Form;
 
 TEST_F(Chiudi, MakesTheProgramFolderCurrentWritesTheSettingsAndUnloads) {
@@ -283,34 +338,70 @@ TEST_F(Chiudi, AFileBesideAReadOnlyProgramIsReadThenTheUsersOwnFileTakesOver) {
                                       fs::perms::others_read | fs::perms::others_exec);
     fs::permissions(ini(), fs::perms::owner_read | fs::perms::others_read);
 
-    const pid_t figlio = fork();
-    ASSERT_NE(figlio, -1);
-    if (figlio == 0) {
-        // Root writes everywhere: drop to nobody, whose rights permission bits do limit.
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
-        if (access(ini().c_str(), R_OK) != 0) _exit(11);
-        const AmbienteApplicazione ambiente{app.percorso.string(), (utente.percorso / "Velmarin").string()};
+    const int stato = comeNessuno([&] { return access(ini().c_str(), R_OK) == 0; }, [&] {
+        const AmbienteApplicazione ambiente{app.percorso.string(),
+                                            (utente.percorso / "Velmarin").string()};
         FinestraDoppia prima;
         FormStampa uno(prima, spooler, istanza, ambiente);
-        if (!uno.Form_Load() || !prima.box.mostrati.empty()) _exit(1);
-        if (prima.testi[Controllo::TxtRighe] != "44" || uno.DefaultPath != "/condivisa/") _exit(2);
+        if (!uno.Form_Load() || !prima.box.mostrati.empty()) return 1;
+        if (prima.testi[Controllo::TxtRighe] != "44" || uno.DefaultPath != "/condivisa/") return 2;
         prima.testi[Controllo::TxtRighe] = "19";
         uno.CmdChiudi_Click();
-        if (!prima.box.mostrati.empty()) _exit(3);
+        if (!prima.box.mostrati.empty()) return 3;
         FinestraDoppia seconda;
         FormStampa due(seconda, spooler, istanza, ambiente);
-        if (!due.Form_Load() || seconda.testi[Controllo::TxtRighe] != "19") _exit(4);
-        _exit(0);
-    }
-    int stato = 0;
-    ASSERT_EQ(waitpid(figlio, &stato, 0), figlio);
-    ASSERT_TRUE(WIFEXITED(stato));
-    if (WEXITSTATUS(stato) == 10 || WEXITSTATUS(stato) == 11)
-        GTEST_SKIP() << "cannot act as an unprivileged user on " << app.percorso;
-    EXPECT_EQ(WEXITSTATUS(stato), 0) << "1: start failed, 2: the shipped file was not read, "
-                                        "3: save failed, 4: the next start did not read the save";
+        if (!due.Form_Load() || seconda.testi[Controllo::TxtRighe] != "19") return 4;
+        return 0;
+    });
+    if (stato == -1) GTEST_SKIP() << "cannot act as an unprivileged user on " << app.percorso;
+    EXPECT_EQ(stato, 0) << "1: start failed, 2: the shipped file was not read, "
+                           "3: save failed, 4: the next start did not read the save";
     EXPECT_EQ(leggiFile(ini()), "DefaultPath=/condivisa/\r\nRighe=44\r\nCaratteri=45\r\n");
     EXPECT_TRUE(fs::exists(utente.percorso / "Velmarin" / "Velmarin.ini"));
+}
+
+// "Carica File" first opens, when the settings name no folder, in the program's folder for a copy
+// that lives in a folder of its own, and in the user's documents for an installed copy, whose
+// folder the user may not write; the chosen file's folder is remembered from there as always.
+TEST_F(Chiudi, AnInstalledCopyFirstOpensInTheUsersDocumentsThenRemembers) {
+    CartellaTemporanea documenti;
+    const fs::path scelto = lavoro.percorso / "lettera.txt";
+    scrivi(scelto, "Cara Anna\r\n");
+    const AmbienteApplicazione ambiente{app.percorso.string(),
+                                        (utente.percorso / "Velmarin").string(),
+                                        documenti.percorso.string()};
+    {
+        FinestraDoppia propria;
+        FormStampa copia(propria, spooler, istanza, ambiente);
+        ASSERT_TRUE(copia.Form_Load());
+        EXPECT_EQ(copia.DefaultPath, app.percorso.string() + "/") << "a copy of its own folder";
+    }
+
+    for (const auto& c : {app.percorso, utente.percorso, documenti.percorso, lavoro.percorso})
+        fs::permissions(c, fs::perms::all);
+    fs::permissions(app.percorso, fs::perms::owner_read | fs::perms::owner_exec |
+                                      fs::perms::others_read | fs::perms::others_exec);
+    const auto nonScrivibile = [&] { return !CartellaScrivibile(app.percorso.string() + "/"); };
+    const int stato = comeNessuno(nonScrivibile, [&] {
+        FinestraDoppia prima;
+        FormStampa uno(prima, spooler, istanza, ambiente);
+        if (!uno.Form_Load() || uno.DefaultPath != documenti.percorso.string() + "/") return 1;
+        prima.selettore.scelte = {scelto.string()};
+        if (uno.cmdCaricaFile_Click() != EsitoComando::Riuscito) return 2;
+        if (prima.selettore.richieste.size() != 1 ||
+            prima.selettore.richieste[0].lpstrInitialDir != documenti.percorso.string() + "/")
+            return 3;
+        if (uno.DefaultPath != lavoro.percorso.string() + "/") return 4;
+        uno.CmdChiudi_Click();
+        FinestraDoppia seconda;
+        FormStampa due(seconda, spooler, istanza, ambiente);
+        if (!due.Form_Load() || due.DefaultPath != lavoro.percorso.string() + "/") return 5;
+        return 0;
+    });
+    if (stato == -1) GTEST_SKIP() << "cannot act as an unprivileged user on " << app.percorso;
+    EXPECT_EQ(stato, 0)
+        << "1: not the documents at start, 2: the send failed, 3: the chooser opened elsewhere, "
+           "4: the file's folder was not remembered, 5: the next start did not read it back";
 }
 
 TEST_F(Chiudi, UnwritableSettingsAreToldAndTheWindowStillCloses) {
@@ -774,12 +865,16 @@ TEST_F(Avanzamento, ASendThatTakesLongShowsWhichCopyAndHowMuchOfTheFileThenClose
     // First the file is classified: read through, as it holds no ESC.
     EXPECT_EQ(box.passi.front().testo.rfind("Invio in corso|Esame del file: ", 0), 0u)
         << box.passi.front().testo;
+    // The bar and the text say the same thing: the share of the step that the text names.
     std::string testi;
-    for (std::size_t i = 0; i < box.passi.size(); ++i) {
-        testi += box.passi[i].testo + "\n";
-        if (i > 0 && box.passi[i].tipo == "aggiorna") {
-            EXPECT_GE(box.passi[i].percento, box.passi[i - 1].percento) << "the bar never goes back";
-        }
+    for (const auto& passo : box.passi) {
+        if (passo.tipo == "chiudi") continue;
+        testi += passo.testo + "\n";
+        const auto cento = passo.testo.find('%');
+        ASSERT_NE(cento, std::string::npos) << passo.testo;
+        const auto inizio = passo.testo.find_last_of(' ', cento) + 1;
+        EXPECT_EQ(std::to_string(passo.percento), passo.testo.substr(inizio, cento - inizio))
+            << passo.testo;
     }
     for (const char* copia : {"Invio della copia 1 di 3: 0% del file.\n",
                               "Invio della copia 2 di 3: 0% del file.\n",

@@ -73,6 +73,17 @@ IN_CODA = (r"^Il lavoro è in attesa nella coda della stampante Trattiene, che n
            r"ricevuto: la coda trattiene i lavori finché qualcuno non li rilascia\. E' stata "
            r"inviata alla stampante Trattiene la tabella di caratteri da 32 a 255 in 3 pagine con 3 "
            r"gruppi\. E' stata scritta la stessa tabella nel file Trattiene\.txt\.$")
+# The help box that F1 opens, read as one.
+GUIDA = [
+    r"^allerta Guida di Velmarin\.$",
+    r"^Velmarin stampa su un embosser braille\b.* Stampante \(Alt\+P\): .* Caratteri per Riga "
+    r"\(Alt\+A\): .* Righe per Pagina \(Alt\+R\): .* Copie da stampare \(Alt\+O\): .* Carica "
+    r"File \(Alt\+C\): .* Stampa Tabella \(Alt\+S\): .* Chiudi \(Alt\+H\): .* F1 apre questa "
+    r"guida\. .* Velmarin versione 1\.0\.0\. .* Non c'è alcuna garanzia\.$",
+    r"^OK pulsante\.$",
+]
+# Orca's Where Am I (desktop layout).
+DOVE = "KP_Enter"
 
 # Each step: what it shows, the keys pressed, and what must be heard after them, in this order
 # (other utterances may come between). Three queues: the embosser "Braille" first, the laser
@@ -121,6 +132,28 @@ PASSI = [
     ("OK: the summary opens with where the table waits, and why", ["Return"],
      [r"^allerta Riepilogo:$", IN_CODA, r"^OK pulsante\.$"]),
     ("OK: back in the printer box", ["Return"], [FINESTRA, STAMPANTE, r"^Trattiene\.$"]),
+    # Each control's access key: a box's key takes the focus there, a button's runs its command,
+    # and Orca's Where Am I (KP_Enter) tells the key, with Orca's own settings.
+    ("Shift+Tab: Chiudi", ["shift+Tab"], [r"^Chiudi pulsante\.$"]),
+    ("Where Am I tells its key", [DOVE], [r"^Chiudi pulsante\.$", r"^Alt\+H$"]),
+    ("Shift+Tab: Stampa Tabella", ["shift+Tab"], [r"^Stampa Tabella pulsante\.$"]),
+    ("Where Am I tells its key", [DOVE], [r"^Stampa Tabella pulsante\.$", r"^Alt\+S$"]),
+    ("Shift+Tab: Carica File", ["shift+Tab"], [r"^Carica File pulsante\.$"]),
+    ("Where Am I tells its key", [DOVE], [r"^Carica File pulsante\.$", r"^Alt\+C$"]),
+    ("Alt+A: the characters box", ["alt+a"], [r"^Caratteri per Riga testo\.$"]),
+    ("Where Am I tells its key", [DOVE], [r"^Caratteri per Riga testo\.$", r"^Alt\+A$"]),
+    ("Alt+R: the lines box", ["alt+r"], [r"^Righe per Pagina testo\.$"]),
+    ("Where Am I tells its key", [DOVE], [r"^Righe per Pagina testo\.$", r"^Alt\+R$"]),
+    ("Alt+O: the copies box", ["alt+o"], [r"^Copie da stampare testo\.$"]),
+    ("Where Am I tells its key", [DOVE], [r"^Copie da stampare testo\.$", r"^Alt\+O$"]),
+    ("Alt+P: the printer box, which has no label to hold the key", ["alt+p"], [STAMPANTE]),
+    ("Where Am I tells its key", [DOVE], [STAMPANTE, r"^Alt\+P$"]),
+    ("Alt+C: the file chooser", ["alt+c"], [r"^Carica File dialogo\b"]),
+    ("Esc closes it", ["Escape"], [FINESTRA, STAMPANTE]),
+    ("Alt+S: the table's confirmation", ["alt+s"], CONFERMA),
+    ("Esc: nothing printed", ["Escape"], [FINESTRA, STAMPANTE]),
+    ("F1: the help, whole, with the keys, the version and the licence", ["F1"], GUIDA),
+    ("OK: back in the window", ["Return"], [FINESTRA, STAMPANTE]),
 ]
 # Never heard: the main window as a dialog.
 MAI = [rf"^{CAPTION} dialogo\b"]
@@ -243,8 +276,11 @@ class Ascolto:
 
     def avvia_desktop(self):
         lettura, scrittura = os.pipe()
+        # Keys are held a moment (premi): with no autorepeat for a minute, a slow moment of the
+        # machine never types one twice.
         self.avvia("xvfb", ["Xvfb", "-displayfd", str(scrittura), "-nolisten", "tcp",
-                            "-screen", "0", "1024x768x24"], pass_fds=[scrittura])
+                            "-ardelay", "60000", "-screen", "0", "1024x768x24"],
+                   pass_fds=[scrittura])
         os.close(scrittura)
         with os.fdopen(lettura) as f:
             schermo = f.readline().strip()
@@ -328,12 +364,21 @@ class Ascolto:
         self.parlato = [r.strip() for r in righe[:-1]]
         return self.parlato
 
+    def premi(self, tasto):
+        # Held a moment, as a hand holds a key. Qt's bridge keeps each key event until the screen
+        # reader has seen it; a release that reaches it while the box that its press closes still
+        # stands is leaked once that box is gone (Qt 6.4), as the sanitizers' run reports.
+        for azione in ("keydown", "keyup"):
+            r = self.comando(["xdotool", azione, tasto])
+            if r.returncode != 0:
+                raise Fallito(f"xdotool {azione} {tasto}: {r.stderr}")
+            if azione == "keydown":
+                time.sleep(0.3)
+
     def passo(self, nome, tasti, attesi):
         inizio = len(self.leggi())
         for t in tasti:
-            r = self.comando(["xdotool", "key", "--delay", "60", t])
-            if r.returncode != 0:
-                raise Fallito(f"xdotool key {t}: {r.stderr}")
+            self.premi(t)
             time.sleep(0.15)
 
         def sentiti():
@@ -374,7 +419,7 @@ class Ascolto:
 
         # Esc in the window closes the program, settings written.
         inizio = len(self.leggi())
-        self.comando(["xdotool", "key", "Escape"])
+        self.premi("Escape")
         try:
             codice = velmarin.wait(timeout=max(1, min(20, self.fine - time.monotonic())))
         except subprocess.TimeoutExpired:

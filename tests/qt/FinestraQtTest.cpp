@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "FinestraDoppia.h"
+#include "AvvioQt.h"
 #include "FormStampa.h"
 #include "GuidaModale.h"
 #include "QtFormStampa.h"
@@ -98,17 +100,17 @@ TEST_F(FinestraQt, ControlsStandAtTheirTwipsPlacesWithTheirTexts) {
         const char* testo;
     } attesi[] = {
         {"ComboStampanti", 567, 567, 2835, 315, "Embosser"},
-        {"LblCaratteri", 283, 1701, 1417, 495, "Caratteri per Riga"},
+        {"LblCaratteri", 283, 1701, 1417, 495, "C&aratteri per Riga"},
         {"TxtCaratteri", 1814, 1701, 567, 495, "29"},
-        {"LblRighe", 2551, 1701, 1417, 495, "Righe per Pagina"},
+        {"LblRighe", 2551, 1701, 1417, 495, "&Righe per Pagina"},
         {"TxtRighe", 4082, 1701, 567, 495, "27"},
-        {"lblCopie", 283, 2268, 1417, 495, "Copie da stampare"},
+        {"lblCopie", 283, 2268, 1417, 495, "C&opie da stampare"},
         {"txtCopie", 1814, 2268, 567, 495, "1"},
         {"LblBraille", 2551, 2268, 851, 495, "&Braille"},
         {"ComboBraille", 3402, 2268, 2551, 315, "Nessuna traduzione"},
-        {"cmdCaricaFile", 283, 3402, 1701, 495, "Carica File"},
-        {"CmdStampa", 2268, 3402, 1701, 495, "Stampa Tabella"},
-        {"CmdChiudi", 4252, 3402, 1701, 495, "Chiudi"},
+        {"cmdCaricaFile", 283, 3402, 1701, 495, "&Carica File"},
+        {"CmdStampa", 2268, 3402, 1701, 495, "&Stampa Tabella"},
+        {"CmdChiudi", 4252, 3402, 1701, 495, "C&hiudi"},
     };
     const double px = finestra->logicalDpiX() / 1440.0, py = finestra->logicalDpiY() / 1440.0;
     EXPECT_NEAR(finestra->width(), 6240 * px, 1.0);
@@ -217,6 +219,102 @@ TEST_F(FinestraQt, TheBrailleListIsNotEditableAndStartsOnNoTranslation) {
     // The open list is wide enough for the longest name.
     EXPECT_GE(combo->view()->minimumWidth(),
               combo->fontMetrics().horizontalAdvance("Italiano informatico, 8 punti"));
+}
+
+// The key a screen reader is told, as Qt's bridge to it hands the key over: the first action's
+// key, else the control's accelerator text.
+std::string tastoLetto(QObject* o) {
+    QAccessibleInterface* i = QAccessible::queryAccessibleInterface(o);
+    if (!i) return "<none>";
+    if (QAccessibleActionInterface* a = i->actionInterface(); a && !a->actionNames().isEmpty())
+        if (const QStringList tasti = a->keyBindingsForAction(a->actionNames().first());
+            !tasti.isEmpty())
+            return tasti.join(';').toStdString();
+    return i->text(QAccessible::Accelerator).toStdString();
+}
+
+TEST_F(FinestraQt, EveryAccessKeyReachesItsControlAndScreenReadersAreToldIt) {
+    struct Caso {
+        Qt::Key tasto;
+        const char* controllo;
+        const char* nome;  // the caption's words, as a screen reader names the control
+    } caselle[] = {
+        {Qt::Key_A, "TxtCaratteri", "Caratteri per Riga"},
+        {Qt::Key_R, "TxtRighe", "Righe per Pagina"},
+        {Qt::Key_O, "txtCopie", "Copie da stampare"},
+        {Qt::Key_P, "ComboStampanti", "Stampante"},  // a hidden label: a shortcut of its own
+    };
+    controllo<QPushButton>("CmdChiudi")->setFocus();
+    for (const auto& k : caselle) {
+        QTest::keyClick(focus(), k.tasto, Qt::AltModifier);
+        EXPECT_EQ(nomeFocus(), k.controllo);
+        QWidget* w = controllo<QWidget>(k.controllo);
+        const std::string atteso = std::string("Alt+") + static_cast<char>(k.tasto);
+        EXPECT_EQ(tastoLetto(w), atteso) << k.controllo;
+        QWidget* nominato = w;
+        if (auto* c = qobject_cast<QComboBox*>(w)) nominato = c->lineEdit();
+        QAccessibleInterface* letto = QAccessible::queryAccessibleInterface(nominato);
+        EXPECT_EQ(letto->text(QAccessible::Name).toStdString(), k.nome);
+    }
+    // The printer box stays what Qt makes of an editable combo box for screen readers.
+    QAccessibleInterface* combo =
+        QAccessible::queryAccessibleInterface(controllo<QComboBox>("ComboStampanti"));
+    EXPECT_EQ(combo->role(), QAccessible::ComboBox);
+    EXPECT_EQ(combo->text(QAccessible::Value), "Embosser");
+    EXPECT_TRUE(combo->state().expandable);
+    ASSERT_EQ(combo->childCount(), 2);
+    EXPECT_EQ(combo->focusChild()->object(), controllo<QComboBox>("ComboStampanti")->lineEdit());
+    // The list of braille tables is told its label's key too.
+    QTest::keyClick(focus(), Qt::Key_B, Qt::AltModifier);
+    EXPECT_EQ(nomeFocus(), "ComboBraille");
+    EXPECT_EQ(tastoLetto(controllo<QComboBox>("ComboBraille")), "Alt+B");
+
+    struct Pulsante {
+        Qt::Key tasto;
+        const char* controllo;
+        const char* nome;
+    } pulsanti[] = {{Qt::Key_C, "cmdCaricaFile", "Carica File"},
+                    {Qt::Key_S, "CmdStampa", "Stampa Tabella"},
+                    {Qt::Key_H, "CmdChiudi", "Chiudi"}};
+    for (const auto& p : pulsanti) {
+        QObject* b = controllo<QPushButton>(p.controllo);
+        EXPECT_EQ(tastoLetto(b), std::string("Alt+") + static_cast<char>(p.tasto)) << p.controllo;
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(b)->text(QAccessible::Name).toStdString(),
+                  p.nome);
+    }
+    // Each button's key runs its command (a button pressed by its key clicks a moment later).
+    auto attendiBox = [&](std::size_t n) {
+        for (int i = 0; i < 100 && box.mostrati.size() < n; ++i) QTest::qWait(10);
+    };
+    controllo<QLineEdit>("txtCopie")->setText("0");
+    QTest::keyClick(focus(), Qt::Key_C, Qt::AltModifier);
+    attendiBox(1);
+    box.risposte = {false};
+    QTest::keyClick(focus(), Qt::Key_S, Qt::AltModifier);
+    attendiBox(2);
+    ASSERT_EQ(box.mostrati.size(), 2u);
+    EXPECT_EQ(box.mostrati[0].testo, "Il numero di copie deve essere superiore a 0.");
+    EXPECT_EQ(box.mostrati[1].testo, kConferma);
+    QSignalSpy scaricata(finestra.get(), &QtFormStampa::scaricata);
+    QTest::keyClick(focus(), Qt::Key_H, Qt::AltModifier);
+    if (scaricata.count() == 0) scaricata.wait(1000);
+    EXPECT_EQ(scaricata.count(), 1);
+    EXPECT_TRUE(fs::exists(ini())) << "as Chiudi: the settings written";
+}
+
+TEST_F(FinestraQt, F1OpensTheHelpBox) {
+    for (const char* dove : {"ComboStampanti", "txtCopie", "CmdChiudi"}) {
+        box.mostrati.clear();
+        QWidget* w = controllo<QWidget>(dove);
+        if (auto* c = qobject_cast<QComboBox*>(w)) w = c->lineEdit();
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key_F1);
+        ASSERT_EQ(box.mostrati.size(), 1u) << dove;
+        EXPECT_EQ(box.mostrati[0].titolo, "Guida di Velmarin");
+        EXPECT_EQ(box.mostrati[0].pulsanti, Pulsanti::Ok);
+        EXPECT_NE(box.mostrati[0].testo.find("Stampante (Alt+P): "), std::string::npos);
+    }
+    EXPECT_TRUE(finestra->isVisible());
 }
 
 TEST_F(FinestraQt, TheWindowIsAnnouncedAsTheApplicationsWindowNotAsADialog) {
@@ -432,6 +530,27 @@ TEST_F(FinestraQt, TheProgressBoxIsModalReadAloudAndEscInItStopsTheSend) {
     EXPECT_LT(spooler.lavori.size(), 30000u);
     for (const auto& job : spooler.lavori) EXPECT_TRUE(job.terminato || job.annullato);
     escChiudeEntroDueSecondi();
+}
+
+// Where "Carica File" first opens for an installed copy: XDG's DOCUMENTS folder when it is there,
+// else the home folder.
+TEST(AmbienteQt, TheDocumentsFolderIsXdgsWhenItIsThereElseTheHomeFolder) {
+    QTemporaryDir casa;
+    const QByteArray home = qgetenv("HOME"), config = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", casa.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (casa.path() + "/.config").toUtf8());
+    const std::string radice = casa.path().toStdString();
+    fs::create_directories(radice + "/.config");
+    EXPECT_EQ(cartellaDocumenti(), radice) << "no XDG folders at all";
+    std::ofstream(radice + "/.config/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Documenti\"\n";
+    EXPECT_EQ(cartellaDocumenti(), radice) << "named, but not there";
+    fs::create_directory(radice + "/Documenti");
+    EXPECT_EQ(cartellaDocumenti(), radice + "/Documenti");
+    qputenv("HOME", home);
+    if (config.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", config);
 }
 
 }  // namespace

@@ -65,5 +65,52 @@ TEST_F(QtAvanzamentoTest, EscTheButtonAndTheCloseBoxAllMeanAnnulla) {
     }
 }
 
+// Whatever the text, it is shown whole: the box grows to its lines, and shrinks back.
+TEST_F(QtAvanzamentoTest, TheBoxFitsItsWholeTextWheneverItChanges) {
+    const std::string testi[] = {
+        "Invio della copia 1 di 2: 0% del file.",
+        "In attesa che la stampante Laser confermi di aver ricevuto il lavoro. Annulla smette di "
+        "attendere: il lavoro resta in coda.",
+        // A long name has no space to wrap at: the box widens to it.
+        "In attesa che la stampante Embosser_Index_Everest_D_V5_Biblioteca_Centrale_Piano_2 "
+        "confermi di aver ricevuto i lavori. Annulla smette di attendere: i lavori restano in "
+        "coda. Il riepilogo dirà quali lavori sono ancora in attesa e perché, stampante per "
+        "stampante, quando l'attesa sarà finita.",
+        "Invio della copia 2 di 2: 50% del file.",
+    };
+    avanzamento.apri("Invio in corso", testi[0], 0);
+    int altezzaBreve = 0;
+    for (const std::string& t : testi) {
+        avanzamento.aggiorna(t, 10);
+        QTest::qWait(30);
+        auto* l = box()->findChild<QLabel*>("TestoAvanzamento");
+        const QRect dentro = l->contentsRect();
+        const QRect serve = l->fontMetrics().boundingRect(
+            QRect(0, 0, dentro.width(), 1 << 20), Qt::TextWordWrap, QString::fromStdString(t));
+        EXPECT_GE(dentro.height(), serve.height()) << t;
+        EXPECT_LE(serve.width(), dentro.width()) << t;
+        // The bar and the button below the text, inside the box.
+        const QRect barra = this->barra()->geometry();
+        const QRect annulla = box()->findChild<QPushButton*>("Annulla")->geometry();
+        EXPECT_LE(l->geometry().bottom(), barra.top()) << t;
+        EXPECT_LE(barra.bottom(), annulla.top()) << t;
+        EXPECT_TRUE(box()->rect().contains(annulla)) << t;
+        if (altezzaBreve == 0) altezzaBreve = box()->height();
+    }
+    EXPECT_EQ(box()->height(), altezzaBreve) << "one line again, as high as at first";
+    avanzamento.chiudi();
+}
+
+// The bar's value is the one given with the text, whatever came before.
+TEST_F(QtAvanzamentoTest, TheBarShowsTheValueGivenWithTheText) {
+    avanzamento.apri("Invio in corso", "Invio della copia 1 di 3: 80% del file.", 80);
+    EXPECT_EQ(barra()->value(), 80);
+    avanzamento.aggiorna("Invio della copia 2 di 3: 0% del file.", 0);
+    EXPECT_EQ(barra()->value(), 0);
+    avanzamento.aggiorna("Invio della copia 2 di 3: 140% del file.", 140);
+    EXPECT_EQ(barra()->value(), 100);
+    avanzamento.chiudi();
+}
+
 }  // namespace
 }  // namespace velmarin

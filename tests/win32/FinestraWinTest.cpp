@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <oleacc.h>
+#include <commctrl.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -40,7 +42,7 @@ std::string testoDi(HWND h) {
 // and role of its client object, as oleacc's standard proxies give them.
 struct Accessibile {
     bool trovato = false;
-    std::string nome, valore;
+    std::string nome, valore, tasto;
     long ruolo = 0;
 };
 
@@ -65,11 +67,18 @@ Accessibile accessibile(HWND h) {
     if (i->get_accName(se, &b) == S_OK) a.nome = daBstr(b);
     b = nullptr;
     if (i->get_accValue(se, &b) == S_OK) a.valore = daBstr(b);
+    b = nullptr;
+    if (i->get_accKeyboardShortcut(se, &b) == S_OK) a.tasto = daBstr(b);
     VARIANT ruolo;
     VariantInit(&ruolo);
     if (i->get_accRole(se, &ruolo) == S_OK && ruolo.vt == VT_I4) a.ruolo = ruolo.lVal;
     i->Release();
     return a;
+}
+
+std::string maiuscolo(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
 }
 
 // The Wine version when the tests run under Wine, else empty.
@@ -173,6 +182,17 @@ struct FinestraWin : ::testing::Test {
         PostMessageW(focus, WM_KEYUP, vk, 1 | (scan << 16) | 0xC0000000u);
         pompa();
     }
+    // Alt and a letter as the keyboard delivers them to the control with the focus.
+    void alt(char lettera) {
+        HWND focus = GetFocus();
+        ASSERT_NE(focus, nullptr);
+        const UINT scan = MapVirtualKeyW(static_cast<UINT>(lettera), MAPVK_VK_TO_VSC);
+        constexpr LPARAM conAlt = 1 << 29;
+        PostMessageW(focus, WM_SYSKEYDOWN, static_cast<WPARAM>(lettera), 1 | (scan << 16) | conAlt);
+        PostMessageW(focus, WM_SYSKEYUP, static_cast<WPARAM>(lettera),
+                     1 | (scan << 16) | conAlt | 0xC0000000u);
+        pompa();
+    }
     HWND c(Id id) { return GetDlgItem(hwnd, id); }
     // The control that has the focus, counting the combo box's edit field as the combo box.
     int idFocus() {
@@ -196,15 +216,15 @@ TEST_F(FinestraWin, ControlsStandAtTheirTwipsPlacesWithTheirTexts) {
         const char* testo;
     } attesi[] = {
         {Id::IdComboStampanti, 567, 567, 2835, 315, "Embosser"},
-        {Id::IdLblCaratteri, 283, 1701, 1417, 495, "Caratteri per Riga"},
+        {Id::IdLblCaratteri, 283, 1701, 1417, 495, "C&aratteri per Riga"},
         {Id::IdTxtCaratteri, 1814, 1701, 567, 495, "29"},
-        {Id::IdLblRighe, 2551, 1701, 1417, 495, "Righe per Pagina"},
+        {Id::IdLblRighe, 2551, 1701, 1417, 495, "&Righe per Pagina"},
         {Id::IdTxtRighe, 4082, 1701, 567, 495, "27"},
-        {Id::IdlblCopie, 283, 2268, 1417, 495, "Copie da stampare"},
+        {Id::IdlblCopie, 283, 2268, 1417, 495, "C&opie da stampare"},
         {Id::IdtxtCopie, 1814, 2268, 567, 495, "1"},
-        {Id::IdcmdCaricaFile, 283, 3402, 1701, 495, "Carica File"},
-        {Id::IdCmdStampa, 2268, 3402, 1701, 495, "Stampa Tabella"},
-        {Id::IdCmdChiudi, 4252, 3402, 1701, 495, "Chiudi"},
+        {Id::IdcmdCaricaFile, 283, 3402, 1701, 495, "&Carica File"},
+        {Id::IdCmdStampa, 2268, 3402, 1701, 495, "&Stampa Tabella"},
+        {Id::IdCmdChiudi, 4252, 3402, 1701, 495, "C&hiudi"},
     };
     RECT cliente{};
     GetClientRect(hwnd, &cliente);
@@ -261,10 +281,10 @@ TEST_F(FinestraWin, ScreenReadersFindEachBoxsLabelJustBeforeIt) {
         const char* nome;
         bool visibile;
     } coppie[] = {
-        {Id::IdComboStampanti, "Stampante", false},
-        {Id::IdTxtCaratteri, "Caratteri per Riga", true},
-        {Id::IdTxtRighe, "Righe per Pagina", true},
-        {Id::IdtxtCopie, "Copie da stampare", true},
+        {Id::IdComboStampanti, "Stam&pante", false},
+        {Id::IdTxtCaratteri, "C&aratteri per Riga", true},
+        {Id::IdTxtRighe, "&Righe per Pagina", true},
+        {Id::IdtxtCopie, "C&opie da stampare", true},
     };
     for (const auto& k : coppie) {
         HWND prima = GetWindow(c(k.box), GW_HWNDPREV);
@@ -341,6 +361,65 @@ TEST_F(FinestraWinCom, ScreenReadersHearThePrinterBoxAsStampanteWithItsPrinter) 
     EXPECT_EQ(combo.nome, "Stampante");
     EXPECT_EQ(combo.valore, "Embosser");
     EXPECT_EQ(combo.ruolo, ROLE_SYSTEM_COMBOBOX);
+}
+
+TEST_F(FinestraWinCom, EveryAccessKeyReachesItsControlAndScreenReadersAreToldIt) {
+    struct Caso {
+        char tasto;
+        Id controllo;
+        const char* nome;  // the caption's words, as a screen reader names the control
+    } caselle[] = {
+        {'A', Id::IdTxtCaratteri, "Caratteri per Riga"},
+        {'R', Id::IdTxtRighe, "Righe per Pagina"},
+        {'O', Id::IdtxtCopie, "Copie da stampare"},
+        {'P', Id::IdComboStampanti, "Stampante"},  // a hidden label: a key of the window's own
+    };
+    focusSu(Id::IdCmdChiudi);
+    for (const auto& k : caselle) {
+        alt(k.tasto);
+        EXPECT_EQ(idFocus(), k.controllo) << "Alt+" << k.tasto;
+        if (k.controllo != Id::IdComboStampanti) {
+            const Accessibile letto = accessibile(c(k.controllo));
+            EXPECT_EQ(letto.nome, k.nome);
+            // Active Accessibility gives a box the key of the label before it, in the letter's
+            // case in the caption.
+            EXPECT_EQ(maiuscolo(letto.tasto), std::string("ALT+") + k.tasto) << k.nome;
+        }
+    }
+    // The printer box's key is annotated on the box and its edit field, where the system offers
+    // annotations.
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(GetComboBoxInfo(c(Id::IdComboStampanti), &info));
+    const Accessibile campo = accessibile(info.hwndItem);
+    if (!(campo.tasto.empty() && !versioneWine().empty())) {
+        EXPECT_EQ(campo.tasto, "Alt+P");
+    }
+
+    struct Pulsante {
+        char tasto;
+        Id controllo;
+        const char* nome;
+    } pulsanti[] = {{'C', Id::IdcmdCaricaFile, "Carica File"},
+                    {'S', Id::IdCmdStampa, "Stampa Tabella"},
+                    {'H', Id::IdCmdChiudi, "Chiudi"}};
+    for (const auto& p : pulsanti) {
+        const Accessibile letto = accessibile(c(p.controllo));
+        EXPECT_EQ(letto.nome, p.nome);
+        EXPECT_EQ(maiuscolo(letto.tasto), std::string("ALT+") + p.tasto) << p.nome;
+    }
+    // Each button's key runs its command.
+    finestra->impostaTesto(Controllo::txtCopie, "0");
+    alt('C');
+    box.risposte = {false};
+    alt('S');
+    ASSERT_EQ(box.mostrati.size(), 2u);
+    EXPECT_EQ(box.mostrati[0].testo, "Il numero di copie deve essere superiore a 0.");
+    EXPECT_EQ(box.mostrati[1].testo, kConferma);
+    EXPECT_TRUE(spooler.chiamate.empty());
+    alt('H');
+    EXPECT_TRUE(finestra->scaricata()) << "as Chiudi";
+    EXPECT_TRUE(fs::exists(ini())) << "as Chiudi: the settings written";
 }
 
 TEST_F(FinestraWin, ArrowKeysMoveFromThePrinterShown) {
@@ -548,6 +627,42 @@ TEST_F(FinestraWin, TheRealBoxIsHeardWholeByScreenReaders) {
     EXPECT_EQ(f.size(), 4u) << "icon, text, OK and Cancel";
 }
 
+TEST_F(FinestraWin, F1OpensTheHelpBoxFromAnyControl) {
+    for (Id dove : {Id::IdComboStampanti, Id::IdtxtCopie, Id::IdCmdChiudi}) {
+        box.mostrati.clear();
+        focusSu(dove);
+        tasto(VK_F1);
+        ASSERT_EQ(box.mostrati.size(), 1u) << dove;
+        EXPECT_EQ(box.mostrati[0].titolo, "Guida di Velmarin");
+        EXPECT_EQ(box.mostrati[0].pulsanti, Pulsanti::Ok);
+        EXPECT_NE(box.mostrati[0].testo.find("Stampante (Alt+P): "), std::string::npos);
+        EXPECT_EQ(box.mostrati[0].testo.find("Braille (Alt+B)"), std::string::npos)
+            << "this window has no braille translation";
+        EXPECT_NE(box.mostrati[0].testo.find("\"Generic / Text Only\""), std::string::npos);
+        EXPECT_NE(box.mostrati[0].testo.find(" nel file " + Utf16InUtf8(app.native()) +
+                                             "\\README.txt."),
+                  std::string::npos)
+            << box.mostrati[0].testo;
+    }
+    // The real box holds the whole text, which a screen reader reads as one.
+    const std::string guida = box.mostrati[0].testo;
+    finestra->impostaMessaggi(nullptr);
+    Risposta r;
+    std::thread utente(rispondi, L"Guida di Velmarin", IDOK, std::ref(r));
+    tasto(VK_F1);
+    utente.join();
+    ASSERT_TRUE(r.trovata);
+    EXPECT_EQ(r.proprietario, hwnd);
+    EXPECT_EQ(r.testo, guida);
+    // Wine's oleacc hands out at most 1023 characters of a control's text.
+    std::wstring letto = Utf8InUtf16(guida);
+    if (!versioneWine().empty()) letto.resize(std::min<std::size_t>(letto.size(), 1023));
+    EXPECT_NE(std::find(r.nomiFigli.begin(), r.nomiFigli.end(), Utf16InUtf8(letto)),
+              r.nomiFigli.end());
+    EXPECT_FALSE(r.annulla) << "OK alone";
+    EXPECT_FALSE(finestra->scaricata());
+}
+
 // The progress box, looked at and answered with Esc from another thread, as a user would.
 struct VistaAvanzamento {
     std::atomic<bool> trovata{false};
@@ -614,7 +729,71 @@ TEST_F(FinestraWin, TheProgressBoxDisablesTheWindowAndEscInItStopsTheSend) {
     EXPECT_TRUE(finestra->scaricata());
 }
 
-TEST(AmbienteWin, TheAppFolderHoldsTheExecutableAndSettingsGoUnderAppData) {
+// Whatever the text, the box shows it whole: it grows to its lines, and shrinks back; and the bar
+// holds the value given with the text.
+TEST_F(FinestraWin, TheProgressBoxFitsItsWholeTextWheneverItChanges) {
+    auto carattere = reinterpret_cast<HFONT>(SendMessageW(c(Id::IdTxtRighe), WM_GETFONT, 0, 0));
+    WinAvanzamento avanzamento(GetModuleHandleW(nullptr), hwnd, carattere);
+    const std::pair<std::string, int> passi[] = {
+        {"Invio della copia 1 di 2: 0% del file.", 0},
+        {"In attesa che la stampante Laser confermi di aver ricevuto il lavoro. Annulla smette di "
+         "attendere: il lavoro resta in coda.", -1},
+        // A long name has no space to wrap at: the box widens to it.
+        {"In attesa che la stampante Embosser_Index_Everest_D_V5_Biblioteca_Centrale_Piano_2 "
+         "confermi di aver ricevuto i lavori. Annulla smette di attendere: i lavori restano in "
+         "coda. Il riepilogo dirà quali lavori sono ancora in attesa e perché, stampante per "
+         "stampante, quando l'attesa sarà finita.", -1},
+        {"Invio della copia 2 di 2: 40% del file.", 40},
+    };
+    avanzamento.apri("Invio in corso", passi[0].first, passi[0].second);
+    HWND box = avanzamento.hwnd();
+    ASSERT_NE(box, nullptr);
+    auto rettangolo = [&](int id) {
+        RECT r{};
+        GetWindowRect(GetDlgItem(box, id), &r);
+        MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    };
+    LONG altezzaBreve = 0;
+    for (const auto& [testo, percento] : passi) {
+        avanzamento.aggiorna(testo, percento);
+        pompa();
+        HWND etichetta = GetDlgItem(box, WinAvanzamento::IdTesto);
+        EXPECT_EQ(testoDi(etichetta), testo);
+        RECT dentro{};
+        GetClientRect(etichetta, &dentro);
+        RECT serve{0, 0, dentro.right, 0};
+        HDC dc = GetDC(etichetta);
+        HGDIOBJ prima = SelectObject(dc, carattere);
+        const std::wstring largo = Utf8InUtf16(testo);
+        DrawTextW(dc, largo.c_str(), -1, &serve, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+        SelectObject(dc, prima);
+        ReleaseDC(etichetta, dc);
+        EXPECT_GE(dentro.bottom, serve.bottom) << testo;
+        EXPECT_LE(serve.right, dentro.right) << testo;
+        const RECT testoR = rettangolo(WinAvanzamento::IdTesto);
+        const RECT barra = rettangolo(WinAvanzamento::IdBarra);
+        const RECT annulla = rettangolo(WinAvanzamento::IdAnnulla);
+        RECT cliente{};
+        GetClientRect(box, &cliente);
+        EXPECT_LE(testoR.bottom, barra.top) << testo;
+        EXPECT_LE(barra.bottom, annulla.top) << testo;
+        EXPECT_LE(annulla.bottom, cliente.bottom) << testo;
+        EXPECT_LE(annulla.right, cliente.right) << testo;
+        if (percento >= 0) {
+            EXPECT_EQ(SendMessageW(GetDlgItem(box, WinAvanzamento::IdBarra), PBM_GETPOS, 0, 0),
+                      percento) << testo;
+        }
+        if (altezzaBreve == 0) altezzaBreve = cliente.bottom;
+    }
+    RECT cliente{};
+    GetClientRect(box, &cliente);
+    EXPECT_EQ(cliente.bottom, altezzaBreve) << "one line again, as high as at first";
+    avanzamento.chiudi();
+    EXPECT_TRUE(IsWindowEnabled(hwnd));
+}
+
+TEST(AmbienteWin, TheAppFolderHoldsTheExecutableSettingsGoUnderAppDataAndDocumentsAreThere) {
     const AmbienteApplicazione a = ambienteWin();
     const fs::path cartella(Utf8InUtf16(a.cartellaApplicazione));
     EXPECT_TRUE(fs::exists(cartella / "test_finestra_win.exe")) << a.cartellaApplicazione;
@@ -622,6 +801,9 @@ TEST(AmbienteWin, TheAppFolderHoldsTheExecutableAndSettingsGoUnderAppData) {
     const fs::path utente(Utf8InUtf16(a.cartellaUtente));
     EXPECT_EQ(utente.filename(), "Velmarin");
     EXPECT_TRUE(fs::is_directory(utente.parent_path())) << a.cartellaUtente;
+    // Where "Carica File" first opens for an installed copy.
+    EXPECT_TRUE(fs::is_directory(fs::path(Utf8InUtf16(a.cartellaDocumenti))))
+        << a.cartellaDocumenti;
 }
 
 }  // namespace
