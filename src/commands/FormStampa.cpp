@@ -521,6 +521,19 @@ std::unique_ptr<TraduzioneBraille> FormStampa::preparaTraduzione(const TabellaBr
 
 EsitoComando FormStampa::caricaFile(const std::string* scelto) {
     constexpr auto rifiuto = EsitoComando::Rifiutato;
+    // A chooser may leave its folder current (Windows' does): the command ends in the folder it
+    // began in, where the table's copy is written. The program's folder would be /usr/bin or
+    // Program Files for an installed copy, where no copy can be written.
+    struct CartellaRipristinata {
+        Finestra& finestra;
+        const std::string cartella;
+        ~CartellaRipristinata() {
+            if (!cartella.empty()) finestra.impostaCartellaCorrente(cartella);
+        }
+    } ripristino{finestra_, [&] {
+        const std::string corrente = finestra_.cartellaCorrente();
+        return corrente.empty() ? ambiente_.cartellaApplicazione : corrente;
+    }()};
     lavoro_.DimenticaLavori();
     const double copie = leggiCopie(finestra_.testo(Controllo::txtCopie));
     if (!(copie > 0)) {
@@ -652,8 +665,6 @@ EsitoComando FormStampa::caricaFile(const std::string* scelto) {
     if (traduzione && ultimaInviata)
         if (const std::string tralasciati = traduzione->tralasciati(); !tralasciati.empty())
             avvisa(tralasciati);
-
-    finestra_.impostaCartellaCorrente(ambiente_.cartellaApplicazione);
     return esitoComando;
 }
 

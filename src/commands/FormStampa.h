@@ -52,9 +52,10 @@ public:
     // opened be chosen. A relative path is taken from the current directory.
     EsitoComando CaricaFileScelto(const std::string& percorso);
     // The files given at start, each in turn as CaricaFileScelto sends it; the first failure
-    // tells how it ended, and with none, a file still waiting in the queue. Relative paths are all made whole first: each send ends in the
-    // program's folder. `primaDi(i, n, percorso)`, when given, is told of each file first, and
-    // stops the sending by answering false.
+    // tells how it ended, and with none, a file still waiting in the queue. Relative paths are
+    // all made whole first, against the folder current when the sending begins.
+    // `primaDi(i, n, percorso)`, when given, is told of each file first, and stops the sending
+    // by answering false.
     using AvvisoFile = std::function<bool(std::size_t, std::size_t, const std::string&)>;
     EsitoComando CaricaFileDati(const std::vector<std::string>& file,
                                 const AvvisoFile& primaDi = nullptr);

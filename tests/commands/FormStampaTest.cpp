@@ -615,7 +615,7 @@ TEST_F(CaricaFile, AsksInTheRememberedFolderAndAStopLeavesEverythingAsItWas) {
     EXPECT_TRUE(spooler.chiamate.empty());
 }
 
-TEST_F(CaricaFile, SendsEachCopyAsAJobRemembersTheFolderAndRestoresTheProgramFolder) {
+TEST_F(CaricaFile, SendsEachCopyAsAJobRemembersTheFolderAndEndsInTheFolderItBeganIn) {
     ASSERT_TRUE(form->Form_Load());
     fs::create_directory(lavoro.percorso / "doc");
     const auto file = lavoro.percorso / "doc" / "testo.txt";
@@ -623,6 +623,7 @@ TEST_F(CaricaFile, SendsEachCopyAsAJobRemembersTheFolderAndRestoresTheProgramFol
     finestra.testi[Controllo::ComboStampanti] = "Zeta";
     finestra.testi[Controllo::txtCopie] = " 2.7 ";
     finestra.selettore.scelte = {file.string()};
+    finestra.selettore.cambiaCartella = true;
     form->cmdCaricaFile_Click();
 
     ASSERT_EQ(spooler.lavori.size(), 2u);
@@ -632,12 +633,19 @@ TEST_F(CaricaFile, SendsEachCopyAsAJobRemembersTheFolderAndRestoresTheProgramFol
     }
     EXPECT_EQ(form->CopiaCorrente, 2);
     EXPECT_EQ(form->DefaultPath, (lavoro.percorso / "doc").string() + "/");
-    EXPECT_EQ(fs::current_path(), app.percorso);
+    // Neither the chooser's folder nor the program's (an installed copy's cannot be written):
+    // the table that follows writes its copy where the user started.
+    EXPECT_EQ(fs::current_path(), lavoro.percorso);
     ASSERT_EQ(finestra.box.mostrati.size(), 2u);  // the confirmation and one summary
     EXPECT_EQ(finestra.box.mostrati[1].titolo, "Riepilogo:");
     EXPECT_EQ(finestra.box.mostrati[1].testo, "Caricato il file " + file.string() +
                                                   "\r\ne inviato alla stampante Zeta.\r\n"
                                                   "Stampate 2 copie.");
+
+    form->CmdStampa_Click();
+    EXPECT_TRUE(fs::exists(lavoro.percorso / "Zeta.txt"));
+    EXPECT_FALSE(fs::exists(lavoro.percorso / "doc" / "Zeta.txt"));
+    EXPECT_FALSE(fs::exists(app.percorso / "Zeta.txt"));
 }
 
 // Chooses `percorso` in the chooser and answers OK at the confirmation.
@@ -679,7 +687,7 @@ TEST_F(CaricaFile, WhatIsNotARegularFileIsRefusedBeforeAnyJobAndWithoutWaiting) 
         EXPECT_EQ(finestra.box.mostrati[1].testo, MessaggioFileIlleggibile(c.percorso.string(), c.motivo));
         EXPECT_EQ(finestra.box.mostrati[1].titolo, "Avviso");
         EXPECT_EQ(finestra.box.mostrati[1].icona, Icona::Avviso);
-        EXPECT_EQ(fs::current_path(), app.percorso);
+        EXPECT_EQ(fs::current_path(), lavoro.percorso);
     }
     EXPECT_TRUE(spooler.chiamate.empty()) << "refused before any job is begun";
     close(fd);
@@ -917,7 +925,7 @@ TEST_F(Avanzamento, AnnullaWithdrawsTheJobBeingBuiltAndTellsHowManyCopiesWentWho
               "La copia che era in preparazione è stata ritirata dalla coda di stampa.");
     EXPECT_EQ(finestra.box.mostrati[1].titolo, "Avviso");
     EXPECT_EQ(finestra.box.mostrati[1].icona, Icona::Avviso);
-    EXPECT_EQ(fs::current_path(), app.percorso);
+    EXPECT_EQ(fs::current_path(), lavoro.percorso);
 
     // Still classifying the file: nothing was begun.
     spooler.lavori.clear();

@@ -410,7 +410,7 @@ TEST_F(FinestraCups, AFileChosenInTheRealChooserIsSentOncePerCopy) {
     for (const auto& job : tattile->lavori()) EXPECT_EQ(job, std::string("  \x1b@\x00\r\nriga\x0c\r\n\xff", 12));
     EXPECT_EQ(spooler->scritture, 24);
     EXPECT_EQ(form->DefaultPath, lavoro.path().toStdString() + "/");
-    EXPECT_EQ(fs::current_path(), fs::path(app.path().toStdString()));
+    EXPECT_EQ(fs::current_path(), fs::path(lavoro.path().toStdString()));
 }
 
 TEST_F(FinestraCups, WithTheServerDownTheWindowStillOpensWithAnEmptyPrinterBox) {

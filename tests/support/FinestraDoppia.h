@@ -21,6 +21,7 @@ class SelettoreDoppio : public SelettoreFile {
 public:
     std::vector<RecordApertura> richieste;
     std::deque<std::string> scelte;  // "" answers Cancel
+    bool cambiaCartella = false;     // the chosen file's folder made current, as Windows' does
     int GetOpenFileName(RecordApertura& r) override {
         richieste.push_back(r);
         if (scelte.empty() || scelte.front().empty()) {
@@ -30,6 +31,7 @@ public:
         std::string p = scelte.front();
         scelte.pop_front();
         r.lpstrFile = p + std::string(p.size() < 260 ? 260 - p.size() : 0, '\0');
+        if (cambiaCartella) std::filesystem::current_path(std::filesystem::path(p).parent_path());
         return 1;
     }
 };
