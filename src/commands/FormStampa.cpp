@@ -119,7 +119,8 @@ private:
     std::string testo() const {
         if (!stampanteAttesa_.empty())
             return "In attesa che la stampante " + stampanteAttesa_ + " confermi di aver ricevuto " +
-                   (copie_ > 1 ? "i lavori" : "il lavoro") + ". Annulla smette di attendere: " +
+                   (copie_ > 1 ? "i lavori" : "il lavoro") + ". " + box_.comandoAnnulla() +
+                   " smette di attendere: " +
                    (copie_ > 1 ? "i lavori restano" : "il lavoro resta") + " in coda.";
         if (copia_ == 0) return "Esame del file: " + std::to_string(percentoFile()) + "%.";
         if (copie_ == 0)

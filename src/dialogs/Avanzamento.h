@@ -19,6 +19,9 @@ public:
     // count the same), and from then on.
     virtual bool annullato() = 0;
     virtual void chiudi() = 0;
+    // What the user gives to stop the work, as its texts name it: the box's button, or a key
+    // where there is no button.
+    virtual std::string comandoAnnulla() const { return "Annulla"; }
 };
 
 }  // namespace velmarin

@@ -109,6 +109,7 @@ public:
         return terminale_.interrotto();
     }
     void chiudi() override {}
+    std::string comandoAnnulla() const override { return "Ctrl+C"; }
 
 private:
     void diAttesa(Orologio::time_point ora) {

@@ -1372,12 +1372,26 @@ TEST_F(RigaDiComandoCups, OnATerminalTheWaitForThePrinterIsSaidOnce) {
     const EsitoProcesso e = eseguiSulTerminale(
         processo({"tabella", "--stampante", "Spenta", "--si"}), "", {}, std::chrono::seconds(30));
     EXPECT_EQ(e.stato, 6) << e.uscita;
-    const std::string detto = "In attesa che la stampante Spenta confermi di aver ricevuto il "
-                              "lavoro. Annulla smette di attendere: il lavoro resta in coda.\r\n";
+    // The terminal has no Annulla button: its line names the key that does the same.
+    const std::string detto = "velmarin: In attesa che la stampante Spenta confermi di aver "
+                              "ricevuto il lavoro. Ctrl+C smette di attendere: il lavoro resta in "
+                              "coda.\r\n";
     const auto prima = e.uscita.find(detto);
     ASSERT_NE(prima, std::string::npos) << e.uscita;
     EXPECT_EQ(e.uscita.find(detto, prima + 1), std::string::npos) << "said more than once";
     EXPECT_LT(prima, e.uscita.find("Il lavoro è in attesa nella coda della stampante Spenta"));
+}
+
+// Ctrl+C during that wait does what the line says: the waiting stops, the job stays queued.
+TEST_F(RigaDiComandoCups, OnATerminalCtrlCStopsTheWaitAndTheJobStaysInItsQueue) {
+    server->aggiungiCoda("Spenta", "socket://127.0.0.1:" + std::to_string(portaSenzaAscolto()));
+    const EsitoProcesso e =
+        eseguiSulTerminale(processo({"tabella", "--stampante", "Spenta", "--si"}),
+                           "Ctrl+C smette di attendere", {"\x03"}, std::chrono::seconds(30));
+    EXPECT_EQ(e.segnale, SIGINT) << e.uscita;
+    EXPECT_THAT(e.uscita, ::testing::Not(HasSubstr("Stampa conclusa.")));
+    EXPECT_THAT(e.uscita, ::testing::Not(HasSubstr("ritirata")));
+    EXPECT_THAT(server->lavoriNonCompletati(), ::testing::SizeIs(1));
 }
 
 // The printer is settled before anything is asked or sent, and when there is none to send to the
