@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "BrailleLouis.h"
+#include "CartellaProva.h"
 #include "LeggiFile.h"
 #include "Processo.h"
 
 using namespace velmarin;
+using velmarin::test::CartellaProva;
 using velmarin::test::leggiFile;
 
 namespace {
@@ -35,19 +37,10 @@ struct Traduzione {
 
 class TraduzioneBrailleTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        cartella = fs::temp_directory_path() /
-                   ("velmarin-braille-" + std::to_string(::getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(cartella);
-    }
-    void TearDown() override { fs::remove_all(cartella); }
+    CartellaProva prova{"velmarin-braille"};
+    const fs::path& cartella = prova.percorso();
 
-    std::string file(const std::string& nome, const std::string& dati) {
-        const fs::path p = cartella / nome;
-        std::ofstream(p, std::ios::binary) << dati;
-        return p.string();
-    }
+    std::string file(const std::string& nome, const std::string& dati) { return prova.file(nome, dati); }
 
     Traduzione traduci(const std::string& testo, const std::string& tabella, int celle = 200,
                        int righe = 1000, UscitaBraille uscita = {}) {
@@ -93,8 +86,6 @@ protected:
         }
         return righe;
     }
-
-    fs::path cartella;
 };
 
 // The lines of one page of output, without their CR LF, and the page's FF.

@@ -17,11 +17,13 @@
 #include <streambuf>
 #include <utility>
 
+#include "CartellaProva.h"
 #include "Doppi.h"
 #include "Invio.h"
 #include "Scadenza.h"
 
 using namespace velmarin;
+using velmarin::test::CartellaProva;
 using velmarin::test::MessaggiRegistrati;
 using velmarin::test::Scadenza;
 using velmarin::test::SpoolerRegistratore;
@@ -199,24 +201,16 @@ struct Invio : ::testing::Test {
     SpoolerRegistratore spooler;
     MessaggiRegistrati box;
     LavoroStampa lavoro{spooler, box};
-    fs::path cartella;
+    CartellaProva prova{"velmarin-invio"};
+    const fs::path& cartella = prova.percorso();
 
     void SetUp() override {
         spooler.elenco = {"Alfa", "Embosser"};
         spooler.predefinitaDiSistema = "Alfa";
         lavoro.avvio();
-        cartella = fs::temp_directory_path() /
-                   ("velmarin-invio-" + std::to_string(::getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(cartella);
     }
-    void TearDown() override { fs::remove_all(cartella); }
 
-    std::string file(const std::string& nome, const std::string& dati) {
-        const fs::path p = cartella / nome;
-        std::ofstream(p, std::ios::binary) << dati;
-        return p.string();
-    }
+    std::string file(const std::string& nome, const std::string& dati) { return prova.file(nome, dati); }
     // NUL bytes that cost no disk, whatever their number.
     fs::path sparso(const std::string& nome, std::uintmax_t dimensione) {
         const fs::path p = cartella / nome;
