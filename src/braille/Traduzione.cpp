@@ -7,31 +7,12 @@
 #include "DecodificaTesto.h"
 #include "FilePiattaforma.h"
 #include "Louis.h"
+#include "PaginaCodici.h"
 #include "RegoleItaliano.h"
 
 namespace velmarin {
 
 namespace {
-
-std::string utf8(char32_t c) {
-    std::string s;
-    if (c < 0x80) {
-        s += static_cast<char>(c);
-    } else if (c < 0x800) {
-        s += static_cast<char>(0xC0 | (c >> 6));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        s += static_cast<char>(0xE0 | (c >> 12));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        s += static_cast<char>(0xF0 | (c >> 18));
-        s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return s;
-}
 
 // The hyphenation dictionary of a language among liblouis's tables: the one of its region when
 // there is one (en-GB), else the first of the language's ("no" is written "nb" there).
@@ -232,7 +213,7 @@ void Traduttore::riga(const RigaBraille& riga) {
     if (fermato_) return;
     for (char32_t c : riga.celle) {
         if (!codice_) {
-            uscita_ += utf8(c);
+            uscita_ += CarattereInUtf8(c);
             continue;
         }
         const int b = codice_->byte(static_cast<unsigned>(c - kCellaVuota));
@@ -260,7 +241,7 @@ void Traduttore::svuota(bool sempre) {
 }
 
 std::string DescriviCella(char32_t cella) {
-    std::string s = utf8(cella) + " (";
+    std::string s = CarattereInUtf8(cella) + " (";
     const unsigned punti = static_cast<unsigned>(cella - kCellaVuota);
     if (punti == 0) return s + "cella vuota)";
     s += "punti";
@@ -273,16 +254,8 @@ std::string DescriviCella(char32_t cella) {
 }
 
 std::string DescriviCarattere(char32_t c) {
-    static const char* const cifre = "0123456789ABCDEF";
-    std::string codice = "U+";
-    const int lunghezza = c > 0xFFFF ? (c > 0xFFFFF ? 6 : 5) : 4;
-    for (int i = lunghezza - 1; i >= 0; --i) codice += cifre[(c >> (4 * i)) & 0xF];
-    // Controls and formatting show nothing: the code alone.
-    const bool invisibile = c < 0x20 || (c >= 0x7F && c < 0xA0) || (c >= 0x200B && c <= 0x200F) ||
-                            (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) ||
-                            (c >= 0xD800 && c <= 0xDFFF) || c == 0xFEFF || (c >= 0xFFF9 && c <= 0xFFFB);
-    if (invisibile) return codice;
-    return "«" + utf8(c) + "» (" + codice + ")";
+    if (CarattereInvisibile(c)) return PuntoDiCodice(c);
+    return "«" + CarattereInUtf8(c) + "» (" + PuntoDiCodice(c) + ")";
 }
 
 ProduttoreInvio::Esito TraduciFile(const std::string& percorso, Codifica codifica,

@@ -1,7 +1,6 @@
 #include "Invio.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace velmarin {
 
@@ -180,20 +179,11 @@ private:
     bool finito_ = false;
 };
 
-// "U+2192", at least four hexadecimal digits.
-std::string puntoDiCodice(char32_t c) {
-    char s[16];
-    std::snprintf(s, sizeof s, "U+%04X", static_cast<unsigned>(c));
-    return s;
-}
-
 // A character named so that it can be read and said: itself, then its code point; the code
-// point alone for one that shows nothing by itself (a control, a joiner, a combining mark).
+// point alone for one that shows nothing by itself.
 std::string nomeCarattere(char32_t c) {
-    const bool invisibile = (c >= 0x80 && c <= 0x9F) || (c >= 0x300 && c <= 0x36F) ||
-                            (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202F) ||
-                            (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF;
-    return invisibile ? puntoDiCodice(c) : CarattereInUtf8(c) + " (" + puntoDiCodice(c) + ")";
+    return CarattereInvisibile(c) ? PuntoDiCodice(c)
+                                  : CarattereInUtf8(c) + " (" + PuntoDiCodice(c) + ")";
 }
 
 }  // namespace

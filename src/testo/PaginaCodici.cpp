@@ -130,6 +130,22 @@ void CaratteriSenzaCodice::aggiungi(char32_t c) {
         altri = true;
 }
 
+std::string PuntoDiCodice(char32_t c) {
+    static const char* const cifre = "0123456789ABCDEF";
+    std::string s = "U+";
+    int n = 4;
+    while (n < 8 && (c >> (4 * n)) != 0) ++n;
+    for (int i = n - 1; i >= 0; --i) s += cifre[(c >> (4 * i)) & 0xF];
+    return s;
+}
+
+bool CarattereInvisibile(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x300 && c <= 0x36F) ||
+           (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202F) ||
+           (c >= 0x2060 && c <= 0x206F) || (c >= 0xD800 && c <= 0xDFFF) || c == 0xFEFF ||
+           (c >= 0xFFF9 && c <= 0xFFFB);
+}
+
 std::string CarattereInUtf8(char32_t c) {
     if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
     std::string s;

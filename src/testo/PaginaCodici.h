@@ -27,6 +27,11 @@ struct CaratteriSenzaCodice {
 
 // A code point as UTF-8; what is no character (a surrogate, past U+10FFFF) as U+FFFD.
 std::string CarattereInUtf8(char32_t c);
+// A code point as it is written and said: "U+2192", at least four hexadecimal digits.
+std::string PuntoDiCodice(char32_t c);
+// Whether a character shows nothing by itself (a control, a format character or a joiner, a
+// combining mark, a surrogate): it is named to the user by its code point alone.
+bool CarattereInvisibile(char32_t c);
 
 class PaginaCodici {
 public:

@@ -153,4 +153,18 @@ TEST(PaginaCodici, TheCodesAsTextShowEachCodesCharacterAndAMarkWhereItHasNone) {
     EXPECT_EQ(CarattereInUtf8(0x110000), "\xEF\xBF\xBD");
 }
 
+// How the reports of characters name one for a screen reader: its code point, written with at
+// least four digits, and whether it shows anything by itself.
+TEST(PaginaCodici, ACharacterIsNamedByItsCodePointAndControlsMarksAndJoinersShowNothing) {
+    EXPECT_EQ(PuntoDiCodice(U'→'), "U+2192");
+    EXPECT_EQ(PuntoDiCodice(U'è'), "U+00E8");
+    EXPECT_EQ(PuntoDiCodice(U'😀'), "U+1F600");
+    EXPECT_EQ(PuntoDiCodice(0x10FFFF), "U+10FFFF");
+    for (char32_t c : {U'\t', char32_t{0x7F}, char32_t{0x85}, char32_t{0x301}, char32_t{0x200D},
+                       char32_t{0x202F}, char32_t{0xFEFF}, char32_t{0xD800}})
+        EXPECT_TRUE(CarattereInvisibile(c)) << PuntoDiCodice(c);
+    for (char32_t c : {U'a', U'è', U'→', U'€', U'😀', char32_t{0xA0}})
+        EXPECT_FALSE(CarattereInvisibile(c)) << PuntoDiCodice(c);
+}
+
 }  // namespace
