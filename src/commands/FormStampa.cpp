@@ -399,19 +399,8 @@ EsitoComando FormStampa::stampaTabella() {
     lavoro_.DimenticaLavori();
     if (!confermaStampanteAccesa()) return rifiuto;
 
-    const std::string testoCaratteri = finestra_.testo(Controllo::TxtCaratteri);
-    const std::string testoRighe = finestra_.testo(Controllo::TxtRighe);
-    const FormatoNumeri formato = formatoRegionale();
-    if (!IsNumeric(testoCaratteri, formato)) {
-        avvisa("Nella casella caratteri, devi immettere solo numeri.");
-        return rifiuto;
-    }
-    if (!IsNumeric(testoRighe, formato)) {
-        avvisa("Nella casella righe, devi immettere solo numeri.");
-        return rifiuto;
-    }
-    const double caratteri = Val(testoCaratteri);
-    const double righe = Val(testoRighe);
+    double caratteri = 0, righe = 0;
+    if (!leggiCaratteriERighe(caratteri, righe)) return rifiuto;
     if (caratteri < 8) {
         avvisa("Non si possono inserire meno di 8 caratteri\r\n"
                "perché un gruppo è composto da 8 caratteri e verrebbe spezzato.");
@@ -477,21 +466,29 @@ EsitoComando FormStampa::stampaTabella() {
     return inCoda ? EsitoComando::InCoda : EsitoComando::Riuscito;
 }
 
-std::optional<PaginaBraille> FormStampa::leggiPaginaBraille() {
-    // Read and judged as the table command reads them; then the bounds of a braille page.
+bool FormStampa::leggiCaratteriERighe(double& caratteri, double& righe) {
     const std::string testoCaratteri = finestra_.testo(Controllo::TxtCaratteri);
     const std::string testoRighe = finestra_.testo(Controllo::TxtRighe);
     const FormatoNumeri formato = formatoRegionale();
     if (!IsNumeric(testoCaratteri, formato)) {
         avvisa("Nella casella caratteri, devi immettere solo numeri.");
-        return std::nullopt;
+        return false;
     }
     if (!IsNumeric(testoRighe, formato)) {
         avvisa("Nella casella righe, devi immettere solo numeri.");
-        return std::nullopt;
+        return false;
     }
-    const double celle = arrotondato(Val(testoCaratteri));
-    const double righe = arrotondato(Val(testoRighe));
+    caratteri = Val(testoCaratteri);
+    righe = Val(testoRighe);
+    return true;
+}
+
+std::optional<PaginaBraille> FormStampa::leggiPaginaBraille() {
+    // Read and judged as the table command reads them; then the bounds of a braille page.
+    double caratteri = 0, righeLette = 0;
+    if (!leggiCaratteriERighe(caratteri, righeLette)) return std::nullopt;
+    const double celle = arrotondato(caratteri);
+    const double righe = arrotondato(righeLette);
     if (!(celle >= kCelleMinime && celle <= kCelleMassime)) {
         avvisa("Con la traduzione in braille, i caratteri per riga devono essere almeno " +
                std::to_string(kCelleMinime) + " e al massimo " + std::to_string(kCelleMassime) +
@@ -723,11 +720,16 @@ EsitoComando FormStampa::traduciInFile(const std::string& percorsoDato,
     // Written beside its place and put there whole: an old file of the name stays until then.
     const std::string temporaneo = uscita + ".velmarin-tmp";
     std::ofstream file(percorsoFile(temporaneo), std::ios::binary | std::ios::trunc);
-    auto nonScritto = [&](const std::string& perche) {
+    // Every way out but the last leaves no part of a file behind, and says why.
+    auto scarta = [&](const std::string& testo, EsitoComando esito) {
         file.close();
         std::filesystem::remove(percorsoFile(temporaneo), ec);
-        avvisa("Impossibile scrivere il file " + uscita + " (" + perche + ").");
-        return EsitoComando::ErroreFile;
+        avvisa(testo);
+        return esito;
+    };
+    auto nonScritto = [&](const std::string& perche) {
+        return scarta("Impossibile scrivere il file " + uscita + " (" + perche + ").",
+                      EsitoComando::ErroreFile);
     };
     if (!file) return nonScritto(MotivoUltimoErrore());
     const auto esito = traduzione->produci(
@@ -740,20 +742,13 @@ EsitoComando FormStampa::traduciInFile(const std::string& percorsoDato,
     switch (esito) {
     case ProduttoreInvio::Esito::Fatto: break;
     case ProduttoreInvio::Esito::Annullato:
-        file.close();
-        std::filesystem::remove(percorsoFile(temporaneo), ec);
-        avvisa("Traduzione annullata: il file " + uscita + " non è stato scritto.");
-        return EsitoComando::Rifiutato;
+        return scarta("Traduzione annullata: il file " + uscita + " non è stato scritto.",
+                      EsitoComando::Rifiutato);
     case ProduttoreInvio::Esito::FileIlleggibile:
-        file.close();
-        std::filesystem::remove(percorsoFile(temporaneo), ec);
-        avvisa(MessaggioFileIlleggibile(percorso, motivo));
-        return EsitoComando::ErroreFile;
+        return scarta(MessaggioFileIlleggibile(percorso, motivo), EsitoComando::ErroreFile);
     case ProduttoreInvio::Esito::NonProdotto:
-        file.close();
-        std::filesystem::remove(percorsoFile(temporaneo), ec);
-        avvisa(motivo + "\r\nIl file " + uscita + " non è stato scritto.");
-        return EsitoComando::Rifiutato;
+        return scarta(motivo + "\r\nIl file " + uscita + " non è stato scritto.",
+                      EsitoComando::Rifiutato);
     }
     file.close();
     if (!file) return nonScritto(MotivoUltimoErrore());

@@ -109,6 +109,9 @@ private:
     // The table shown in the list; nullopt for "Nessuna traduzione".
     std::optional<TabellaBraille> tabellaScelta() const;
     // The two layout boxes read and judged for a translation; nullopt once the refusal is told.
+    // The two layout boxes, as numbers in the regional settings' form (told and false when
+    // either is not one), read with "." as the decimal point.
+    bool leggiCaratteriERighe(double& caratteri, double& righe);
     std::optional<PaginaBraille> leggiPaginaBraille();
     // A translation ready, or nullptr once the reason is told.
     std::unique_ptr<TraduzioneBraille> preparaTraduzione(const TabellaBraille& tabella,
