@@ -31,23 +31,26 @@ const Comando kComandi[] = {
     {"traduci", Azione::Traduci, {"braille", "codice-braille", "caratteri", "righe", "codepage", "o"},
      false, true},
 };
-const std::string_view kOpzioniConValore[] = {"stampante", "caratteri", "righe", "copie",
-                                              "codepage",  "braille",   "codice-braille",
-                                              "o"};
+// The options that take a value, each with the field of the request it fills.
+struct OpzioneConValore {
+    std::string_view nome;
+    std::optional<std::string> RichiestaRiga::*campo;
+};
+const OpzioneConValore kOpzioniConValore[] = {
+    {"stampante", &RichiestaRiga::stampante}, {"caratteri", &RichiestaRiga::caratteri},
+    {"righe", &RichiestaRiga::righe},         {"copie", &RichiestaRiga::copie},
+    {"codepage", &RichiestaRiga::codePage},   {"braille", &RichiestaRiga::braille},
+    {"codice-braille", &RichiestaRiga::codiceBraille}, {"o", &RichiestaRiga::uscita},
+};
 
 bool contiene(const auto& elenco, std::string_view nome) {
     return std::find(std::begin(elenco), std::end(elenco), nome) != std::end(elenco);
 }
 
-std::optional<std::string>* campo(RichiestaRiga& r, std::string_view nome) {
-    if (nome == "stampante") return &r.stampante;
-    if (nome == "caratteri") return &r.caratteri;
-    if (nome == "righe") return &r.righe;
-    if (nome == "codepage") return &r.codePage;
-    if (nome == "braille") return &r.braille;
-    if (nome == "codice-braille") return &r.codiceBraille;
-    if (nome == "o") return &r.uscita;
-    return &r.copie;
+const OpzioneConValore* opzioneConValore(std::string_view nome) {
+    for (const OpzioneConValore& o : kOpzioniConValore)
+        if (o.nome == nome) return &o;
+    return nullptr;
 }
 
 RichiestaRiga solo(Azione azione) {
@@ -121,7 +124,7 @@ RichiestaRiga LeggiRigaDiComando(const std::vector<std::string>& argomenti,
             valore = argomenti[++i];  // whatever it is: "--righe -3" is a value
             return true;
         };
-        const bool conValore = contiene(kOpzioniConValore, nome);
+        const OpzioneConValore* const conValore = opzioneConValore(nome);
 
         if (nome == "h" || nome == "help") {
             aiuto = true;
@@ -138,7 +141,7 @@ RichiestaRiga LeggiRigaDiComando(const std::vector<std::string>& argomenti,
                 (nome == "si" ? r.si : r.unicode) = true;
             } else {
                 if (!prendiValore()) return errore("opzione non valida: manca il valore dopo " + scritta);
-                *campo(r, nome) = *valore;
+                r.*conValore->campo = *valore;
             }
         } else if (!comando && contiene(toolkit.conValore, nome)) {
             if (!prendiValore()) return errore("opzione non valida: manca il valore dopo " + scritta);
