@@ -131,6 +131,12 @@ public:
                             ? nome
                             : "Nessuna traduzione";
     }
+    void impostaTabelleBraille(const std::vector<std::string>& nomi,
+                               const std::string& mostrata) override {
+        log("elenco braille:" + std::to_string(nomi.size()));
+        tabelleBraille = nomi;
+        impostaTabellaBraille(mostrata);
+    }
 
 private:
     void log(const std::string& s) {
