@@ -48,14 +48,16 @@ struct FormBraille : ::testing::Test {
     }
     void TearDown() override { fs::current_path(iniziale); }
 
-    // A start of the program: a new window, its settings read.
-    void avvia() {
+    // A start of the program: a new window, its settings read, and the list filled as the window
+    // fills it once painted (unless `riempi` is false).
+    void avvia(bool riempi = true) {
         form.reset();
         finestra = std::make_unique<FinestraDoppia>();
         form = std::make_unique<FormStampa>(*finestra, spooler, istanza,
                                             AmbienteApplicazione{app.percorso.string(), ""});
         form->braille = &louis();
         ASSERT_TRUE(form->Form_Load());
+        if (riempi) form->RiempiElencoBraille();
     }
     std::string file(const std::string& nome, const std::string& dati) {
         const fs::path p = lavoro.percorso / nome;
@@ -76,6 +78,40 @@ const std::string kConferma =
 TEST_F(FormBraille, TheListOffersTheTablesAfterNoTranslationWhichIsShownAtFirst) {
     ASSERT_GT(finestra->tabelleBraille.size(), 100u);
     EXPECT_EQ(finestra->tabelleBraille[0], "Italiano, 6 punti");
+    EXPECT_EQ(finestra->sceltaBraille, "Nessuna traduzione");
+}
+
+TEST_F(FormBraille, UntilTheTablesAreKnownTheListShowsTheKeptTableOrSaysItIsLooking) {
+    avvia(false);
+    EXPECT_EQ(finestra->tabelleBraille, std::vector<std::string>{"Ricerca delle tabelle…"});
+    EXPECT_EQ(finestra->sceltaBraille, "Ricerca delle tabelle…");
+    form->RiempiElencoBraille();
+    ASSERT_GT(finestra->tabelleBraille.size(), 100u);
+    EXPECT_EQ(finestra->sceltaBraille, "Nessuna traduzione");
+
+    // A table kept in the settings is shown at start, and a file sent before the list is filled
+    // is translated with it.
+    std::ofstream(app.percorso / "Velmarin.ini", std::ios::binary)
+        << "TabellaBraille=language:it type:literary dots:6 region:it\r\n"
+           "FileTabellaBraille=/usr/share/liblouis/tables/it.tbl\r\n";
+    avvia(false);
+    EXPECT_EQ(finestra->tabelleBraille,
+              (std::vector<std::string>{"Italiano, 6 punti", "Ricerca delle tabelle…"}));
+    EXPECT_EQ(finestra->sceltaBraille, "Italiano, 6 punti");
+    EXPECT_EQ(form->CaricaFileScelto(file("ciao.txt", "ciao\n")), EsitoComando::Riuscito);
+    ASSERT_EQ(finestra->box.mostrati.size(), 2u);
+    EXPECT_NE(finestra->box.mostrati[1].testo.find(
+                  "Tradotto in braille con la tabella Italiano, 6 punti (it.tbl)"),
+              std::string::npos)
+        << finestra->box.mostrati[1].testo;
+    form->RiempiElencoBraille();
+    ASSERT_GT(finestra->tabelleBraille.size(), 100u);
+    EXPECT_EQ(finestra->sceltaBraille, "Italiano, 6 punti");
+
+    // "Nessuna traduzione" chosen meanwhile stays chosen.
+    avvia(false);
+    finestra->sceltaBraille = "Nessuna traduzione";
+    form->RiempiElencoBraille();
     EXPECT_EQ(finestra->sceltaBraille, "Nessuna traduzione");
 }
 
