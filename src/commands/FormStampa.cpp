@@ -330,8 +330,8 @@ void FormStampa::leggiImpostazioni() {
 
 void FormStampa::ritrovaScelta() {
     sceltaDaRitrovare_ = false;
-    const TabellaBraille& kept = sceltaConservata_;
-    if (const auto t = braille->ritrovaSubito(kept.ricerca, kept.file)) {
+    const TabellaBraille& conservata = sceltaConservata_;
+    if (const auto t = braille->ritrovaSubito(conservata.ricerca, conservata.file)) {
         if (tabelleBraille_.empty()) tabelleBraille_ = {*t};
         finestra_.impostaTabellaBraille(t->nome);
         return;

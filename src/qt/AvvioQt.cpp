@@ -63,8 +63,10 @@ public:
         widget->installEventFilter(this);
     }
     bool eventFilter(QObject*, QEvent* evento) override {
-        if (evento->type() == QEvent::Paint && azione_)
+        if (evento->type() == QEvent::Paint && azione_) {
             QTimer::singleShot(0, parent(), std::exchange(azione_, nullptr));
+            deleteLater();
+        }
         return false;
     }
 
