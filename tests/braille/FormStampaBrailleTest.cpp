@@ -242,4 +242,64 @@ TEST_F(FormBraille, TheEmbossersCodeOfTheSettingsMakesTheBytes) {
     EXPECT_EQ(spooler.lavori[1].dati(), "A\r\n\f") << "capital A is dots 1-7 in 8-dot NABCC";
 }
 
+// The real translation, with every question to it counted.
+struct BrailleContato : Braille {
+    int domande = 0;
+    void preparaElenco(std::function<void()> pronto) override {
+        ++domande;
+        louis().preparaElenco(std::move(pronto));
+    }
+    std::vector<TabellaBraille> tabelle() override {
+        ++domande;
+        return louis().tabelle();
+    }
+    std::optional<TabellaBraille> ritrovaSubito(const std::string& r, const std::string& f) override {
+        ++domande;
+        return louis().ritrovaSubito(r, f);
+    }
+    std::optional<TabellaBraille> ritrova(const std::string& r, const std::string& f) override {
+        ++domande;
+        return louis().ritrova(r, f);
+    }
+    std::optional<TabellaBraille> cerca(const std::string& nome) override {
+        ++domande;
+        return louis().cerca(nome);
+    }
+    std::unique_ptr<TraduzioneBraille> prepara(const TabellaBraille& t, const UscitaBraille& u,
+                                               PaginaBraille p, std::string& errore) override {
+        ++domande;
+        return louis().prepara(t, u, p, errore);
+    }
+};
+
+TEST_F(FormBraille, OnTheCommandLineOnlyACommandThatTranslatesLooksForTheKeptTable) {
+    const std::string conservata = "TabellaBraille=language:it type:literary dots:6 region:it\r\n"
+                                   "FileTabellaBraille=/usr/share/liblouis/tables/it.tbl\r\n";
+    std::ofstream(app.percorso / "Velmarin.ini", std::ios::binary) << conservata;
+    BrailleContato contato;
+    auto comandi = [&] {
+        form.reset();
+        finestra = std::make_unique<FinestraDoppia>();
+        finestra->senzaElenco = true;
+        form = std::make_unique<FormStampa>(*finestra, spooler, istanza,
+                                            AmbienteApplicazione{app.percorso.string(), ""});
+        form->braille = &contato;
+        form->sceltaBrailleAlBisogno = true;
+        ASSERT_TRUE(form->Form_Load());
+    };
+    comandi();
+    EXPECT_EQ(form->CmdStampa_Click(), EsitoComando::Riuscito);
+    EXPECT_EQ(form->CaricaFileScelto(file("pronto.prn", "\x1b" "A\r\n")), EsitoComando::Riuscito);
+    EXPECT_EQ(contato.domande, 0) << "the table and a device-ready file need no braille table";
+    form->CmdChiudi_Click();
+    EXPECT_EQ(ini().substr(0, ini().find("DefaultPath=")), conservata) << "kept as it was";
+
+    comandi();
+    EXPECT_EQ(form->CaricaFileScelto(file("testo.txt", "ciao\n")), EsitoComando::Riuscito);
+    EXPECT_GT(contato.domande, 0);
+    EXPECT_NE(finestra->box.mostrati.back().testo.find("Italiano, 6 punti (it.tbl)"),
+              std::string::npos)
+        << finestra->box.mostrati.back().testo;
+}
+
 }  // namespace
