@@ -407,9 +407,11 @@ public:
         const fs::path nulla = scrivi("nulla.txt", "");
         const fs::path uscita = base_ / "dati" / "italiano.brf";
         const fs::path louis = base_ / "dati" / "italiano-louis.brf";
-        // No settings of the user's: the defaults, and the values given.
+        // No settings of the user's: the defaults, and the values given; the tables' cache in
+        // the benchmark's folder.
         const std::map<std::string, std::string> env{
-            {"XDG_CONFIG_HOME", (base_ / "utente").string()}, {"DISPLAY", ""}};
+            {"XDG_CONFIG_HOME", (base_ / "utente").string()},
+            {"XDG_CACHE_HOME", (base_ / "cache-traduci").string()}, {"DISPLAY", ""}};
         long picco = 0;
         auto nostra = [&](const fs::path& file) {
             const double t0 = oraMs();
