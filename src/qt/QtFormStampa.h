@@ -61,6 +61,8 @@ public:
     void aggiungiTabellaBraille(const std::string& nome) override;
     std::string tabellaBraille() const override;
     void impostaTabellaBraille(const std::string& nome) override;
+    void impostaTabelleBraille(const std::vector<std::string>& nomi,
+                               const std::string& mostrata) override;
 
 signals:
     // The window was unloaded, by "Chiudi" or by its close box.
