@@ -5,6 +5,7 @@
 
 #include "CodiceEmbosser.h"
 #include "Louis.h"
+#include "TestoPiattaforma.h"
 #include "Traduzione.h"
 
 namespace velmarin {
@@ -12,16 +13,18 @@ namespace velmarin {
 namespace {
 
 std::string nomeFile(const std::string& percorso) {
+#ifdef _WIN32
+    const auto barra = percorso.find_last_of("/\\");
+#else
     const auto barra = percorso.find_last_of('/');
+#endif
     return barra == std::string::npos ? percorso : percorso.substr(barra + 1);
 }
 
 // A display table by its name among liblouis's tables, or by a path of the user's.
 std::string percorsoCodice(const std::string& codice) {
-    if (codice.find('/') == std::string::npos) return louis::CartellaTabelle() + codice;
-    std::error_code ec;
-    const auto assoluto = std::filesystem::absolute(codice, ec);
-    return ec ? codice : assoluto.string();
+    if (nomeFile(codice) == codice) return louis::CartellaTabelle() + codice;
+    return PercorsoAssoluto(codice);
 }
 
 class TraduzioneLouis : public TraduzioneBraille {

@@ -2,9 +2,18 @@
 
 #include <liblouis.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <set>
+#include <system_error>
+
+#include "TestoPiattaforma.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace velmarin::louis {
 
@@ -64,16 +73,57 @@ std::string prendi(char* s) {
     return r;
 }
 
+// The tables' metadata read from the files of the tables' folder, in the order of their names:
+// the library's own scan takes them in the file system's order, in which the first of equally
+// good answers to a query differs from one folder to another. Once, under the lock.
+void indicizza() {
+    static bool fatto = false;
+    if (fatto) return;
+    fatto = true;
+    std::vector<std::string> file;
+    std::error_code ec;
+    for (const auto& voce :
+         std::filesystem::directory_iterator(percorsoFile(CartellaTabelle()), ec)) {
+        std::error_code ecFile;
+        if (voce.is_regular_file(ecFile)) file.push_back(testoDelPercorso(voce.path()));
+    }
+    std::sort(file.begin(), file.end());
+    std::vector<const char*> nomi;
+    for (const std::string& f : file) nomi.push_back(f.c_str());
+    nomi.push_back(nullptr);
+    lou_indexTables(nomi.data());
+}
+
 std::vector<widechar> larghi(std::u32string_view testo) {
     return std::vector<widechar>(testo.begin(), testo.end());
 }
 
 }  // namespace
 
+#ifdef _WIN32
+// The "tables" folder beside the program, whatever the current folder.
+const std::string& CartellaTabelle() {
+    static const std::string cartella = [] {
+        std::wstring nome(MAX_PATH, L'\0');
+        for (;;) {
+            const DWORD n = GetModuleFileNameW(nullptr, nome.data(), static_cast<DWORD>(nome.size()));
+            if (n == 0) return std::string();
+            if (n < nome.size()) {
+                nome.resize(n);
+                break;
+            }
+            nome.resize(nome.size() * 2);
+        }
+        return testoDelPercorso(std::filesystem::path(nome).parent_path() / L"tables") + "\\";
+    }();
+    return cartella;
+}
+#else
 const std::string& CartellaTabelle() {
     static const std::string cartella = VELMARIN_TABELLE_LOUIS "/";
     return cartella;
 }
+#endif
 
 bool Disponibile(std::string* motivo) {
     Chiamata c;
@@ -86,6 +136,7 @@ bool Disponibile(std::string* motivo) {
 
 std::vector<Metadati> ElencoTabelle() {
     Chiamata c;
+    indicizza();
     std::vector<Metadati> elenco;
     char** tabelle = lou_listTables();
     if (!tabelle) return elenco;
@@ -112,6 +163,7 @@ std::vector<Metadati> ElencoTabelle() {
 
 std::optional<std::string> TrovaTabella(const std::string& ricerca) {
     Chiamata c;
+    indicizza();
     char* trovata = lou_findTable(ricerca.c_str());
     if (!trovata) return std::nullopt;
     return prendi(trovata);
