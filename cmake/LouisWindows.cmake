@@ -62,3 +62,14 @@ target_compile_definitions(louis PRIVATE VELMARIN_LOUIS_VERSIONE="${VELMARIN_LOU
 # Someone else's code: its warnings are not this build's to fix.
 target_compile_options(louis PRIVATE -w -include FileUtf8.h)
 target_link_libraries(louis PRIVATE velmarin_louis_file)
+
+# The tables in a "tables" folder beside a program that translates, as the installation puts
+# them: liblouis's tables folder without its build files.
+function(velmarin_tabelle_accanto target)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${VELMARIN_TABELLE_LOUIS_SORGENTE}
+      $<TARGET_FILE_DIR:${target}>/tables
+    COMMAND ${CMAKE_COMMAND} -E rm -f $<TARGET_FILE_DIR:${target}>/tables/Makefile.am
+      $<TARGET_FILE_DIR:${target}>/tables/Makefile.in
+    VERBATIM)
+endfunction()

@@ -103,11 +103,6 @@ controlla "a refused value ends with status 3" test "$stato" = 3
 stato=0
 comandi --pippo >/dev/null 2>&1 || stato=$?
 controlla "a wrong command line ends with status 2" test "$stato" = 2
-# No liblouis for Windows: the translation's commands say so, and do nothing else.
-stato=0
-errori=$(comandi traduci lettera.txt 2>&1 >/dev/null) || stato=$?
-controlla "traduci says that the braille translation is not available here" \
-  test "$stato:$errori" = "2:velmarin: la traduzione in braille non c'è in questa versione di Velmarin: c'è solo su Linux."
 
 echo "== print server checks"
 # Every title the tests wrote must be the name of a completed job. Asked job by job: Get-Jobs

@@ -13,11 +13,7 @@ namespace velmarin {
 namespace {
 
 std::string nomeFile(const std::string& percorso) {
-#ifdef _WIN32
-    const auto barra = percorso.find_last_of("/\\");
-#else
-    const auto barra = percorso.find_last_of('/');
-#endif
+    const auto barra = percorso.find_last_of(kSeparatori);
     return barra == std::string::npos ? percorso : percorso.substr(barra + 1);
 }
 
@@ -181,7 +177,7 @@ std::unique_ptr<TraduzioneBraille> BrailleLouis::prepara(const TabellaBraille& t
                      "codice a 8 punti, per esempio " + CodicePredefinito(true) + ".";
             return nullptr;
         }
-        if (nomeCodice.find('/') == std::string::npos) nomeCodice = nomeFile(percorso);
+        if (nomeCodice.find_first_of(kSeparatori) == std::string::npos) nomeCodice = nomeFile(percorso);
     }
     return std::make_unique<TraduzioneLouis>(std::move(pronta),
                                              tabella.nome + " (" + nomeFile(tabella.file) + ")",

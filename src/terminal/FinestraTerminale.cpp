@@ -200,8 +200,7 @@ int EseguiRigaDiComando(const RichiestaRiga& richiesta, Spooler& spooler,
                                richiesta.azione == Azione::Traduci || richiesta.braille ||
                                richiesta.codiceBraille;
     if (chiedeBraille && !braille) {
-        terminale.scriviErrore("la traduzione in braille non c'è in questa versione di Velmarin: "
-                               "c'è solo su Linux.\n");
+        terminale.scriviErrore("la traduzione in braille non c'è in questa versione di Velmarin.\n");
         return kUscitaRiga;
     }
 
@@ -283,7 +282,7 @@ int EseguiRigaDiComando(const RichiestaRiga& richiesta, Spooler& spooler,
     if (richiesta.azione == Azione::TabelleBraille) {
         const std::vector<TabellaBraille> tabelle = braille->tabelle();
         for (const TabellaBraille& t : tabelle) {
-            const auto barra = t.file.find_last_of('/');
+            const auto barra = t.file.find_last_of(kSeparatori);
             terminale.scriviUscita(t.nome + "\t" + t.file.substr(barra + 1) + "\t" + t.ricerca + "\n");
         }
         if (!tabelle.empty()) return kUscitaFatto;

@@ -44,6 +44,8 @@ public:
         IdlblCopie,
         IdtxtCopie,
         IdcmdCaricaFile,
+        IdLblBraille,
+        IdComboBraille,
         IdCmdStampa = IDOK,
         IdCmdChiudi = IDCANCEL,
     };
@@ -88,6 +90,9 @@ public:
     std::string testo(Controllo c) const override;
     void impostaTesto(Controllo c, const std::string& t) override;
     void aggiungiStampante(const std::string& nome) override;
+    void aggiungiTabellaBraille(const std::string& nome) override;
+    std::string tabellaBraille() const override;
+    void impostaTabellaBraille(const std::string& nome) override;
     void impostaCaption(const std::string& caption) override;
     std::intptr_t handle() const override;
     SelettoreFile& selettoreFile() override;
@@ -102,7 +107,7 @@ private:
     void creaControlli();
     HWND crea(const wchar_t* classe, const char* testo, DWORD stile, DWORD stileEsteso, Id id,
               const RECT& r);
-    void adattaAltezzaCombo(int altezza);
+    void adattaAltezzaCombo(HWND combo, int altezza);
     void annotaNomeStampante();
     void comando(int id);
     bool premiPulsanteConFocus();

@@ -1,6 +1,7 @@
 // Start of the Windows program: the command line; then either a command run for the console or
 // script that started it, or the winspool spooler, the single-instance rule, the native window and
 // the commands.
+#include "BrailleLouis.h"
 #include "FinestraTerminale.h"
 #include "FormStampa.h"
 #include "IstanzaWin.h"
@@ -55,7 +56,9 @@ int daTerminale(const velmarin::RichiestaRiga& richiesta) {
     velmarin::TerminaleSistema terminale;
     try {
         velmarin::WinSpooler spooler;
-        return velmarin::EseguiRigaDiComando(richiesta, spooler, velmarin::ambienteWin(), terminale);
+        velmarin::BrailleLouis braille;
+        return velmarin::EseguiRigaDiComando(richiesta, spooler, velmarin::ambienteWin(), terminale,
+                                             &braille);
     } catch (...) {
         terminale.scriviErrore("errore imprevisto.\n");
         return velmarin::kUscitaImprevisto;
@@ -77,12 +80,15 @@ int WINAPI wWinMain(HINSTANCE istanza, HINSTANCE, PWSTR, int comando) {
     // Start-up and the commands tell their own failures; this is for what fails around them,
     // which must not end the program unsaid.
     try {
+        // The braille tables' metadata read on a thread of its own while the window is built.
+        velmarin::BrailleLouis braille;
         velmarin::WinSpooler spooler;
         velmarin::IstanzaWin unica;
         velmarin::WinSelettoreFile selettore;
         velmarin::WinFormStampa finestra(istanza);
         finestra.impostaSelettore(&selettore);
         velmarin::FormStampa form(finestra, spooler, unica, velmarin::ambienteWin());
+        form.braille = &braille;
         finestra.collega(form);
         if (form.Form_Load()) {
             finestra.visualizza(comando);
