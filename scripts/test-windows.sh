@@ -104,6 +104,64 @@ stato=0
 comandi --pippo >/dev/null 2>&1 || stato=$?
 controlla "a wrong command line ends with status 2" test "$stato" = 2
 
+echo "== braille: the same bytes as the Linux build"
+# The Linux program, built as scripts/test.sh builds it when it is not there yet.
+LINUX_BUILD=${VELMARIN_BUILD:-$ROOT/build}
+linux=$LINUX_BUILD/src/qt/velmarin
+if [ ! -x "$linux" ]; then
+  cmake -S "$ROOT" -B "$LINUX_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMARIN_TESTS=ON \
+    -DVELMARIN_WERROR=ON >/dev/null
+  cmake --build "$LINUX_BUILD" --target velmarin
+fi
+# An installed copy's layout, in a folder with a non-ASCII name, started from another folder
+# that holds files named like tables (which must never be read) and a "tables" folder of its own.
+PROVA=$TMP/braille
+COPIA="$PROVA/Università di Padova/Velmarin"
+ALTROVE=$PROVA/altrove
+mkdir -p "$COPIA" "$ALTROVE/tables" "$PROVA/testi" "$PROVA/linux" "$PROVA/windows" "$PROVA/casa"
+cp "$exe" "$COPIA/"
+cp -r "$BUILD/src/win32/tables" "$COPIA/"
+for f in it.tbl it-it-comp6.utb unicode.dis en-us-brf.dis en-ueb-g2.ctb; do
+  echo "questa non è una tabella" >"$ALTROVE/$f"
+  echo "questa non è una tabella" >"$ALTROVE/tables/$f"
+done
+# The suite's texts with Windows line ends, which both platforms read as line ends.
+for f in "$ROOT"/tests/braille/testi/*.txt; do
+  sed 's/$/\r/' "$f" >"$PROVA/testi/$(basename "$f")"
+done
+copia_exe="$COPIA/velmarin.exe"
+# confronta NAME TEXT OPTION...: the same file and the same status from both programs.
+confronta() {
+  local nome=$1 testo=$2 stato_l=0 stato_w=0
+  shift 2
+  (cd "$ALTROVE" && HOME=$PROVA/casa "$linux" traduci "$PROVA/testi/$testo" \
+    -o "$PROVA/linux/$nome" "$@" >/dev/null 2>&1) || stato_l=$?
+  (cd "$ALTROVE" && timeout 120 wine "$copia_exe" traduci "$PROVA/testi/$testo" \
+    -o "$PROVA/windows/$nome" "$@" </dev/null >/dev/null 2>&1) || stato_w=$?
+  controlla "traduci $testo $* gives the Linux build's bytes (status $stato_l)" \
+    test "$stato_l" = "$stato_w" -a -s "$PROVA/linux/$nome" -a -f "$PROVA/windows/$nome"
+  if [ -s "$PROVA/linux/$nome" ] && ! cmp "$PROVA/linux/$nome" "$PROVA/windows/$nome"; then
+    echo "FAILED: $nome differs from the Linux build's"
+    esito=1
+  fi
+}
+confronta it6.brf italiano.txt --braille "Italiano, 6 punti" --caratteri 32 --righe 25
+confronta it6.txt italiano.txt --braille "Italiano, 6 punti" --caratteri 32 --righe 25 --unicode
+confronta it8.brf italiano.txt --braille "Italiano informatico, 8 punti" --caratteri 40 --righe 25
+confronta ueb.brf inglese.txt --braille "Inglese UEB, abbreviato" --caratteri 40 --righe 25
+confronta regole.brf senza-regole.txt --braille "Italiano, 6 punti" --caratteri 40 --righe 25
+confronta lunga.brf parola-lunga.txt --braille "Italiano, 6 punti" --caratteri 20 --righe 25
+# The list: the same names and queries, in the same order.
+HOME=$PROVA/casa "$linux" tabelle-braille | cut -f1,3 >"$PROVA/linux/elenco.txt"
+(cd "$ALTROVE" && timeout 120 wine "$copia_exe" tabelle-braille </dev/null) | tr -d '\r' |
+  cut -f1,3 >"$PROVA/windows/elenco.txt"
+controlla "tabelle-braille lists the Linux build's tables ($(wc -l <"$PROVA/linux/elenco.txt") of them)" \
+  cmp "$PROVA/linux/elenco.txt" "$PROVA/windows/elenco.txt"
+stato=0
+errori=$(cd "$ALTROVE" && timeout 120 wine "$copia_exe" traduci "$PROVA/testi/italiano.txt" \
+  --braille "Nessuna tabella" </dev/null 2>&1 >/dev/null) || stato=$?
+controlla "traduci with a table that is not there ends with status 3" test "$stato" = 3
+
 echo "== print server checks"
 # Every title the tests wrote must be the name of a completed job. Asked job by job: Get-Jobs
 # may leave out the name of a completed job that cupsd has not reloaded.
