@@ -3,7 +3,8 @@
 # tree). Its nine C files are compiled here with a configuration header of Velmarin's own:
 # liblouis's configure takes minutes under mingw, needs gnulib built first and makes a libtool
 # DLL without its .def; here the library is one static target, built in parallel with the rest,
-# linked into the exe, and its file names go through UTF-8 wide-character calls (mingw/FileUtf8.h).
+# linked into the exe, and its file names go through UTF-8 wide-character calls
+# (src/file/louis/FileUtf8.h).
 enable_language(C)
 
 find_program(VELMARIN_DPKG_QUERY dpkg-query REQUIRED)
@@ -52,12 +53,12 @@ configure_file(${sorgenti}/liblouis/liblouis.h.in ${CMAKE_BINARY_DIR}/louis/libl
 set(file_louis compileTranslationTable.c lou_translateString.c lou_backTranslateString.c
   commonTranslationFunctions.c metadata.c pattern.c logging.c utils.c maketable.c)
 list(TRANSFORM file_louis PREPEND ${sorgenti}/liblouis/)
-add_library(velmarin_louis_file STATIC ${CMAKE_CURRENT_LIST_DIR}/../src/braille/mingw/FileUtf8.cpp)
-target_include_directories(velmarin_louis_file PUBLIC ${CMAKE_CURRENT_LIST_DIR}/../src/braille/mingw)
+add_library(velmarin_louis_file STATIC ${CMAKE_SOURCE_DIR}/src/file/louis/FileUtf8.cpp)
+target_include_directories(velmarin_louis_file PUBLIC ${CMAKE_SOURCE_DIR}/src/file/louis)
 target_link_libraries(velmarin_louis_file PRIVATE velmarin_testo)
 add_library(louis STATIC ${file_louis})
 target_include_directories(louis SYSTEM PUBLIC ${CMAKE_BINARY_DIR}/louis
-  PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../src/braille/mingw ${sorgenti}/liblouis)
+  PRIVATE ${CMAKE_SOURCE_DIR}/src/braille/mingw ${sorgenti}/liblouis)
 target_compile_definitions(louis PRIVATE VELMARIN_LOUIS_VERSIONE="${VELMARIN_LOUIS_VERSIONE}")
 # Someone else's code: its warnings are not this build's to fix.
 target_compile_options(louis PRIVATE -w -include FileUtf8.h)

@@ -9,11 +9,8 @@
 #include <set>
 #include <system_error>
 
+#include "FilePiattaforma.h"
 #include "TestoPiattaforma.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 namespace velmarin::louis {
 
@@ -104,17 +101,11 @@ std::vector<widechar> larghi(std::u32string_view testo) {
 // The "tables" folder beside the program, whatever the current folder.
 const std::string& CartellaTabelle() {
     static const std::string cartella = [] {
-        std::wstring nome(MAX_PATH, L'\0');
-        for (;;) {
-            const DWORD n = GetModuleFileNameW(nullptr, nome.data(), static_cast<DWORD>(nome.size()));
-            if (n == 0) return std::string();
-            if (n < nome.size()) {
-                nome.resize(n);
-                break;
-            }
-            nome.resize(nome.size() * 2);
-        }
-        return testoDelPercorso(std::filesystem::path(nome).parent_path() / L"tables") + "\\";
+        const std::string programma = CartellaProgramma();
+        // Never "": the tables' names would then be looked up in the current folder. "?" is no
+        // name on Windows, so nothing is found.
+        if (programma.empty()) return std::string("?\\");
+        return testoDelPercorso(percorsoFile(programma) / "tables") + "\\";
     }();
     return cartella;
 }

@@ -1,5 +1,6 @@
 #include "FilePiattaforma.h"
 
+#include <filesystem>
 #include <ios>
 
 #ifdef _WIN32
@@ -180,6 +181,19 @@ const char* const kSuffissoTemporaneo = ".tmp";
 }  // namespace
 
 #ifdef _WIN32
+
+std::string CartellaProgramma() {
+    std::wstring nome(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, nome.data(), static_cast<DWORD>(nome.size()));
+        if (n == 0) return {};
+        if (n < nome.size()) {
+            nome.resize(n);
+            return Utf16InUtf8(std::filesystem::path(nome).parent_path().native());
+        }
+        nome.resize(nome.size() * 2);
+    }
+}
 
 namespace {
 

@@ -382,7 +382,10 @@ TEST_F(FinestraWinCom, EveryAccessKeyReachesItsControlAndScreenReadersAreToldIt)
     for (const auto& k : caselle) {
         alt(k.tasto);
         EXPECT_EQ(idFocus(), k.controllo) << "Alt+" << k.tasto;
-        if (k.controllo != Id::IdComboStampanti) {
+        // Wine's oleacc names a combo box after its own text, never after a label.
+        const bool nominabile =
+            k.controllo != Id::IdComboBraille || versioneWine().empty();
+        if (k.controllo != Id::IdComboStampanti && nominabile) {
             const Accessibile letto = accessibile(c(k.controllo));
             EXPECT_EQ(letto.nome, k.nome);
             // Active Accessibility gives a box the key of the label before it, in the letter's
@@ -487,10 +490,7 @@ TEST_F(FinestraWin, EnterFromThePrinterBoxOrAnyTextBoxStartsTheTable) {
 TEST_F(FinestraWin, EnterOnAFocusedButtonPressesThatButton) {
     finestra->impostaTesto(Controllo::txtCopie, "0");
     // By Tab, which moves the default role, and straight, as a click does, which does not.
-    tasto(VK_TAB);
-    tasto(VK_TAB);
-    tasto(VK_TAB);
-    tasto(VK_TAB);
+    for (int i = 0; i < 5; ++i) tasto(VK_TAB);
     ASSERT_EQ(idFocus(), Id::IdcmdCaricaFile);
     tasto(VK_RETURN);
     focusSu(Id::IdTxtRighe);
