@@ -64,6 +64,26 @@ export VELMARIN_TEST_STAMPANTI="Velmarin-A|Velmarin-B|Velmarin-Pausa"
 export VELMARIN_TEST_PREDEFINITA=Velmarin-B
 export VELMARIN_TEST_PAUSA=Velmarin-Pausa
 
+# The Linux program, in scripts/test.sh's build (configured as it does when it is not there yet)
+# and up to date: the braille that the Windows build makes is compared with its.
+echo "== the Linux program, for the braille to compare with"
+LINUX_BUILD=${VELMARIN_BUILD:-$ROOT/build}
+linux=$LINUX_BUILD/src/qt/velmarin
+if [ ! -f "$LINUX_BUILD/CMakeCache.txt" ]; then
+  cmake -S "$ROOT" -B "$LINUX_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMARIN_TESTS=ON \
+    -DVELMARIN_WERROR=ON >/dev/null
+fi
+cmake --build "$LINUX_BUILD" --target velmarin >/dev/null
+# The Win32 window's braille test: a UTF-8 text with Windows line ends, and what the Linux build
+# makes of it with the window's defaults (29 cells, 27 lines, BRF).
+mkdir -p "$TMP/finestra-braille"
+sed 's/$/\r/' "$ROOT/tests/braille/testi/italiano.txt" >"$TMP/finestra-braille/lettera è.txt"
+HOME=$TMP/finestra-braille "$linux" traduci "$TMP/finestra-braille/lettera è.txt" \
+  --braille "Italiano, 6 punti" --caratteri 29 --righe 27 -o "$TMP/finestra-braille/attesa.brf" \
+  >/dev/null
+export VELMARIN_TEST_BRAILLE_TESTO="$TMP/finestra-braille/lettera è.txt"
+export VELMARIN_TEST_BRAILLE_ATTESO=$TMP/finestra-braille/attesa.brf
+
 esito=0
 echo "== tests under Wine"
 # The spooler cases share one process: under Wine each process that loads winspool may wait
@@ -105,14 +125,6 @@ comandi --pippo >/dev/null 2>&1 || stato=$?
 controlla "a wrong command line ends with status 2" test "$stato" = 2
 
 echo "== braille: the same bytes as the Linux build"
-# The Linux program, built as scripts/test.sh builds it when it is not there yet.
-LINUX_BUILD=${VELMARIN_BUILD:-$ROOT/build}
-linux=$LINUX_BUILD/src/qt/velmarin
-if [ ! -x "$linux" ]; then
-  cmake -S "$ROOT" -B "$LINUX_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMARIN_TESTS=ON \
-    -DVELMARIN_WERROR=ON >/dev/null
-  cmake --build "$LINUX_BUILD" --target velmarin
-fi
 # An installed copy's layout, in a folder with a non-ASCII name, started from another folder
 # that holds files named like tables (which must never be read) and a "tables" folder of its own.
 PROVA=$TMP/braille
