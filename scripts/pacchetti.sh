@@ -88,26 +88,24 @@ attendi_fine() {
   wait "$pid" || stato_finale=$?
 }
 
-# attendi_finestra TITLE PID: prints the visible window whose title matches, once it is shown.
-# Waits for that state, not for a time: as long as PID runs, up to a bound that only a hung
-# program reaches (a loaded machine under Wine may take a minute and more to show a window).
+# attendi_finestra TITLE: prints the visible window whose title matches, once it is shown. Waits
+# for that state, not for a set time: a loaded machine under Wine may take a minute and more to
+# show a window, and the window may be another process's (a running instance that a file was
+# handed to), so only a bound that a hung program alone reaches ends the wait.
 attendi_finestra() {
-  local titolo=$1 pid=$2 finestra i
+  local titolo=$1 finestra i
   for i in $(seq 3000); do
     finestra=$(xdotool search --onlyvisible --name "$titolo" 2>/dev/null | head -1) || true
     if [ -n "$finestra" ]; then echo "$finestra"; return 0; fi
-    kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
-  # Shown just as its process ended, or never.
-  xdotool search --onlyvisible --name "$titolo" 2>/dev/null | head -1
 }
 
 # chiudi_con_esc TITLE PID: finds the visible window whose title matches, presses Esc in it and
 # waits for PID to end.
 chiudi_con_esc() {
   local titolo=$1 pid=$2 finestra
-  finestra=$(attendi_finestra "$titolo" "$pid")
+  finestra=$(attendi_finestra "$titolo")
   verifica "its window \"$titolo\" is shown" test -n "$finestra"
   [ -n "$finestra" ] || { kill "$pid" 2>/dev/null; return 1; }
   xdotool windowfocus --sync "$finestra" key Escape
@@ -197,7 +195,7 @@ prova_installato() {
   "$@" env -i HOME="$casa" XDG_RUNTIME_DIR="$runtime" PATH=/usr/bin:/bin DISPLAY="$DISPLAY" \
     QT_QPA_PLATFORM=xcb "$programma" "$file" >"$TMP/programma.log" 2>&1 &
   local pid=$! avviso
-  avviso=$(attendi_finestra '^Avviso$' "$pid")
+  avviso=$(attendi_finestra '^Avviso$')
   verifica "opened on a file, it asks at once to switch the printer on" test -n "$avviso"
   if [ -n "$avviso" ]; then
     xdotool windowfocus --sync "$avviso" key Escape
@@ -339,7 +337,7 @@ for modo in CurrentUser AllUsers; do
     shift
     "$@" >"$TMP/wine-programma.log" 2>&1 &
     local pid=$! avviso
-    avviso=$(attendi_finestra '^Avviso$' "$pid")
+    avviso=$(attendi_finestra '^Avviso$')
     verifica "opened on a .brf file ($come), it asks at once to switch the printer on" \
       test -n "$avviso"
     if [ -n "$avviso" ]; then

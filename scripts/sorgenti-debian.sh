@@ -24,6 +24,9 @@ if [ ! -O "$cache" ]; then
   exit 1
 fi
 cache=$(cd "$cache" && pwd)
+# One fetch at a time per cache: two builds configured at once would unpack over each other.
+exec 9>"$cache/.blocco"
+flock 9
 
 # The folder of a package already unpacked and checked: the marker is written last.
 pronto() {

@@ -173,6 +173,21 @@ stato=0
 errori=$(cd "$ALTROVE" && timeout 120 wine "$copia_exe" traduci "$PROVA/testi/italiano.txt" \
   --braille "Nessuna tabella" </dev/null 2>&1 >/dev/null) || stato=$?
 controlla "traduci with a table that is not there ends with status 3" test "$stato" = 3
+# invia --braille: the embosser gets the bytes that traduci writes.
+lavori() { ls "$CATTURA" | grep -c '^lavoro-.*\.bin$' || true; }
+prima=$(lavori)
+stato=0
+(cd "$ALTROVE" && timeout 120 wine "$copia_exe" invia "$PROVA/testi/italiano.txt" --stampante \
+  Velmarin-A --braille "Italiano, 6 punti" --caratteri 32 --righe 25 --si </dev/null \
+  >/dev/null 2>&1) || stato=$?
+for _ in $(seq 600); do [ "$(lavori)" -gt "$prima" ] && break; sleep 0.1; done
+ultimo=$(ls "$CATTURA"/lavoro-*.bin 2>/dev/null | sort | tail -1)
+controlla "invia --braille sends what traduci writes (status $stato)" \
+  test "$stato" = 0 -a "$(lavori)" -gt "$prima" -a -n "$ultimo"
+if [ -n "$ultimo" ] && ! cmp "$ultimo" "$PROVA/linux/it6.brf"; then
+  echo "FAILED: the job that invia --braille sent differs from the Linux build's translation"
+  esito=1
+fi
 
 echo "== print server checks"
 # Every title the tests wrote must be the name of a completed job. Asked job by job: Get-Jobs
