@@ -125,10 +125,11 @@ comandi --pippo >/dev/null 2>&1 || stato=$?
 controlla "a wrong command line ends with status 2" test "$stato" = 2
 
 echo "== braille: the same bytes as the Linux build"
-# An installed copy's layout, in a folder with a non-ASCII name, started from another folder
-# that holds files named like tables (which must never be read) and a "tables" folder of its own.
+# An installed copy's layout, in a folder named with Italian and Greek letters, which no single ANSI
+# code page holds (only wide-character calls reach it), started from another folder that holds
+# files named like tables (which must never be read) and a "tables" folder of its own.
 PROVA=$TMP/braille
-COPIA="$PROVA/Università di Padova/Velmarin"
+COPIA="$PROVA/Università Αθηνών/Velmarin"
 ALTROVE=$PROVA/altrove
 mkdir -p "$COPIA" "$ALTROVE/tables" "$PROVA/testi" "$PROVA/linux" "$PROVA/windows" "$PROVA/casa"
 cp "$exe" "$COPIA/"
