@@ -174,6 +174,14 @@ stato=0
 errori=$(cd "$ALTROVE" && timeout 120 wine "$copia_exe" traduci "$PROVA/testi/italiano.txt" \
   --braille "Nessuna tabella" </dev/null 2>&1 >/dev/null) || stato=$?
 controlla "traduci with a table that is not there ends with status 3" test "$stato" = 3
+# A copy without its tables: none is taken from the current folder, and the user is told why.
+mkdir -p "$PROVA/senza-tabelle"
+cp "$exe" "$PROVA/senza-tabelle/"
+stato=0
+errori=$(cd "$ALTROVE" && timeout 120 wine "$PROVA/senza-tabelle/velmarin.exe" tabelle-braille \
+  </dev/null 2>&1 >/dev/null) || stato=$?
+controlla "without the tables folder, tabelle-braille says so and ends with status 3" \
+  test "$stato:$errori" = "3:velmarin: non si trova nessuna tabella braille (c'è la cartella tables accanto a velmarin.exe?)."
 # invia --braille: the embosser gets the bytes that traduci writes.
 lavori() { ls "$CATTURA" | grep -c '^lavoro-.*\.bin$' || true; }
 prima=$(lavori)

@@ -695,7 +695,12 @@ EsitoComando FormStampa::traduciInFile(const std::string& percorsoDato,
     std::optional<TabellaBraille> tabella = tabellaScelta();
     if (!tabella && !tabelleBraille_.empty()) tabella = tabelleBraille_.front();
     if (!tabella) {
+#ifdef _WIN32
+        avvisa("Non si trova nessuna tabella braille: manca la cartella tables accanto a "
+               "velmarin.exe?");
+#else
         avvisa("Non si trova nessuna tabella braille: manca il pacchetto liblouis-data?");
+#endif
         return EsitoComando::Rifiutato;
     }
 

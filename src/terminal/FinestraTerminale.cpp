@@ -286,8 +286,13 @@ int EseguiRigaDiComando(const RichiestaRiga& richiesta, Spooler& spooler,
             terminale.scriviUscita(t.nome + "\t" + t.file.substr(barra + 1) + "\t" + t.ricerca + "\n");
         }
         if (!tabelle.empty()) return kUscitaFatto;
+#ifdef _WIN32
+        terminale.scriviErrore("non si trova nessuna tabella braille (c'è la cartella tables "
+                               "accanto a velmarin.exe?).\n");
+#else
         terminale.scriviErrore("non si trova nessuna tabella braille (il pacchetto liblouis-data "
                                "è installato?).\n");
+#endif
         return kUscitaRifiutato;
     }
     if (richiesta.braille) {
