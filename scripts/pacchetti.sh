@@ -302,7 +302,9 @@ for modo in CurrentUser AllUsers; do
     voce="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Velmarin.lnk"
     chiave='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmarin'
   fi
-  verifica "the silent installation ends well" timeout 120 wine "$installatore" /S "/$modo"
+  # Every bound under Wine is one that only a hung program reaches: on a loaded machine the
+  # registration of a per-machine installation alone keeps Wine busy for a while.
+  verifica "the silent installation ends well" timeout 600 wine "$installatore" /S "/$modo"
   verifica "it puts velmarin.exe in $(basename "$(dirname "$cartella")")/Velmarin" \
     test -f "$cartella/velmarin.exe"
   verifica "it puts the README beside it, where the help says" test -s "$cartella/README.txt"
@@ -310,7 +312,7 @@ for modo in CurrentUser AllUsers; do
   # Started from another folder, as a script would: the tables are found beside the program.
   printf 'Perch\xc3\xa9 la citt\xc3\xa0 \xc3\xa8 cos\xc3\xac bella?\r\n' >"$TMP/frase.txt"
   rm -f "$TMP/frase.brf"
-  (cd "$TMP" && timeout 120 wine "$cartella/velmarin.exe" traduci frase.txt \
+  (cd "$TMP" && timeout 600 wine "$cartella/velmarin.exe" traduci frase.txt \
     --braille "Italiano, 6 punti" --caratteri 40 </dev/null >/dev/null 2>&1) || true
   printf '.PERCH= LA CITT( ! COS/ BELLA5\r\n\f' >"$TMP/frase-attesa.brf"
   verifica "the installed copy translates a file into braille" \
@@ -357,7 +359,7 @@ for modo in CurrentUser AllUsers; do
   }
   verifica "it is offered for plain text files too" offerto_txt
   # The uninstaller copies itself elsewhere and returns at once: wait for its work.
-  verifica "the silent uninstaller starts" timeout 60 wine "$cartella/Disinstalla.exe" /S "/$modo"
+  verifica "the silent uninstaller starts" timeout 600 wine "$cartella/Disinstalla.exe" /S "/$modo"
   for _ in $(seq 3000); do [ -e "$cartella" ] || break; sleep 0.1; done
   verifica "the uninstaller removes the program's folder, tables and all" test ! -e "$cartella"
   verifica "and the Start-menu entry" test ! -e "$voce"
