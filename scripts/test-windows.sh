@@ -174,6 +174,17 @@ stato=0
 errori=$(cd "$ALTROVE" && timeout 120 wine "$copia_exe" traduci "$PROVA/testi/italiano.txt" \
   --braille "Nessuna tabella" </dev/null 2>&1 >/dev/null) || stato=$?
 controlla "traduci with a table that is not there ends with status 3" test "$stato" = 3
+# A copy in a folder with a comma in its name, which liblouis's lists of tables cannot hold.
+VIRGOLA="$PROVA/Rossi, Mario/Velmarin"
+mkdir -p "$VIRGOLA"
+cp "$exe" "$VIRGOLA/"
+cp -r "$BUILD/src/win32/tables" "$VIRGOLA/"
+stato=0
+(cd "$ALTROVE" && timeout 120 wine "$VIRGOLA/velmarin.exe" traduci "$PROVA/testi/italiano.txt" \
+  -o "$PROVA/windows/virgola.brf" --braille "Italiano, 6 punti" --caratteri 32 --righe 25 \
+  </dev/null >/dev/null 2>&1) || stato=$?
+controlla "a copy in a folder named with a comma translates as the Linux build (status $stato)" \
+  cmp "$PROVA/linux/it6.brf" "$PROVA/windows/virgola.brf"
 # A copy without its tables: none is taken from the current folder, and the user is told why.
 mkdir -p "$PROVA/senza-tabelle"
 cp "$exe" "$PROVA/senza-tabelle/"

@@ -105,7 +105,11 @@ const std::string& CartellaTabelle() {
         // Never "": the tables' names would then be looked up in the current folder. "?" is no
         // name on Windows, so nothing is found.
         if (programma.empty()) return std::string("?\\");
-        return testoDelPercorso(percorsoFile(programma) / "tables") + "\\";
+        std::string tabelle = testoDelPercorso(percorsoFile(programma) / "tables");
+        // liblouis separates the tables of a list with commas: a folder such as "Rossi, Mario"
+        // is named by its short form, which has none.
+        if (tabelle.find(',') != std::string::npos) tabelle = PercorsoBreve(tabelle);
+        return tabelle + "\\";
     }();
     return cartella;
 }

@@ -195,6 +195,17 @@ std::string CartellaProgramma() {
     }
 }
 
+std::string PercorsoBreve(const std::string& percorso) {
+    const std::wstring lungo = Utf8InUtf16(percorso);
+    const DWORD n = GetShortPathNameW(lungo.c_str(), nullptr, 0);
+    if (n == 0) return percorso;
+    std::wstring breve(n, L'\0');
+    const DWORD scritti = GetShortPathNameW(lungo.c_str(), breve.data(), n);
+    if (scritti == 0 || scritti >= n) return percorso;
+    breve.resize(scritti);
+    return Utf16InUtf8(breve);
+}
+
 namespace {
 
 // A new file in place of any stale one left by an interrupted save.
