@@ -56,7 +56,8 @@ test=(
   libclang-rt-14-dev      # the libFuzzer and sanitizer runtimes
 )
 pacchetti=(
-  dpkg-dev                # dpkg-shlibdeps (the package's dependencies), dpkg-buildflags
+  dpkg-dev                # dpkg-shlibdeps (the package's dependencies), dpkg-buildflags;
+                          # dpkg-source: Debian's source of liblouis for the Windows build
   file                    # CPack tells the package's ELF files from the rest with it
   lintian                 # checks the Debian package
   desktop-file-utils      # desktop-file-validate, update-desktop-database: the desktop entry
@@ -74,11 +75,22 @@ case "${1:-programma}" in
   *) echo "uso: $0 [programma|test|pacchetti]" >&2; exit 2 ;;
 esac
 
+# The Windows build's liblouis: Debian's source of the Linux library's version, fetched once into
+# a cache outside the tree (scripts/sorgenti-debian.sh; the build fetches it too when missing).
+sorgenti_windows() {
+  [ "${1:-programma}" = programma ] && return 0
+  bash "$(dirname "$0")/sorgenti-debian.sh" liblouis "$(dpkg-query -W -f='${Version}' liblouis-dev)" \
+    >/dev/null
+}
+
 mancanti=()
 for p in "${pacchetti_scelti[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || mancanti+=("$p")
 done
-[ ${#mancanti[@]} -eq 0 ] && exit 0
+if [ ${#mancanti[@]} -eq 0 ]; then
+  sorgenti_windows "${1:-programma}"
+  exit 0
+fi
 
 if [ "$(id -u)" -eq 0 ]; then
   sudo=()
@@ -93,3 +105,4 @@ echo "Installo: ${mancanti[*]}"
 "${sudo[@]}" apt-get update -qq -oDPkg::Lock::Timeout=600
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -oDPkg::Lock::Timeout=600 \
   "${mancanti[@]}"
+sorgenti_windows "${1:-programma}"

@@ -88,16 +88,28 @@ attendi_fine() {
   wait "$pid" || stato_finale=$?
 }
 
+# attendi_finestra TITLE: prints the visible window whose title matches, once it is shown. Waits
+# for that state, not for a set time: a loaded machine under Wine may take a minute and more to
+# show a window, and the window may be another process's (a running instance that a file was
+# handed to), so only a bound that a hung program alone reaches ends the wait.
+attendi_finestra() {
+  local titolo=$1 finestra i
+  for i in $(seq 3000); do
+    finestra=$(xdotool search --onlyvisible --name "$titolo" 2>/dev/null | head -1) || true
+    if [ -n "$finestra" ]; then echo "$finestra"; return 0; fi
+    sleep 0.1
+  done
+}
+
 # chiudi_con_esc TITLE PID: finds the visible window whose title matches, presses Esc in it and
 # waits for PID to end.
 chiudi_con_esc() {
   local titolo=$1 pid=$2 finestra
-  finestra=$(timeout 60 xdotool search --sync --onlyvisible --name "$titolo" 2>/dev/null | head -1) ||
-    true
+  finestra=$(attendi_finestra "$titolo")
   verifica "its window \"$titolo\" is shown" test -n "$finestra"
   [ -n "$finestra" ] || { kill "$pid" 2>/dev/null; return 1; }
   xdotool windowfocus --sync "$finestra" key Escape
-  verifica "Esc closes it" attendi_fine "$pid" 30
+  verifica "Esc closes it" attendi_fine "$pid" 300
   verifica "it ends with status 0" test "${stato_finale:-1}" -eq 0
 }
 
@@ -185,8 +197,7 @@ prova_installato() {
   "$@" env -i HOME="$casa" XDG_RUNTIME_DIR="$runtime" PATH=/usr/bin:/bin DISPLAY="$DISPLAY" \
     QT_QPA_PLATFORM=xcb "$programma" "$file" >"$TMP/programma.log" 2>&1 &
   local pid=$! avviso
-  avviso=$(timeout 60 xdotool search --sync --onlyvisible --name '^Avviso$' 2>/dev/null | head -1) ||
-    true
+  avviso=$(attendi_finestra '^Avviso$')
   verifica "opened on a file, it asks at once to switch the printer on" test -n "$avviso"
   if [ -n "$avviso" ]; then
     xdotool windowfocus --sync "$avviso" key Escape
@@ -270,9 +281,13 @@ verifica "the version information describes the program" \
   descritto 'Tabella di calibrazione e invio di file per embosser braille'
 senza_simboli() { x86_64-w64-mingw32-nm "$exe" 2>&1 | grep -q 'no symbols'; }
 verifica "the release executable is stripped" senza_simboli
-contenuto_zip() { cmake -E tar tf "$zip" | sort | tr '\n' ' '; }
-verifica "the zip holds the program, its licence and the README" \
-  test "$(contenuto_zip)" = "Velmarin/ Velmarin/COPYING.txt Velmarin/README.txt Velmarin/velmarin.exe "
+contenuto_zip() { cmake -E tar tf "$zip" | grep -v '^Velmarin/tables/.' | sort | tr '\n' ' '; }
+verifica "the zip holds the program, its licences, the README and the tables' folder" \
+  test "$(contenuto_zip)" = "Velmarin/ Velmarin/COPYING.txt Velmarin/README.txt Velmarin/liblouis-COPYING.LESSER.txt Velmarin/liblouis-copyright.txt Velmarin/tables/ Velmarin/velmarin.exe "
+tabelle_zip() { cmake -E tar tf "$zip" | grep '^Velmarin/tables/.' | sed 's|^Velmarin/tables/||' | sort; }
+tabelle_costruite() { ls build-win-pacchetti/src/win32/tables | sort; }
+verifica "and in it every table of the build ($(tabelle_costruite | wc -l))" \
+  test "$(tabelle_zip)" = "$(tabelle_costruite)"
 
 wine_privato "$TMP"
 elencato() { wine reg query "$1" /v UninstallString >/dev/null 2>&1; }
@@ -289,10 +304,21 @@ for modo in CurrentUser AllUsers; do
     voce="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Velmarin.lnk"
     chiave='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmarin'
   fi
-  verifica "the silent installation ends well" timeout 120 wine "$installatore" /S "/$modo"
+  # Every bound under Wine is one that only a hung program reaches: on a loaded machine the
+  # registration of a per-machine installation alone keeps Wine busy for a while.
+  verifica "the silent installation ends well" timeout 600 wine "$installatore" /S "/$modo"
   verifica "it puts velmarin.exe in $(basename "$(dirname "$cartella")")/Velmarin" \
     test -f "$cartella/velmarin.exe"
   verifica "it puts the README beside it, where the help says" test -s "$cartella/README.txt"
+  verifica "and the braille tables, in the tables folder" test -s "$cartella/tables/it.tbl"
+  # Started from another folder, as a script would: the tables are found beside the program.
+  printf 'Perch\xc3\xa9 la citt\xc3\xa0 \xc3\xa8 cos\xc3\xac bella?\r\n' >"$TMP/frase.txt"
+  rm -f "$TMP/frase.brf"
+  (cd "$TMP" && timeout 600 wine "$cartella/velmarin.exe" traduci frase.txt \
+    --braille "Italiano, 6 punti" --caratteri 40 </dev/null >/dev/null 2>&1) || true
+  printf '.PERCH= LA CITT( ! COS/ BELLA5\r\n\f' >"$TMP/frase-attesa.brf"
+  verifica "the installed copy translates a file into braille" \
+    cmp "$TMP/frase-attesa.brf" "$TMP/frase.brf"
   verifica "it makes a Start-menu entry" test -f "$voce"
   verifica "it lists itself among the installed programs" elencato "$chiave"
   (cd "$cartella" && exec wine ./velmarin.exe) >"$TMP/wine-programma.log" 2>&1 &
@@ -315,8 +341,7 @@ for modo in CurrentUser AllUsers; do
     shift
     "$@" >"$TMP/wine-programma.log" 2>&1 &
     local pid=$! avviso
-    avviso=$(timeout 60 xdotool search --sync --onlyvisible --name '^Avviso$' 2>/dev/null |
-      head -1) || true
+    avviso=$(attendi_finestra '^Avviso$')
     verifica "opened on a .brf file ($come), it asks at once to switch the printer on" \
       test -n "$avviso"
     if [ -n "$avviso" ]; then
@@ -336,9 +361,9 @@ for modo in CurrentUser AllUsers; do
   }
   verifica "it is offered for plain text files too" offerto_txt
   # The uninstaller copies itself elsewhere and returns at once: wait for its work.
-  verifica "the silent uninstaller starts" timeout 60 wine "$cartella/Disinstalla.exe" /S "/$modo"
-  for _ in $(seq 300); do [ -e "$cartella" ] || break; sleep 0.1; done
-  verifica "the uninstaller removes the program's folder" test ! -e "$cartella"
+  verifica "the silent uninstaller starts" timeout 600 wine "$cartella/Disinstalla.exe" /S "/$modo"
+  for _ in $(seq 3000); do [ -e "$cartella" ] || break; sleep 0.1; done
+  verifica "the uninstaller removes the program's folder, tables and all" test ! -e "$cartella"
   verifica "and the Start-menu entry" test ! -e "$voce"
   verifica "and its entry among the installed programs" non_elencato "$chiave"
   tipo_tolto() { ! wine reg query "$classi\\Velmarin.File" >/dev/null 2>&1; }

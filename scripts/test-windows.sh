@@ -64,6 +64,26 @@ export VELMARIN_TEST_STAMPANTI="Velmarin-A|Velmarin-B|Velmarin-Pausa"
 export VELMARIN_TEST_PREDEFINITA=Velmarin-B
 export VELMARIN_TEST_PAUSA=Velmarin-Pausa
 
+# The Linux program, in scripts/test.sh's build (configured as it does when it is not there yet)
+# and up to date: the braille that the Windows build makes is compared with its.
+echo "== the Linux program, for the braille to compare with"
+LINUX_BUILD=${VELMARIN_BUILD:-$ROOT/build}
+linux=$LINUX_BUILD/src/qt/velmarin
+if [ ! -f "$LINUX_BUILD/CMakeCache.txt" ]; then
+  cmake -S "$ROOT" -B "$LINUX_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMARIN_TESTS=ON \
+    -DVELMARIN_WERROR=ON >/dev/null
+fi
+cmake --build "$LINUX_BUILD" --target velmarin >/dev/null
+# The Win32 window's braille test: a UTF-8 text with Windows line ends, and what the Linux build
+# makes of it with the window's defaults (29 cells, 27 lines, BRF).
+mkdir -p "$TMP/finestra-braille"
+sed 's/$/\r/' "$ROOT/tests/braille/testi/italiano.txt" >"$TMP/finestra-braille/lettera è.txt"
+HOME=$TMP/finestra-braille "$linux" traduci "$TMP/finestra-braille/lettera è.txt" \
+  --braille "Italiano, 6 punti" --caratteri 29 --righe 27 -o "$TMP/finestra-braille/attesa.brf" \
+  >/dev/null
+export VELMARIN_TEST_BRAILLE_TESTO="$TMP/finestra-braille/lettera è.txt"
+export VELMARIN_TEST_BRAILLE_ATTESO=$TMP/finestra-braille/attesa.brf
+
 esito=0
 echo "== tests under Wine"
 # The spooler cases share one process: under Wine each process that loads winspool may wait
@@ -103,11 +123,91 @@ controlla "a refused value ends with status 3" test "$stato" = 3
 stato=0
 comandi --pippo >/dev/null 2>&1 || stato=$?
 controlla "a wrong command line ends with status 2" test "$stato" = 2
-# No liblouis for Windows: the translation's commands say so, and do nothing else.
+
+echo "== braille: the same bytes as the Linux build"
+# An installed copy's layout, in a folder named with Italian and Greek letters, which no single ANSI
+# code page holds (only wide-character calls reach it), started from another folder that holds
+# files named like tables (which must never be read) and a "tables" folder of its own.
+PROVA=$TMP/braille
+COPIA="$PROVA/Università Αθηνών/Velmarin"
+ALTROVE=$PROVA/altrove
+mkdir -p "$COPIA" "$ALTROVE/tables" "$PROVA/testi" "$PROVA/linux" "$PROVA/windows" "$PROVA/casa"
+cp "$exe" "$COPIA/"
+cp -r "$BUILD/src/win32/tables" "$COPIA/"
+for f in it.tbl it-it-comp6.utb unicode.dis en-us-brf.dis en-ueb-g2.ctb; do
+  echo "questa non è una tabella" >"$ALTROVE/$f"
+  echo "questa non è una tabella" >"$ALTROVE/tables/$f"
+done
+# The suite's texts with Windows line ends, which both platforms read as line ends.
+for f in "$ROOT"/tests/braille/testi/*.txt; do
+  sed 's/$/\r/' "$f" >"$PROVA/testi/$(basename "$f")"
+done
+copia_exe="$COPIA/velmarin.exe"
+# confronta NAME TEXT OPTION...: the same file and the same status from both programs.
+confronta() {
+  local nome=$1 testo=$2 stato_l=0 stato_w=0
+  shift 2
+  (cd "$ALTROVE" && HOME=$PROVA/casa "$linux" traduci "$PROVA/testi/$testo" \
+    -o "$PROVA/linux/$nome" "$@" >/dev/null 2>&1) || stato_l=$?
+  (cd "$ALTROVE" && timeout 120 wine "$copia_exe" traduci "$PROVA/testi/$testo" \
+    -o "$PROVA/windows/$nome" "$@" </dev/null >/dev/null 2>&1) || stato_w=$?
+  controlla "traduci $testo $* gives the Linux build's bytes (status $stato_l)" \
+    test "$stato_l" = "$stato_w" -a -s "$PROVA/linux/$nome" -a -f "$PROVA/windows/$nome"
+  if [ -s "$PROVA/linux/$nome" ] && ! cmp "$PROVA/linux/$nome" "$PROVA/windows/$nome"; then
+    echo "FAILED: $nome differs from the Linux build's"
+    esito=1
+  fi
+}
+confronta it6.brf italiano.txt --braille "Italiano, 6 punti" --caratteri 32 --righe 25
+confronta it6.txt italiano.txt --braille "Italiano, 6 punti" --caratteri 32 --righe 25 --unicode
+confronta it8.brf italiano.txt --braille "Italiano informatico, 8 punti" --caratteri 40 --righe 25
+confronta ueb.brf inglese.txt --braille "Inglese UEB, abbreviato" --caratteri 40 --righe 25
+confronta regole.brf senza-regole.txt --braille "Italiano, 6 punti" --caratteri 40 --righe 25
+confronta lunga.brf parola-lunga.txt --braille "Italiano, 6 punti" --caratteri 20 --righe 25
+# The list: the same names and queries, in the same order.
+HOME=$PROVA/casa "$linux" tabelle-braille | cut -f1,3 >"$PROVA/linux/elenco.txt"
+(cd "$ALTROVE" && timeout 120 wine "$copia_exe" tabelle-braille </dev/null) | tr -d '\r' |
+  cut -f1,3 >"$PROVA/windows/elenco.txt"
+controlla "tabelle-braille lists the Linux build's tables ($(wc -l <"$PROVA/linux/elenco.txt") of them)" \
+  cmp "$PROVA/linux/elenco.txt" "$PROVA/windows/elenco.txt"
 stato=0
-errori=$(comandi traduci lettera.txt 2>&1 >/dev/null) || stato=$?
-controlla "traduci says that the braille translation is not available here" \
-  test "$stato:$errori" = "2:velmarin: la traduzione in braille non c'è in questa versione di Velmarin: c'è solo su Linux."
+errori=$(cd "$ALTROVE" && timeout 120 wine "$copia_exe" traduci "$PROVA/testi/italiano.txt" \
+  --braille "Nessuna tabella" </dev/null 2>&1 >/dev/null) || stato=$?
+controlla "traduci with a table that is not there ends with status 3" test "$stato" = 3
+# A copy in a folder with a comma in its name, which liblouis's lists of tables cannot hold.
+VIRGOLA="$PROVA/Rossi, Mario/Velmarin"
+mkdir -p "$VIRGOLA"
+cp "$exe" "$VIRGOLA/"
+cp -r "$BUILD/src/win32/tables" "$VIRGOLA/"
+stato=0
+(cd "$ALTROVE" && timeout 120 wine "$VIRGOLA/velmarin.exe" traduci "$PROVA/testi/italiano.txt" \
+  -o "$PROVA/windows/virgola.brf" --braille "Italiano, 6 punti" --caratteri 32 --righe 25 \
+  </dev/null >/dev/null 2>&1) || stato=$?
+controlla "a copy in a folder named with a comma translates as the Linux build (status $stato)" \
+  cmp "$PROVA/linux/it6.brf" "$PROVA/windows/virgola.brf"
+# A copy without its tables: none is taken from the current folder, and the user is told why.
+mkdir -p "$PROVA/senza-tabelle"
+cp "$exe" "$PROVA/senza-tabelle/"
+stato=0
+errori=$(cd "$ALTROVE" && timeout 120 wine "$PROVA/senza-tabelle/velmarin.exe" tabelle-braille \
+  </dev/null 2>&1 >/dev/null) || stato=$?
+controlla "without the tables folder, tabelle-braille says so and ends with status 3" \
+  test "$stato:$errori" = "3:velmarin: non si trova nessuna tabella braille (c'è la cartella tables accanto a velmarin.exe?)."
+# invia --braille: the embosser gets the bytes that traduci writes.
+lavori() { ls "$CATTURA" | grep -c '^lavoro-.*\.bin$' || true; }
+prima=$(lavori)
+stato=0
+(cd "$ALTROVE" && timeout 120 wine "$copia_exe" invia "$PROVA/testi/italiano.txt" --stampante \
+  Velmarin-A --braille "Italiano, 6 punti" --caratteri 32 --righe 25 --si </dev/null \
+  >/dev/null 2>&1) || stato=$?
+for _ in $(seq 600); do [ "$(lavori)" -gt "$prima" ] && break; sleep 0.1; done
+ultimo=$(ls "$CATTURA"/lavoro-*.bin 2>/dev/null | sort | tail -1)
+controlla "invia --braille sends what traduci writes (status $stato)" \
+  test "$stato" = 0 -a "$(lavori)" -gt "$prima" -a -n "$ultimo"
+if [ -n "$ultimo" ] && ! cmp "$ultimo" "$PROVA/linux/it6.brf"; then
+  echo "FAILED: the job that invia --braille sent differs from the Linux build's translation"
+  esito=1
+fi
 
 echo "== print server checks"
 # Every title the tests wrote must be the name of a completed job. Asked job by job: Get-Jobs

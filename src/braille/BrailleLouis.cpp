@@ -7,6 +7,7 @@
 #include "CacheTabelle.h"
 #include "CodiceEmbosser.h"
 #include "Louis.h"
+#include "TestoPiattaforma.h"
 #include "Traduzione.h"
 
 namespace velmarin {
@@ -14,16 +15,14 @@ namespace velmarin {
 namespace {
 
 std::string nomeFile(const std::string& percorso) {
-    const auto barra = percorso.find_last_of('/');
+    const auto barra = percorso.find_last_of(kSeparatori);
     return barra == std::string::npos ? percorso : percorso.substr(barra + 1);
 }
 
 // A display table by its name among liblouis's tables, or by a path of the user's.
 std::string percorsoCodice(const std::string& codice) {
-    if (codice.find('/') == std::string::npos) return louis::CartellaTabelle() + codice;
-    std::error_code ec;
-    const auto assoluto = std::filesystem::absolute(codice, ec);
-    return ec ? codice : assoluto.string();
+    if (nomeFile(codice) == codice) return louis::CartellaTabelle() + codice;
+    return PercorsoAssoluto(codice);
 }
 
 class TraduzioneLouis : public TraduzioneBraille {
@@ -243,7 +242,7 @@ std::unique_ptr<TraduzioneBraille> BrailleLouis::prepara(const TabellaBraille& t
                      "codice a 8 punti, per esempio " + CodicePredefinito(true) + ".";
             return nullptr;
         }
-        if (nomeCodice.find('/') == std::string::npos) nomeCodice = nomeFile(percorso);
+        if (nomeCodice.find_first_of(kSeparatori) == std::string::npos) nomeCodice = nomeFile(percorso);
     }
     return std::make_unique<TraduzioneLouis>(std::move(pronta),
                                              tabella.nome + " (" + nomeFile(tabella.file) + ")",

@@ -2,9 +2,15 @@
 
 #include <liblouis.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <set>
+#include <system_error>
+
+#include "FilePiattaforma.h"
+#include "TestoPiattaforma.h"
 
 namespace velmarin::louis {
 
@@ -64,16 +70,63 @@ std::string prendi(char* s) {
     return r;
 }
 
+// The tables' metadata read from the files of the tables' folders (those of LOUIS_TABLEPATH when
+// it is set, as the library's own scan takes them, else the built-in one), each folder in the
+// order of its names: the library's own scan takes them in the file system's order, in which the
+// first of equally good answers to a query differs from one folder to another. Once, under the
+// lock.
+void indicizza() {
+    static bool fatto = false;
+    if (fatto) return;
+    fatto = true;
+    std::vector<std::string> cartelle = CartelleTabelle();
+    // The built-in folder comes last, and only counts when LOUIS_TABLEPATH names none.
+    if (cartelle.size() > 1) cartelle.pop_back();
+    std::vector<std::string> file;
+    for (const std::string& cartella : cartelle) {
+        std::vector<std::string> diCartella;
+        std::error_code ec;
+        for (const auto& voce : std::filesystem::directory_iterator(percorsoFile(cartella), ec)) {
+            std::error_code ecFile;
+            if (voce.is_regular_file(ecFile)) diCartella.push_back(testoDelPercorso(voce.path()));
+        }
+        std::sort(diCartella.begin(), diCartella.end());
+        file.insert(file.end(), diCartella.begin(), diCartella.end());
+    }
+    std::vector<const char*> nomi;
+    for (const std::string& f : file) nomi.push_back(f.c_str());
+    nomi.push_back(nullptr);
+    lou_indexTables(nomi.data());
+}
+
 std::vector<widechar> larghi(std::u32string_view testo) {
     return std::vector<widechar>(testo.begin(), testo.end());
 }
 
 }  // namespace
 
+#ifdef _WIN32
+// The "tables" folder beside the program, whatever the current folder.
+const std::string& CartellaTabelle() {
+    static const std::string cartella = [] {
+        const std::string programma = CartellaProgramma();
+        // Never "": the tables' names would then be looked up in the current folder. "?" is no
+        // name on Windows, so nothing is found.
+        if (programma.empty()) return std::string("?\\");
+        std::string tabelle = testoDelPercorso(percorsoFile(programma) / "tables");
+        // liblouis separates the tables of a list with commas: a folder such as "Rossi, Mario"
+        // is named by its short form, which has none.
+        if (tabelle.find(',') != std::string::npos) tabelle = PercorsoBreve(tabelle);
+        return tabelle + "\\";
+    }();
+    return cartella;
+}
+#else
 const std::string& CartellaTabelle() {
     static const std::string cartella = VELMARIN_TABELLE_LOUIS "/";
     return cartella;
 }
+#endif
 
 bool Disponibile(std::string* motivo) {
     Chiamata c;
@@ -132,6 +185,7 @@ Metadati leggiMetadati(const char* file) {
 
 std::vector<Metadati> ElencoTabelle() {
     Chiamata c;
+    indicizza();
     std::vector<Metadati> elenco;
     char** tabelle = lou_listTables();
     if (!tabelle) return elenco;
@@ -150,6 +204,7 @@ Metadati MetadatiDi(const std::string& file) {
 
 std::optional<std::string> TrovaTabella(const std::string& ricerca) {
     Chiamata c;
+    indicizza();
     char* trovata = lou_findTable(ricerca.c_str());
     if (!trovata) return std::nullopt;
     return prendi(trovata);

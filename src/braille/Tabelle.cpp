@@ -5,6 +5,8 @@
 #include <string_view>
 #include <tuple>
 
+#include "TestoPiattaforma.h"
+
 namespace velmarin {
 
 namespace {
@@ -91,7 +93,7 @@ std::string minuscolo(std::string s) {
 }
 
 std::string nomeFile(const std::string& percorso) {
-    const auto barra = percorso.find_last_of('/');
+    const auto barra = percorso.find_last_of(kSeparatori);
     return barra == std::string::npos ? percorso : percorso.substr(barra + 1);
 }
 

@@ -9,6 +9,7 @@
 #include "Louis.h"
 #include "PaginaCodici.h"
 #include "RegoleItaliano.h"
+#include "TestoPiattaforma.h"
 
 namespace velmarin {
 
@@ -26,12 +27,13 @@ std::string dizionario(std::string lingua, const std::string& regione) {
     std::string scelto;
     std::error_code ec;
     for (const auto& voce :
-         std::filesystem::directory_iterator(louis::CartellaTabelle(), ec)) {
-        const std::string nome = voce.path().filename().string();
+         std::filesystem::directory_iterator(percorsoFile(louis::CartellaTabelle()), ec)) {
+        const std::string nome = testoDelPercorso(voce.path().filename());
         const bool sua = nome.rfind("hyph_" + lingua + "_", 0) == 0 || nome == "hyph_" + lingua + ".dic";
         if (!sua || nome.size() < 4 || nome.compare(nome.size() - 4, 4, ".dic") != 0) continue;
-        if (nome == daRegione) return voce.path().string();
-        if (scelto.empty() || voce.path().string() < scelto) scelto = voce.path().string();
+        const std::string percorso = testoDelPercorso(voce.path());
+        if (nome == daRegione) return percorso;
+        if (scelto.empty() || percorso < scelto) scelto = percorso;
     }
     return scelto;
 }

@@ -23,7 +23,7 @@ struct ControlloFinestra {
     const char* testo;  // caption (its access key after "&") or default text (UTF-8)
     int ordineTab;
     RuoloPulsante ruolo = RuoloPulsante::Nessuno;
-    // The braille translation's, which only a window with liblouis shows (not the Win32 one).
+    // The braille translation's, which only a window with liblouis shows.
     bool traduzione = false;
 };
 

@@ -35,7 +35,7 @@ public:
     virtual std::string cartellaCorrente() const;
     virtual bool impostaCartellaCorrente(const std::string& cartella);
 
-    // The list of braille tables, where the window has one (not the Win32 window): an item added
+    // The list of braille tables, where the window has one: an item added
     // after "Nessuna traduzione", its first, and the item shown, by its text. A window without
     // the list always shows "Nessuna traduzione".
     virtual void aggiungiTabellaBraille(const std::string& nome);

@@ -751,7 +751,12 @@ EsitoComando FormStampa::traduciInFile(const std::string& percorsoDato,
         if (const std::vector<TabellaBraille> tutte = braille->tabelle(); !tutte.empty())
             tabella = tutte.front();
     if (!tabella) {
+#ifdef _WIN32
+        avvisa("Non si trova nessuna tabella braille: manca la cartella tables accanto a "
+               "velmarin.exe?");
+#else
         avvisa("Non si trova nessuna tabella braille: manca il pacchetto liblouis-data?");
+#endif
         return EsitoComando::Rifiutato;
     }
 

@@ -40,8 +40,7 @@ const char* cosaFa(std::string_view nome) {
 }
 
 #ifdef _WIN32
-// The Win32 window shows no control of the braille translation.
-constexpr bool kTraduzione = false;
+constexpr bool kTraduzione = true;
 constexpr const char* kCoda =
     "L'embosser va aggiunto come stampante con il driver \"Generic / Text Only\", che passa i "
     "byte di Velmarin senza cambiarli (Impostazioni, Stampanti e scanner).";

@@ -1,5 +1,6 @@
 #include "FilePiattaforma.h"
 
+#include <filesystem>
 #include <ios>
 
 #ifdef _WIN32
@@ -180,6 +181,30 @@ const char* const kSuffissoTemporaneo = ".tmp";
 }  // namespace
 
 #ifdef _WIN32
+
+std::string CartellaProgramma() {
+    std::wstring nome(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, nome.data(), static_cast<DWORD>(nome.size()));
+        if (n == 0) return {};
+        if (n < nome.size()) {
+            nome.resize(n);
+            return Utf16InUtf8(std::filesystem::path(nome).parent_path().native());
+        }
+        nome.resize(nome.size() * 2);
+    }
+}
+
+std::string PercorsoBreve(const std::string& percorso) {
+    const std::wstring lungo = Utf8InUtf16(percorso);
+    const DWORD n = GetShortPathNameW(lungo.c_str(), nullptr, 0);
+    if (n == 0) return percorso;
+    std::wstring breve(n, L'\0');
+    const DWORD scritti = GetShortPathNameW(lungo.c_str(), breve.data(), n);
+    if (scritti == 0 || scritti >= n) return percorso;
+    breve.resize(scritti);
+    return Utf16InUtf8(breve);
+}
 
 namespace {
 

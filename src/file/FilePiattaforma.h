@@ -68,6 +68,14 @@ private:
 std::string ScriviSostituendo(const std::string& percorso, const std::string& byte);
 // Whether a new file can really be created in `cartella` (which ends in its separator).
 bool CartellaScrivibile(const std::string& cartella);
+#ifdef _WIN32
+// The folder of the running executable (UTF-8, without a final separator but a drive's root);
+// empty when the system cannot tell it.
+std::string CartellaProgramma();
+// The short (8.3) form of an existing path, whose names have no commas or spaces; the path as it
+// is when the volume keeps no short names.
+std::string PercorsoBreve(const std::string& percorso);
+#endif
 
 // A FileLettura as an input stream buffer: a failed read makes the stream bad, as a broken
 // device does, and the reason stays in the file.

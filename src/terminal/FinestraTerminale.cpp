@@ -200,8 +200,7 @@ int EseguiRigaDiComando(const RichiestaRiga& richiesta, Spooler& spooler,
                                richiesta.azione == Azione::Traduci || richiesta.braille ||
                                richiesta.codiceBraille;
     if (chiedeBraille && !braille) {
-        terminale.scriviErrore("la traduzione in braille non c'è in questa versione di Velmarin: "
-                               "c'è solo su Linux.\n");
+        terminale.scriviErrore("la traduzione in braille non c'è in questa versione di Velmarin.\n");
         return kUscitaRiga;
     }
 
@@ -285,12 +284,17 @@ int EseguiRigaDiComando(const RichiestaRiga& richiesta, Spooler& spooler,
     if (richiesta.azione == Azione::TabelleBraille) {
         const std::vector<TabellaBraille> tabelle = braille->tabelle();
         for (const TabellaBraille& t : tabelle) {
-            const auto barra = t.file.find_last_of('/');
+            const auto barra = t.file.find_last_of(kSeparatori);
             terminale.scriviUscita(t.nome + "\t" + t.file.substr(barra + 1) + "\t" + t.ricerca + "\n");
         }
         if (!tabelle.empty()) return kUscitaFatto;
+#ifdef _WIN32
+        terminale.scriviErrore("non si trova nessuna tabella braille (c'è la cartella tables "
+                               "accanto a velmarin.exe?).\n");
+#else
         terminale.scriviErrore("non si trova nessuna tabella braille (il pacchetto liblouis-data "
                                "è installato?).\n");
+#endif
         return kUscitaRifiutato;
     }
     if (richiesta.braille) {

@@ -225,7 +225,6 @@ I valori sono giudicati come quelli scritti nelle caselle della finestra.
 Le impostazioni sono lette dal file della finestra, mai scritte.
 Nella traduzione in braille una riga del testo è un paragrafo; le righe
 sono di 10-200 celle (--caratteri), le pagine di 1-1000 righe (--righe).
-La traduzione in braille c'è solo su Linux: non nella versione per Windows.
 Alla domanda "Assicurarsi che la stampante sia accesa" Invio conferma,
 Esc o n annullano; da una pipe o da un file una riga vuota conferma, ogni
 altra riga e la fine dell'input annullano. Ctrl+C ferma l'invio e ritira

@@ -13,8 +13,11 @@ namespace velmarin {
 // The platform's directory separator: what a "backslash" of the window's paths is here.
 #ifdef _WIN32
 inline constexpr char kSeparatore = '\\';
+// Every character that ends a folder's name in a path (Windows takes both).
+inline constexpr const char* kSeparatori = "\\/";
 #else
 inline constexpr char kSeparatore = '/';
+inline constexpr const char* kSeparatori = "/";
 #endif
 
 // A UTF-8 path as the file system wants it (wide names on Windows).

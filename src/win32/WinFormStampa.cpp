@@ -19,6 +19,8 @@ namespace {
 
 // Posted by dopoVisualizzazione: the waiting work runs when the loop takes it.
 constexpr UINT kLavoroInAttesa = WM_APP + 1;
+// Posted by elencoBraillePronto from the tables' thread.
+constexpr UINT kElencoBraillePronto = WM_APP + 2;
 // Room for the printer box's list when it drops down, in lines of its font.
 constexpr int kRigheElenco = 8;
 
@@ -46,16 +48,32 @@ LRESULT voceUguale(HWND combo, const std::wstring& testo) {
     return CB_ERR;
 }
 
-// The control ids, row by row of the window's description; none for the rows of the braille
-// translation, which this window has not (no liblouis on Windows).
-constexpr WinFormStampa::Id kNessunId{};
-constexpr WinFormStampa::Id kIdControlli[] = {
-    WinFormStampa::IdComboStampanti, WinFormStampa::IdLblCaratteri, WinFormStampa::IdTxtCaratteri,
-    WinFormStampa::IdLblRighe,       WinFormStampa::IdTxtRighe,     WinFormStampa::IdlblCopie,
-    WinFormStampa::IdtxtCopie,       kNessunId,                     kNessunId,
-    WinFormStampa::IdcmdCaricaFile,  WinFormStampa::IdCmdStampa,    WinFormStampa::IdCmdChiudi,
+// The control id of each row of the window's description, found by the row's name.
+struct IdDiControllo {
+    const char* nome;
+    WinFormStampa::Id id;
 };
-static_assert(std::size(kIdControlli) == kNumeroControlli);
+constexpr IdDiControllo kIdControlli[] = {
+    {"ComboStampanti", WinFormStampa::IdComboStampanti},
+    {"LblCaratteri", WinFormStampa::IdLblCaratteri},
+    {"TxtCaratteri", WinFormStampa::IdTxtCaratteri},
+    {"LblRighe", WinFormStampa::IdLblRighe},
+    {"TxtRighe", WinFormStampa::IdTxtRighe},
+    {"lblCopie", WinFormStampa::IdlblCopie},
+    {"txtCopie", WinFormStampa::IdtxtCopie},
+    {"LblBraille", WinFormStampa::IdLblBraille},
+    {"ComboBraille", WinFormStampa::IdComboBraille},
+    {"cmdCaricaFile", WinFormStampa::IdcmdCaricaFile},
+    {"CmdStampa", WinFormStampa::IdCmdStampa},
+    {"CmdChiudi", WinFormStampa::IdCmdChiudi},
+};
+// A control the description gains and this window does not know gets an id of its own after
+// these, so that it is still created where the description puts it.
+WinFormStampa::Id idDi(const ControlloFinestra& c, std::size_t indice) {
+    for (const IdDiControllo& i : kIdControlli)
+        if (std::string_view(i.nome) == c.nome) return i.id;
+    return static_cast<WinFormStampa::Id>(WinFormStampa::IdComboBraille + 1 + indice);
+}
 
 // The chooser of a window that was given none: no file is ever chosen.
 class NessunSelettore : public SelettoreFile {
@@ -169,9 +187,10 @@ void WinFormStampa::creaControlli() {
     constexpr DWORD pulsante = WS_VISIBLE | WS_TABSTOP;
 
     RECT combo{};
+    RECT comboBraille{};
     for (std::size_t i = 0; i < kNumeroControlli; ++i) {
         const ControlloFinestra& c = kControlliFinestra[i];
-        if (c.traduzione) continue;
+        const Id id = idDi(c, i);
         const RECT r = daTwips(c.sinistra, c.alto, c.larghezza, c.altezza, dpiX_, dpiY_);
         switch (c.tipo) {
         case TipoControllo::ElencoStampanti: {
@@ -183,22 +202,34 @@ void WinFormStampa::creaControlli() {
             RECT conElenco = r;
             conElenco.bottom += kRigheElenco * (r.bottom - r.top);
             crea(L"COMBOBOX", c.testo,
-                 WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, 0,
-                 kIdControlli[i], conElenco);
+                 WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, 0, id,
+                 conElenco);
             break;
         }
         case TipoControllo::Etichetta:
-            crea(L"STATIC", c.testo, etichetta, 0, kIdControlli[i], r);
+            crea(L"STATIC", c.testo, etichetta, 0, id, r);
             break;
         case TipoControllo::Casella:
-            crea(L"EDIT", c.testo, casella, WS_EX_CLIENTEDGE, kIdControlli[i], r);
+            crea(L"EDIT", c.testo, casella, WS_EX_CLIENTEDGE, id, r);
             break;
-        case TipoControllo::ElencoBraille: break;
+        case TipoControllo::ElencoBraille: {
+            // Not editable: only a table of the list can be chosen; its first item is the
+            // description's text. Unsorted: the items keep the order they are added in.
+            comboBraille = r;
+            RECT conElenco = r;
+            conElenco.bottom += kRigheElenco * (r.bottom - r.top);
+            HWND h = crea(L"COMBOBOX", "", WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST,
+                          0, id, conElenco);
+            SendMessageW(h, CB_ADDSTRING, 0,
+                         reinterpret_cast<LPARAM>(Utf8InUtf16(c.testo).c_str()));
+            SendMessageW(h, CB_SETCURSEL, 0, 0);
+            break;
+        }
         case TipoControllo::Pulsante:
             crea(L"BUTTON", c.testo,
                  pulsante | (c.ruolo == RuoloPulsante::Predefinito ? BS_DEFPUSHBUTTON
                                                                     : BS_PUSHBUTTON),
-                 0, kIdControlli[i], r);
+                 0, id, r);
             break;
         }
     }
@@ -208,16 +239,16 @@ void WinFormStampa::creaControlli() {
     for (Id id : {IdTxtCaratteri, IdTxtRighe, IdtxtCopie})
         SendMessageW(controllo(id), EM_SETLIMITTEXT, 0, 0);
     SendMessageW(controllo(IdComboStampanti), CB_LIMITTEXT, 0, 0);
-    adattaAltezzaCombo(combo.bottom - combo.top);
+    adattaAltezzaCombo(controllo(IdComboStampanti), combo.bottom - combo.top);
+    if (HWND b = controllo(IdComboBraille)) adattaAltezzaCombo(b, comboBraille.bottom - comboBraille.top);
     annotaNomeStampante();
 }
 
-void WinFormStampa::adattaAltezzaCombo(int altezza) {
+void WinFormStampa::adattaAltezzaCombo(HWND combo, int altezza) {
     // A drop-down combo box sizes its closed field from its font: set the field's item height so
     // that the closed box is as high as its place. Each step starts from the height measured
     // after the last setting, not from the one read back: Wine reports the item height with an
     // offset it does not take when it is set.
-    HWND combo = controllo(IdComboStampanti);
     LRESULT voce = SendMessageW(combo, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
     if (voce == CB_ERR) return;
     for (int prova = 0; prova < 3 && voce >= 1; ++prova) {
@@ -281,6 +312,9 @@ INT_PTR WinFormStampa::gestisci(UINT messaggio, WPARAM w, LPARAM l) {
         return FALSE;
     case kLavoroInAttesa:
         if (auto lavoro = std::exchange(inAttesa_, nullptr)) lavoro();
+        return TRUE;
+    case kElencoBraillePronto:
+        if (form_) form_->RiempiElencoBraille();
         return TRUE;
     case WM_CLOSE:
         // While a command waits in a modal box (the window is disabled) it is still running: the
@@ -395,6 +429,10 @@ void WinFormStampa::dopoVisualizzazione(std::function<void()> lavoro) {
     PostMessageW(hwnd_, kLavoroInAttesa, 0, 0);
 }
 
+void WinFormStampa::elencoBraillePronto() {
+    if (hwnd_) PostMessageW(hwnd_, kElencoBraillePronto, 0, 0);
+}
+
 void WinFormStampa::collega(FormStampa& form) { form_ = &form; }
 
 void WinFormStampa::impostaMessaggi(Messaggi* messaggi) {
@@ -439,6 +477,56 @@ void WinFormStampa::impostaTesto(Controllo c, const std::string& t) {
 void WinFormStampa::aggiungiStampante(const std::string& nome) {
     SendMessageW(controllo(IdComboStampanti), CB_ADDSTRING, 0,
                  reinterpret_cast<LPARAM>(Utf8InUtf16(nome).c_str()));
+}
+
+void WinFormStampa::aggiungiTabellaBraille(const std::string& nome) {
+    HWND combo = controllo(IdComboBraille);
+    const std::wstring voce = Utf8InUtf16(nome);
+    SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(voce.c_str()));
+    // The open list as wide as its longest item, so that no table's name is cut.
+    if (HDC dc = GetDC(combo)) {
+        HGDIOBJ prima = SelectObject(dc, carattere_);
+        SIZE misura{};
+        if (GetTextExtentPoint32W(dc, voce.c_str(), static_cast<int>(voce.size()), &misura)) {
+            const int larghezza = misura.cx + 2 * GetSystemMetrics(SM_CXVSCROLL);
+            if (larghezza > SendMessageW(combo, CB_GETDROPPEDWIDTH, 0, 0))
+                SendMessageW(combo, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(larghezza), 0);
+        }
+        SelectObject(dc, prima);
+        ReleaseDC(combo, dc);
+    }
+}
+
+void WinFormStampa::impostaTabelleBraille(const std::vector<std::string>& nomi,
+                                          const std::string& mostrata) {
+    HWND combo = controllo(IdComboBraille);
+    // One change on the screen, not an item at a time; the focus stays where it is.
+    SendMessageW(combo, WM_SETREDRAW, FALSE, 0);
+    for (LRESULT n = SendMessageW(combo, CB_GETCOUNT, 0, 0); n > 1; --n)
+        SendMessageW(combo, CB_DELETESTRING, static_cast<WPARAM>(n - 1), 0);
+    for (const std::string& nome : nomi) aggiungiTabellaBraille(nome);
+    impostaTabellaBraille(mostrata);
+    SendMessageW(combo, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(combo, nullptr, TRUE);
+}
+
+std::string WinFormStampa::tabellaBraille() const {
+    HWND combo = controllo(IdComboBraille);
+    const LRESULT voce = SendMessageW(combo, CB_GETCURSEL, 0, 0);
+    if (voce == CB_ERR) return kNessunaTraduzione;
+    const LRESULT lunghezza = SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(voce), 0);
+    if (lunghezza == CB_ERR) return kNessunaTraduzione;
+    std::wstring testo(static_cast<std::size_t>(lunghezza) + 1, L'\0');
+    SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(voce),
+                 reinterpret_cast<LPARAM>(testo.data()));
+    testo.resize(static_cast<std::size_t>(lunghezza));
+    return Utf16InUtf8(testo);
+}
+
+void WinFormStampa::impostaTabellaBraille(const std::string& nome) {
+    HWND combo = controllo(IdComboBraille);
+    const LRESULT voce = voceUguale(combo, Utf8InUtf16(nome));
+    SendMessageW(combo, CB_SETCURSEL, voce == CB_ERR ? 0 : static_cast<WPARAM>(voce), 0);
 }
 
 void WinFormStampa::impostaCaption(const std::string& caption) {

@@ -45,6 +45,8 @@ public:
         IdlblCopie,
         IdtxtCopie,
         IdcmdCaricaFile,
+        IdLblBraille,
+        IdComboBraille,
         IdCmdStampa = IDOK,
         IdCmdChiudi = IDCANCEL,
     };
@@ -75,6 +77,8 @@ public:
     // Runs `lavoro` from the message loop, once the window is on the screen (the files given at
     // start, sent as "Carica File" sends them).
     void dopoVisualizzazione(std::function<void()> lavoro);
+    // From any thread: the braille tables are ready, the list is filled on the window's thread.
+    void elencoBraillePronto();
 
     HWND hwnd() const { return hwnd_; }
     HWND controllo(Id id) const { return hwnd_ ? GetDlgItem(hwnd_, id) : nullptr; }
@@ -89,6 +93,11 @@ public:
     std::string testo(Controllo c) const override;
     void impostaTesto(Controllo c, const std::string& t) override;
     void aggiungiStampante(const std::string& nome) override;
+    void aggiungiTabellaBraille(const std::string& nome) override;
+    void impostaTabelleBraille(const std::vector<std::string>& nomi,
+                               const std::string& mostrata) override;
+    std::string tabellaBraille() const override;
+    void impostaTabellaBraille(const std::string& nome) override;
     void impostaCaption(const std::string& caption) override;
     std::intptr_t handle() const override;
     SelettoreFile& selettoreFile() override;
@@ -103,7 +112,7 @@ private:
     void creaControlli();
     HWND crea(const wchar_t* classe, const char* testo, DWORD stile, DWORD stileEsteso, Id id,
               const RECT& r);
-    void adattaAltezzaCombo(int altezza);
+    void adattaAltezzaCombo(HWND combo, int altezza);
     void annotaNomeStampante();
     void comando(int id);
     bool premiPulsanteConFocus();

@@ -1,6 +1,7 @@
 // Start of the Windows program: the command line; then either a command run for the console or
 // script that started it, or the winspool spooler, the single-instance rule, the native window and
 // the commands.
+#include "BrailleLouis.h"
 #include "FinestraTerminale.h"
 #include "FormStampa.h"
 #include "IstanzaWin.h"
@@ -55,7 +56,9 @@ int daTerminale(const velmarin::RichiestaRiga& richiesta) {
     velmarin::TerminaleSistema terminale;
     try {
         velmarin::WinSpooler spooler;
-        return velmarin::EseguiRigaDiComando(richiesta, spooler, velmarin::ambienteWin(), terminale);
+        const velmarin::AmbienteApplicazione ambiente = velmarin::ambienteWin();
+        velmarin::BrailleLouis braille(velmarin::BrailleLouis::FileCache(ambiente.cartellaCache));
+        return velmarin::EseguiRigaDiComando(richiesta, spooler, ambiente, terminale, &braille);
     } catch (...) {
         terminale.scriviErrore("errore imprevisto.\n");
         return velmarin::kUscitaImprevisto;
@@ -82,10 +85,17 @@ int WINAPI wWinMain(HINSTANCE istanza, HINSTANCE, PWSTR, int comando) {
         velmarin::WinSelettoreFile selettore;
         velmarin::WinFormStampa finestra(istanza);
         finestra.impostaSelettore(&selettore);
-        velmarin::FormStampa form(finestra, spooler, unica, velmarin::ambienteWin());
+        const velmarin::AmbienteApplicazione ambiente = velmarin::ambienteWin();
+        // Declared after the window, so that it ends (and its thread with it) before the window.
+        velmarin::BrailleLouis braille(velmarin::BrailleLouis::FileCache(ambiente.cartellaCache));
+        velmarin::FormStampa form(finestra, spooler, unica, ambiente);
+        form.braille = &braille;
         finestra.collega(form);
         if (form.Form_Load()) {
             finestra.visualizza(comando);
+            // The tables' metadata read (or their cache) after the window is painted, on a thread
+            // of their own; the list is filled when they are ready.
+            braille.preparaElenco([&finestra] { finestra.elencoBraillePronto(); });
             // "Open with": each file as if chosen in "Carica File", the window on the screen.
             if (!richiesta.file.empty())
                 finestra.dopoVisualizzazione([&] { form.CaricaFileDati(richiesta.file); });

@@ -222,6 +222,8 @@ TEST_F(FinestraWin, ControlsStandAtTheirTwipsPlacesWithTheirTexts) {
         {Id::IdTxtRighe, 4082, 1701, 567, 495, "27"},
         {Id::IdlblCopie, 283, 2268, 1417, 495, "C&opie da stampare"},
         {Id::IdtxtCopie, 1814, 2268, 567, 495, "1"},
+        {Id::IdLblBraille, 2551, 2268, 851, 495, "&Braille"},
+        {Id::IdComboBraille, 3402, 2268, 2551, 315, "Nessuna traduzione"},
         {Id::IdcmdCaricaFile, 283, 3402, 1701, 495, "&Carica File"},
         {Id::IdCmdStampa, 2268, 3402, 1701, 495, "&Stampa Tabella"},
         {Id::IdCmdChiudi, 4252, 3402, 1701, 495, "C&hiudi"},
@@ -285,6 +287,7 @@ TEST_F(FinestraWin, ScreenReadersFindEachBoxsLabelJustBeforeIt) {
         {Id::IdTxtCaratteri, "C&aratteri per Riga", true},
         {Id::IdTxtRighe, "&Righe per Pagina", true},
         {Id::IdtxtCopie, "C&opie da stampare", true},
+        {Id::IdComboBraille, "&Braille", true},
     };
     for (const auto& k : coppie) {
         HWND prima = GetWindow(c(k.box), GW_HWNDPREV);
@@ -372,13 +375,17 @@ TEST_F(FinestraWinCom, EveryAccessKeyReachesItsControlAndScreenReadersAreToldIt)
         {'A', Id::IdTxtCaratteri, "Caratteri per Riga"},
         {'R', Id::IdTxtRighe, "Righe per Pagina"},
         {'O', Id::IdtxtCopie, "Copie da stampare"},
+        {'B', Id::IdComboBraille, "Braille"},
         {'P', Id::IdComboStampanti, "Stampante"},  // a hidden label: a key of the window's own
     };
     focusSu(Id::IdCmdChiudi);
     for (const auto& k : caselle) {
         alt(k.tasto);
         EXPECT_EQ(idFocus(), k.controllo) << "Alt+" << k.tasto;
-        if (k.controllo != Id::IdComboStampanti) {
+        // Wine's oleacc names a combo box after its own text, never after a label.
+        const bool nominabile =
+            k.controllo != Id::IdComboBraille || versioneWine().empty();
+        if (k.controllo != Id::IdComboStampanti && nominabile) {
             const Accessibile letto = accessibile(c(k.controllo));
             EXPECT_EQ(letto.nome, k.nome);
             // Active Accessibility gives a box the key of the label before it, in the letter's
@@ -451,8 +458,9 @@ TEST_F(FinestraWin, ArrowKeysMoveFromThePrinterShown) {
 
 TEST_F(FinestraWin, FocusStartsInThePrinterBoxAndTabFollowsTheWindow) {
     EXPECT_EQ(idFocus(), Id::IdComboStampanti);
-    const Id ordine[] = {Id::IdTxtCaratteri, Id::IdTxtRighe, Id::IdtxtCopie, Id::IdcmdCaricaFile,
-                         Id::IdCmdStampa, Id::IdCmdChiudi, Id::IdComboStampanti};
+    const Id ordine[] = {Id::IdTxtCaratteri, Id::IdTxtRighe,  Id::IdtxtCopie,
+                         Id::IdComboBraille, Id::IdcmdCaricaFile, Id::IdCmdStampa,
+                         Id::IdCmdChiudi,    Id::IdComboStampanti};
     // The dialog manager's order, and the Tab key through the window's loop.
     HWND h = c(Id::IdComboStampanti);
     for (Id atteso : ordine) {
@@ -482,10 +490,7 @@ TEST_F(FinestraWin, EnterFromThePrinterBoxOrAnyTextBoxStartsTheTable) {
 TEST_F(FinestraWin, EnterOnAFocusedButtonPressesThatButton) {
     finestra->impostaTesto(Controllo::txtCopie, "0");
     // By Tab, which moves the default role, and straight, as a click does, which does not.
-    tasto(VK_TAB);
-    tasto(VK_TAB);
-    tasto(VK_TAB);
-    tasto(VK_TAB);
+    for (int i = 0; i < 5; ++i) tasto(VK_TAB);
     ASSERT_EQ(idFocus(), Id::IdcmdCaricaFile);
     tasto(VK_RETURN);
     focusSu(Id::IdTxtRighe);
@@ -636,8 +641,7 @@ TEST_F(FinestraWin, F1OpensTheHelpBoxFromAnyControl) {
         EXPECT_EQ(box.mostrati[0].titolo, "Guida di Velmarin");
         EXPECT_EQ(box.mostrati[0].pulsanti, Pulsanti::Ok);
         EXPECT_NE(box.mostrati[0].testo.find("Stampante (Alt+P): "), std::string::npos);
-        EXPECT_EQ(box.mostrati[0].testo.find("Braille (Alt+B)"), std::string::npos)
-            << "this window has no braille translation";
+        EXPECT_NE(box.mostrati[0].testo.find("Braille (Alt+B): "), std::string::npos);
         EXPECT_NE(box.mostrati[0].testo.find("\"Generic / Text Only\""), std::string::npos);
         EXPECT_NE(box.mostrati[0].testo.find(" nel file " + Utf16InUtf8(app.native()) +
                                              "\\README.txt."),

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Fetches a Debian 12 source package, checks it and unpacks it once into a cache outside the
+# source tree; prints the unpacked folder. A second call finds it there and fetches nothing.
+#
+#   scripts/sorgenti-debian.sh PACKAGE [VERSION]
+#
+# The cache is $VELMARIN_CACHE_SORGENTI, by default /var/tmp/velmarin-sorgenti-UID: not the
+# home folder, which the test runs replace with a private one and CI checks for writes.
+# apt runs with a deb-src list, lists and cache of its own there: the system's apt configuration
+# and state are left as they are, and no root is needed.
+set -euo pipefail
+
+pacchetto=${1:?uso: $0 PACCHETTO [VERSIONE]}
+versione=${2:-}
+case "$pacchetto" in
+  *[!a-z0-9.+-]*|'') echo "sorgenti-debian: nome di pacchetto non valido: $pacchetto" >&2; exit 2 ;;
+esac
+
+cache=${VELMARIN_CACHE_SORGENTI:-/var/tmp/velmarin-sorgenti-$(id -u)}
+mkdir -p -m 700 "$cache"
+# In a shared folder such as /var/tmp the cache must be ours, or another user could fill it.
+if [ ! -O "$cache" ]; then
+  echo "sorgenti-debian: $cache non appartiene a $(id -un)" >&2
+  exit 1
+fi
+cache=$(cd "$cache" && pwd)
+# One fetch at a time per cache: two builds configured at once would unpack over each other.
+exec 9>"$cache/.blocco"
+flock 9
+
+# The folder of a package already unpacked and checked: the marker is written last.
+pronto() {
+  local d
+  for d in "$cache/$pacchetto"/*/; do
+    [ -f "$d/.verificato" ] || continue
+    if [ -z "$versione" ] || [ "$(cat "$d/.verificato")" = "$versione" ]; then
+      echo "${d%/}"
+      return 0
+    fi
+  done
+  return 1
+}
+if pronto; then exit 0; fi
+
+# The source list: the system's Debian lines (address and key) for bookworm, as deb-src.
+uri=http://deb.debian.org/debian
+chiave=/usr/share/keyrings/debian-archive-keyring.gpg
+sistema=/etc/apt/sources.list.d/debian.sources
+if [ -f "$sistema" ]; then
+  u=$(awk '/^URIs:/ { print $2; exit }' "$sistema")
+  k=$(awk '/^Signed-By:/ { print $2; exit }' "$sistema")
+  [ -n "$u" ] && uri=$u
+  [ -n "$k" ] && chiave=$k
+fi
+apt_dir=$cache/apt
+mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+cat >"$apt_dir/sources.list" <<EOF
+deb-src [signed-by=$chiave] $uri bookworm main
+EOF
+opzioni=(-o "Dir::Etc::sourcelist=$apt_dir/sources.list" -o Dir::Etc::sourceparts=/nonexistent
+  -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
+  -o APT::Sandbox::User=root)
+# The list of sources is fetched once; it is kept beside the packages it names.
+if ! ls "$apt_dir/lists/"*_Sources* >/dev/null 2>&1; then
+  apt-get "${opzioni[@]}" update -qq >&2 ||
+    { echo "sorgenti-debian: apt-get update non riesce ($uri)" >&2; exit 1; }
+fi
+
+scarico=$(mktemp -d "$cache/scarico.XXXXXX")
+trap 'rm -rf "$scarico"' EXIT
+richiesta=$pacchetto
+[ -n "$versione" ] && richiesta="$pacchetto=$versione"
+(cd "$scarico" && apt-get "${opzioni[@]}" source --download-only -qq "$richiesta" >&2) || {
+  echo "sorgenti-debian: apt-get source $richiesta non riesce" >&2
+  exit 1
+}
+
+dsc=$(ls "$scarico"/*.dsc)
+[ "$(echo "$dsc" | wc -l)" = 1 ] || { echo "sorgenti-debian: più di un .dsc per $pacchetto" >&2; exit 1; }
+# apt has checked the .dsc against the signed index; each file it names is checked against it.
+awk '/^Checksums-Sha256:/ { dentro = 1; next } /^[^ ]/ { dentro = 0 } dentro && NF == 3 { print $1 "  " $3 }' \
+  "$dsc" >"$scarico/sha256"
+[ -s "$scarico/sha256" ] || { echo "sorgenti-debian: $dsc non ha Checksums-Sha256" >&2; exit 1; }
+(cd "$scarico" && sha256sum --quiet --strict -c sha256 >&2) ||
+  { echo "sorgenti-debian: i file di $pacchetto non corrispondono al .dsc" >&2; exit 1; }
+trovata=$(awk '/^Version:/ { print $2; exit }' "$dsc")
+
+destinazione=$cache/$pacchetto/$trovata
+rm -rf "$destinazione"
+mkdir -p "$cache/$pacchetto"
+(cd "$scarico" && dpkg-source --no-check -x "$(basename "$dsc")" sorgente >/dev/null) ||
+  { echo "sorgenti-debian: dpkg-source non estrae $dsc" >&2; exit 1; }
+mv "$scarico/sorgente" "$destinazione"
+mkdir -p "$destinazione/.debian-sorgente"
+cp "$dsc" "$destinazione/.debian-sorgente/"
+echo "$trovata" >"$destinazione/.verificato"
+echo "$destinazione"
