@@ -422,22 +422,26 @@ EsitoComando FormStampa::stampaTabella() {
     // replaced (a Windows printer connection is "\\server\queue").
     const std::string nomeCopia = NomeFileCopia(testoBox);
     // Without its copy the summary would claim a file that is not there: withdraw the job.
-    auto copiaFallita = [&](const char* verbo) {
+    auto copiaFallita = [&](const char* verbo, const std::string& perche) {
         lavoro_.AnnullaLavoroStampa();
         avvisa(std::string("Impossibile ") + verbo + " il file " + nomeCopia + " nella cartella " +
-               finestra_.cartellaCorrente() + ".\r\nLa tabella non è stata stampata.");
+               finestra_.cartellaCorrente() + " (" + perche +
+               ").\r\nLa tabella non è stata stampata.");
         return EsitoComando::ErroreFile;
     };
-    std::ofstream copia(percorsoFile(nomeCopia), std::ios::binary | std::ios::trunc);
-    if (!copia) return copiaFallita("creare");
+    // Put in place whole: an older copy stays as it was when the new one cannot be written.
+    FileSostitutivo copia;
+    if (const std::string perche = copia.apri(nomeCopia); !perche.empty())
+        return copiaFallita("creare", perche);
     // The printer gets the codes; the copy shows their characters, to be read beside the page.
-    copia << InizioCopiaLeggibile(pagina_);
+    std::string testoCopia = InizioCopiaLeggibile(pagina_);
     for (const auto& riga : tabella.righe) {
         lavoro_.ScriviStampante(riga.formaStampante());
-        copia << CopiaLeggibile(riga.formaCopia(), pagina_);
+        testoCopia += CopiaLeggibile(riga.formaCopia(), pagina_);
     }
-    copia.close();
-    if (!copia) return copiaFallita("scrivere");
+    if (!copia.scrivi(testoCopia)) return copiaFallita("scrivere", copia.motivo());
+    if (const std::string perche = copia.conferma(); !perche.empty())
+        return copiaFallita("scrivere", perche);
     if (!lavoro_.ChiudiLavoroStampa()) return EsitoComando::ErroreStampa;
     // Printed means at the device: a table that never got there is told instead of a summary,
     // and one that still waits opens it with where and why, so that "printed" is never heard
@@ -679,12 +683,16 @@ EsitoComando FormStampa::traduciInFile(const std::string& percorsoDato,
     }
     const std::string percorso = PercorsoAssoluto(percorsoDato);
     const std::string uscita = PercorsoAssoluto(uscitaData);
+    // Nothing is being printed here: what was not done is the file to write.
+    auto illeggibile = [&](const std::string& perche) {
+        avvisa("Impossibile leggere il file " + percorso + " (" + perche + ").\r\nIl file " +
+               uscita + " non è stato scritto.");
+        return EsitoComando::ErroreFile;
+    };
     {
         FileLettura prova;
-        if (const std::string perche = prova.apri(percorso); !perche.empty()) {
-            avvisa(MessaggioFileIlleggibile(percorso, perche));
-            return EsitoComando::ErroreFile;
-        }
+        if (const std::string perche = prova.apri(percorso); !perche.empty())
+            return illeggibile(perche);
     }
     std::error_code ec;
     if (uscita == percorso || std::filesystem::equivalent(percorsoFile(uscita), percorsoFile(percorso), ec)) {
@@ -704,10 +712,7 @@ EsitoComando FormStampa::traduciInFile(const std::string& percorsoDato,
     std::string motivo;
     const auto classificazione = ClassificaFile(percorso, &motivo, kRegolaRighe, &avanzamento);
     if (!classificazione && motivo.empty()) return EsitoComando::Rifiutato;
-    if (!classificazione) {
-        avvisa(MessaggioFileIlleggibile(percorso, motivo));
-        return EsitoComando::ErroreFile;
-    }
+    if (!classificazione) return illeggibile(motivo);
     if (classificazione->escape) {
         avvisa("Il file " + percorso + " contiene le sequenze di controllo dell'embosser: è già "
                "pronto per la stampa e non si traduce.");
@@ -717,43 +722,31 @@ EsitoComando FormStampa::traduciInFile(const std::string& percorsoDato,
     if (!traduzione) return EsitoComando::Rifiutato;
     if (!avanzamento.copia(1)) return EsitoComando::Rifiutato;
 
-    // Written beside its place and put there whole: an old file of the name stays until then.
-    const std::string temporaneo = uscita + ".velmarin-tmp";
-    std::ofstream file(percorsoFile(temporaneo), std::ios::binary | std::ios::trunc);
-    // Every way out but the last leaves no part of a file behind, and says why.
-    auto scarta = [&](const std::string& testo, EsitoComando esito) {
-        file.close();
-        std::filesystem::remove(percorsoFile(temporaneo), ec);
-        avvisa(testo);
-        return esito;
-    };
+    // Written beside its place, in a file of this run's own, and put there whole: an old file of
+    // the name stays until then, and two runs at once each leave a whole file of their own.
+    FileSostitutivo file;
     auto nonScritto = [&](const std::string& perche) {
-        return scarta("Impossibile scrivere il file " + uscita + " (" + perche + ").",
-                      EsitoComando::ErroreFile);
+        avvisa("Impossibile scrivere il file " + uscita + " (" + perche + ").");
+        return EsitoComando::ErroreFile;
     };
-    if (!file) return nonScritto(MotivoUltimoErrore());
+    if (const std::string perche = file.apri(uscita); !perche.empty()) return nonScritto(perche);
+    // Every way out but the last leaves no part of a file behind (the writer removes it), and
+    // says why.
     const auto esito = traduzione->produci(
         percorso, classificazione->codifica, pagina_,
-        [&](std::string_view byte) {
-            file.write(byte.data(), static_cast<std::streamsize>(byte.size()));
-            return static_cast<bool>(file);
-        },
-        &avanzamento, motivo);
+        [&](std::string_view byte) { return file.scrivi(byte); }, &avanzamento, motivo);
     switch (esito) {
     case ProduttoreInvio::Esito::Fatto: break;
     case ProduttoreInvio::Esito::Annullato:
-        return scarta("Traduzione annullata: il file " + uscita + " non è stato scritto.",
-                      EsitoComando::Rifiutato);
-    case ProduttoreInvio::Esito::FileIlleggibile:
-        return scarta(MessaggioFileIlleggibile(percorso, motivo), EsitoComando::ErroreFile);
+        avvisa("Traduzione annullata: il file " + uscita + " non è stato scritto.");
+        return EsitoComando::Rifiutato;
+    case ProduttoreInvio::Esito::FileIlleggibile: return illeggibile(motivo);
     case ProduttoreInvio::Esito::NonProdotto:
-        return scarta(motivo + "\r\nIl file " + uscita + " non è stato scritto.",
-                      EsitoComando::Rifiutato);
+        avvisa(motivo + "\r\nIl file " + uscita + " non è stato scritto.");
+        return EsitoComando::Rifiutato;
     }
-    file.close();
-    if (!file) return nonScritto(MotivoUltimoErrore());
-    std::filesystem::rename(percorsoFile(temporaneo), percorsoFile(uscita), ec);
-    if (ec) return nonScritto(MotivoErrore(ec.value()));
+    if (!file.motivo().empty()) return nonScritto(file.motivo());
+    if (const std::string perche = file.conferma(); !perche.empty()) return nonScritto(perche);
 
     const long long pagine = traduzione->pagine();
     messaggi_->mostra("Tradotto il file " + percorso + "\r\nnel file " + uscita + " con " +

@@ -17,8 +17,9 @@ const char* const kAccorciato = "il file si è accorciato durante l'invio";
 EsitoInvio fileIlleggibile(const std::string& percorso, const std::string& motivo,
                            const ContestoInvio& contesto) {
     contesto.lavoro.AnnullaLavoroStampa();
-    contesto.messaggi.mostra(MessaggioFileIlleggibile(percorso, motivo), kAvviso, Pulsanti::Ok,
-                             Icona::Avviso);
+    contesto.messaggi.mostra(
+        MessaggioFileIlleggibile(percorso, motivo == kMotivoAccorciato ? kAccorciato : motivo),
+        kAvviso, Pulsanti::Ok, Icona::Avviso);
     return EsitoInvio::FileIlleggibile;
 }
 
@@ -309,6 +310,7 @@ EsitoInvio StampaFileTesto(const std::string& percorso, const ContestoInvio& con
     FileLettura file;
     if (const std::string perche = file.apri(percorso); !perche.empty())
         return fileIlleggibile(percorso, perche, contesto);
+    file.soloDimensioneIniziale();
     // Text in Unicode goes out in the embosser's code page; any other file as its own bytes.
     CaratteriSenzaCodice senzaQui;
     CaratteriSenzaCodice& senza = contesto.senzaCodice ? *contesto.senzaCodice : senzaQui;
@@ -350,6 +352,7 @@ EsitoInvio StampaFileBinario(const std::string& percorso, const ContestoInvio& c
     FileLettura file;
     if (const std::string perche = file.apri(percorso); !perche.empty())
         return fileIlleggibile(percorso, perche, contesto);
+    file.soloDimensioneIniziale();
     // Taken once, after opening; a 64-bit count, so files of 2 GiB and more go out whole.
     const std::uintmax_t lunghezza = file.dimensione();
 

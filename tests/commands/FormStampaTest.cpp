@@ -18,6 +18,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "DiscoPiccolo.h"
 #include "FilePiattaforma.h"
 #include "FinestraDoppia.h"
 #include "FormStampa.h"
@@ -567,6 +568,65 @@ TEST_F(Tabella, AnExistingCopyIsReplacedAndASpoolerFailureGivesNoSummary) {
     ASSERT_EQ(finestra.box.mostrati.size(), 2u);
     EXPECT_NE(finestra.box.mostrati[1].titolo, "Riepilogo:");
     EXPECT_TRUE(spooler.lavori[0].annullato);
+}
+
+// On a full disk the older copy stays whole, and no empty one is left where there was none.
+TEST_F(Tabella, OnAFullDiskTheOlderCopyStaysWholeAndTheJobIsWithdrawnWithTheReason) {
+    for (const bool conVecchia : {true, false}) {
+        SCOPED_TRACE(conVecchia ? "an older copy" : "no older copy");
+        DiscoPiccolo disco(16);
+        if (!disco.montato()) GTEST_SKIP() << disco.perche();
+        const std::string vecchia = "la copia di ieri\r\n";
+        if (conVecchia) scrivi(disco.percorso() / "Zeta.txt", vecchia);
+        disco.riempi();
+        fs::current_path(disco.percorso());
+        spooler.lavori.clear();
+        finestra.box.mostrati.clear();
+        ASSERT_TRUE(form->Form_Load());
+        finestra.testi[Controllo::ComboStampanti] = "Zeta";
+        EXPECT_EQ(form->CmdStampa_Click(), EsitoComando::ErroreFile);
+        fs::current_path(lavoro.percorso);
+        ASSERT_EQ(spooler.lavori.size(), 1u);
+        EXPECT_TRUE(spooler.lavori[0].annullato);
+        EXPECT_FALSE(spooler.lavori[0].terminato);
+        const std::set<std::string> attesi =
+            conVecchia ? std::set<std::string>{"Zeta.txt", "riempitivo"}
+                       : std::set<std::string>{"riempitivo"};
+        std::set<std::string> presenti;
+        for (const auto& voce : fs::directory_iterator(disco.percorso()))
+            presenti.insert(voce.path().filename().string());
+        EXPECT_EQ(presenti, attesi) << "a temporary or empty file left behind";
+        if (conVecchia) {
+            EXPECT_EQ(leggiFile(disco.percorso() / "Zeta.txt"), vecchia);
+        }
+        ASSERT_EQ(finestra.box.mostrati.size(), 2u);
+        EXPECT_EQ(finestra.box.mostrati[1].testo,
+                  "Impossibile scrivere il file Zeta.txt nella cartella " +
+                      disco.percorso().string() +
+                      " (spazio su disco esaurito).\r\nLa tabella non è stata stampata.");
+    }
+}
+
+// A read-only copy is the user's "do not change this": it is neither replaced nor made writable.
+TEST_F(Tabella, AReadOnlyCopyIsLeftAsItIsAndTheJobWithdrawn) {
+    ASSERT_TRUE(form->Form_Load());
+    finestra.testi[Controllo::ComboStampanti] = "Zeta";
+    const fs::path copia = lavoro.percorso / "Zeta.txt";
+    scrivi(copia, "mia\r\n");
+    fs::permissions(copia, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(form->CmdStampa_Click(), EsitoComando::ErroreFile);
+    EXPECT_EQ(leggiFile(copia), "mia\r\n");
+    EXPECT_EQ(fs::status(copia).permissions(),
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    ASSERT_EQ(spooler.lavori.size(), 1u);
+    EXPECT_TRUE(spooler.lavori[0].annullato);
+    ASSERT_EQ(finestra.box.mostrati.size(), 2u);
+    EXPECT_NE(finestra.box.mostrati[1].testo.find("Impossibile creare il file Zeta.txt nella "
+                                                  "cartella " + lavoro.percorso.string() +
+                                                  " (il file è in sola lettura)"),
+              std::string::npos)
+        << finestra.box.mostrati[1].testo;
+    EXPECT_EQ(std::distance(fs::directory_iterator(lavoro.percorso), fs::directory_iterator()), 1);
 }
 
 using CaricaFile = Form;

@@ -418,7 +418,7 @@ TEST(Impostazioni, AnInterruptedSaveDoesNotLoseTheFile) {
         kill(figlio, SIGKILL);
         int stato = 0;
         ASSERT_EQ(waitpid(figlio, &stato, 0), figlio);
-        if (fs::exists(file + ".tmp")) ++interrotti;
+        if (nomiIn(dir.percorso()).size() > 1) ++interrotti;
 
         const std::string suDisco = leggiByte(file);
         ASSERT_TRUE(suDisco == byteA || suDisco == byteB)
