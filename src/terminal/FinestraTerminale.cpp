@@ -179,9 +179,26 @@ std::string FileTradotto(const std::string& percorso, bool unicode) {
     return testoDelPercorso(p);
 }
 
+namespace {
+int eseguiRiga(const RichiestaRiga& richiesta, Spooler& spooler,
+               const AmbienteApplicazione& ambiente, Terminale& terminale, Braille* braille);
+}  // namespace
+
 int EseguiRigaDiComando(const RichiestaRiga& richiesta, Spooler& spooler,
                         const AmbienteApplicazione& ambiente, Terminale& terminale,
                         Braille* braille) {
+    const int stato = eseguiRiga(richiesta, spooler, ambiente, terminale, braille);
+    // A list or a summary that never reached its reader is not done.
+    const std::string perche = terminale.erroreUscita();
+    if (perche.empty()) return stato;
+    terminale.scriviErrore("impossibile scrivere sullo standard output (" + perche +
+                           "): quanto il comando doveva scrivere è andato perso.\n");
+    return stato == kUscitaFatto || stato == kUscitaInCoda ? kUscitaFile : stato;
+}
+
+namespace {
+int eseguiRiga(const RichiestaRiga& richiesta, Spooler& spooler,
+               const AmbienteApplicazione& ambiente, Terminale& terminale, Braille* braille) {
     using Azione = RichiestaRiga::Azione;
     switch (richiesta.azione) {
     case Azione::Aiuto: terminale.scriviUscita(TestoAiuto()); return kUscitaFatto;
@@ -339,5 +356,6 @@ int EseguiRigaDiComando(const RichiestaRiga& richiesta, Spooler& spooler,
     }
     return terminale.interrotto() ? kUscitaInterrotto : stato;
 }
+}  // namespace
 
 }  // namespace velmarin

@@ -261,3 +261,25 @@ TEST(ProgramWithoutADisplay, AWrongLineSaysHowToAskForHelp) {
 }
 
 }  // namespace
+
+namespace {
+
+// A list, a summary or the help that never reached its reader is not done: status 5, and why.
+TEST(ProgramWithoutADisplay, OutputThatCannotBeWrittenIsAFileFailure) {
+    const fs::path errori =
+        fs::temp_directory_path() / ("velmarin-pieno-" + std::to_string(::getpid()));
+    for (const std::string comando : {"--version", "--help", "tabelle-braille"}) {
+        SCOPED_TRACE(comando);
+        const std::string riga = "env -u DISPLAY -u WAYLAND_DISPLAY '" VELMARIN_PROGRAMMA "' " +
+                                 comando + " >/dev/full 2>'" + errori.string() + "' </dev/null";
+        const int s = std::system(riga.c_str());
+        ASSERT_TRUE(WIFEXITED(s));
+        EXPECT_EQ(WEXITSTATUS(s), 5);
+        EXPECT_EQ(velmarin::test::leggiFile(errori),
+                  "velmarin: impossibile scrivere sullo standard output (spazio su disco "
+                  "esaurito): quanto il comando doveva scrivere è andato perso.\n");
+    }
+    fs::remove(errori);
+}
+
+}  // namespace
