@@ -598,6 +598,8 @@ EsitoComando FormStampa::caricaFile(const std::string* scelto) {
     bool annullato = false;
     std::unique_ptr<TraduzioneBraille> traduzione;
     bool ultimaInviata = false;  // the last copy went out, and its summary was shown
+    std::vector<int> nonIniziate;  // copies whose job could not begin
+    int ritirataPerErrore = 0;  // the copy whose failure ended the sending
     {
         AvanzamentoCopie avanzamento(finestra_.avanzamento(), *messaggi_, ritardoAvanzamento,
                                      intervalloAvanzamento, numeroCopie);
@@ -628,6 +630,11 @@ EsitoComando FormStampa::caricaFile(const std::string* scelto) {
                 contesto.codifica = classificazione->codifica;
                 contesto.pagina = &pagina_;
                 contesto.senzaCodice = &senzaCodice;
+                if (intere + 1 != copia) contesto.copieIntere = intere + 1;
+                // Once some copy has gone out, a failure is not "nothing printed".
+                lavoro_.nonStampato = intere > 0 ? "La copia " + std::to_string(copia) +
+                                                       " non è stata stampata."
+                                                 : std::string();
                 const EsitoInvio esito = classificazione->escape
                                              ? StampaFileBinario(percorso, contesto)
                                          : traduzione ? StampaFileProdotto(percorso, contesto,
@@ -638,6 +645,10 @@ EsitoComando FormStampa::caricaFile(const std::string* scelto) {
                 ultimaInviata = (esito == EsitoInvio::Inviato || esito == EsitoInvio::InCoda) &&
                                 copia == numeroCopie;
                 ritirata = annullato = esito == EsitoInvio::Annullato;
+                if (esito == EsitoInvio::NonAperto) nonIniziate.push_back(copia);
+                if (esito == EsitoInvio::Fallito || esito == EsitoInvio::FileIlleggibile ||
+                    esito == EsitoInvio::NonProdotto)
+                    ritirataPerErrore = copia;
                 if (esito == EsitoInvio::NonAperto || esito == EsitoInvio::Fallito ||
                     esito == EsitoInvio::NonArrivato)
                     fallito(EsitoComando::ErroreStampa);
@@ -651,6 +662,27 @@ EsitoComando FormStampa::caricaFile(const std::string* scelto) {
                     break;
             }
         }
+    }
+    lavoro_.nonStampato.clear();
+    // A sending that stopped after some copies says which went out and what became of the rest.
+    if (!annullato && intere > 0 && (ritirataPerErrore > 0 || !nonIniziate.empty())) {
+        std::string testo = "Copie inviate per intero: " + std::to_string(intere) + " di " +
+                            std::to_string(numeroCopie) + ".";
+        if (!nonIniziate.empty()) {
+            testo += nonIniziate.size() == 1 ? "\r\nNon è stato possibile iniziare la copia "
+                                             : "\r\nNon è stato possibile iniziare le copie ";
+            for (std::size_t i = 0; i < nonIniziate.size(); ++i)
+                testo += (i == 0 ? "" : i + 1 == nonIniziate.size() ? " e " : ", ") +
+                         std::to_string(nonIniziate[i]);
+            testo += ".";
+        }
+        if (ritirataPerErrore > 0)
+            testo += "\r\nLa copia " + std::to_string(ritirataPerErrore) +
+                     " è stata ritirata dalla coda di stampa" +
+                     (ritirataPerErrore < numeroCopie
+                          ? "; le copie successive non sono state inviate."
+                          : ".");
+        avvisa(testo);
     }
     if (annullato)
         avvisa("Invio annullato.\r\nCopie inviate per intero: " + std::to_string(intere) + " di " +

@@ -286,6 +286,8 @@ int eseguiRiga(const RichiestaRiga& richiesta, Spooler& spooler,
     form.ritardoAvanzamento = std::chrono::milliseconds(0);
     form.elencoAvvio = [&elenco] { return elenco; };
     if (richiesta.codePage) form.CodePageRichiesta = *richiesta.codePage;
+    // The printer was settled above: one gone by the time a job begins is told, never replaced.
+    form.Modulo1().nomeEsatto = true;
     if (!form.Form_Load()) return kUscitaImprevisto;
 
     if (richiesta.azione == Azione::Stampanti) {

@@ -836,6 +836,79 @@ TEST_F(CaricaFile, AFailedWriteEndsTheReadingAndTheCopies) {
     EXPECT_NE(finestra.box.mostrati[1].testo.find("scrittura rifiutata"), std::string::npos);
 }
 
+// A sending that stops after some copies never says that nothing was printed: the failure names
+// the copy that failed, and a box after it says how many went out whole and what became of the
+// rest.
+TEST_F(CaricaFile, ASendingThatStopsAfterSomeCopiesSaysWhichWentOutWhole) {
+    const fs::path file = lavoro.percorso / "testo.txt";
+    const std::string percorso = file.string();
+    struct Caso {
+        const char* nome;
+        int lavoro;  // the fault comes during this job's first write
+        std::function<void(SpoolerRegistratore&)> guasto;
+        bool rigaDiComando;
+        EsitoComando esito;
+        std::vector<std::string> avvisi;  // after the confirmation
+    } casi[] = {
+        {"the print server stops between copy 2 and 3", 2,
+         [](SpoolerRegistratore& s) {
+             s.esitoRicerca = EsitoSpooler::errore("il server di stampa non è raggiungibile");
+         },
+         false, EsitoComando::ErroreStampa,
+         {"Impossibile stampare: il server di stampa non è raggiungibile.\r\nLa copia 3 non è "
+          "stata stampata.",
+          "Copie inviate per intero: 2 di 3.\r\nNon è stato possibile iniziare la copia 3."}},
+        {"the file is deleted after copy 1", 1,
+         [&](SpoolerRegistratore&) { fs::remove(file); }, false, EsitoComando::ErroreFile,
+         {"Impossibile leggere il file " + percorso + " (percorso inesistente).\r\nLa copia 2 non "
+          "è stata stampata.",
+          "Copie inviate per intero: 1 di 3.\r\nLa copia 2 è stata ritirata dalla coda di stampa; "
+          "le copie successive non sono state inviate."}},
+        {"the server fails in the middle of copy 2", 2,
+         [](SpoolerRegistratore& s) { s.esitoFine = EsitoSpooler::errore("il server è caduto"); },
+         false, EsitoComando::ErroreStampa,
+         {"La stampante Embosser non ha accettato il lavoro di stampa: il server è caduto.\r\nIl "
+          "lavoro è stato annullato.",
+          "Copie inviate per intero: 1 di 3.\r\nLa copia 2 è stata ritirata dalla coda di stampa; "
+          "le copie successive non sono state inviate."}},
+        {"the queue is deleted between copies, in the window", 2,
+         [](SpoolerRegistratore& s) { s.elenco = {"Alfa", "Zeta"}; }, false,
+         EsitoComando::ErroreStampa,
+         {"The Printer Name you typed wasn't recognized.",
+          "Copie inviate per intero: 2 di 3.\r\nNon è stato possibile iniziare la copia 3."}},
+        {"the queue is deleted between copies, on the command line", 2,
+         [](SpoolerRegistratore& s) { s.elenco = {"Alfa", "Zeta"}; }, true,
+         EsitoComando::ErroreStampa,
+         {"La stampante Embosser non è più installata.\r\nLa copia 3 non è stata stampata.",
+          "Copie inviate per intero: 2 di 3.\r\nNon è stato possibile iniziare la copia 3."}},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        SpoolerRegistratore s;
+        s.elenco = {"Alfa", "Embosser", "Zeta"};
+        s.predefinitaDiSistema = "Embosser";
+        FinestraDoppia f;
+        FormStampa form(f, s, istanza,
+                        AmbienteApplicazione{app.percorso.string(), (utente.percorso / "V").string()});
+        form.Modulo1().nomeEsatto = c.rigaDiComando;
+        ASSERT_TRUE(form.Form_Load());
+        scrivi(file, "riga\r\n");
+        s.allaScrittura = [&](int n) {
+            if (n == 1 && static_cast<int>(s.lavori.size()) == c.lavoro) c.guasto(s);
+        };
+        f.testi[Controllo::txtCopie] = "3";
+        EXPECT_EQ(form.CaricaFileScelto(percorso), c.esito);
+        ASSERT_FALSE(f.box.mostrati.empty());
+        std::vector<std::string> avvisi;
+        for (std::size_t i = 1; i < f.box.mostrati.size(); ++i)
+            avvisi.push_back(f.box.mostrati[i].testo);
+        EXPECT_EQ(avvisi, c.avvisi);
+        // Never sent to another printer in place of the one that went.
+        for (const auto& job : s.lavori) EXPECT_EQ(job.stampante, "Embosser");
+        EXPECT_TRUE(form.Modulo1().nonStampato.empty());
+    }
+}
+
 TEST_F(CaricaFile, AFolderWhoseNameHoldsALineEndIsNotRememberedAndTheFileIsSentAllTheSame) {
     ASSERT_TRUE(form->Form_Load());
     form->DefaultPath = "/prima/";
