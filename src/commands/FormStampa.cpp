@@ -194,6 +194,15 @@ bool FormStampa::avvisa(const std::string& testo) {
     return messaggi_->mostra(testo, kAvviso, Pulsanti::Ok, Icona::Avviso);
 }
 
+std::string FormStampa::dalleImpostazioni(Controllo casella) const {
+    const std::string& letto = casella == Controllo::TxtCaratteri ? impostazioniLette_.caratteri
+                                                                  : impostazioniLette_.righe;
+    // Only while the box still holds what the file gave it: a value typed since is the user's.
+    if (impostazioniLette_.file.empty() || finestra_.testo(casella) != letto) return {};
+    return "\r\nIl valore \"" + letto + "\" viene dal file delle impostazioni:\r\n" +
+           impostazioniLette_.file;
+}
+
 bool FormStampa::confermaStampanteAccesa() {
     return messaggi_->mostra(kConferma, kAvviso, Pulsanti::OkAnnulla, Icona::Nessuna);
 }
@@ -307,6 +316,7 @@ void FormStampa::leggiImpostazioni() {
     DefaultPath = valori.DefaultPath;
     finestra_.impostaTesto(Controllo::TxtRighe, valori.Righe);
     finestra_.impostaTesto(Controllo::TxtCaratteri, valori.Caratteri);
+    impostazioniLette_ = {percorsi.lettura, valori.Caratteri, valori.Righe};
     codePageImpostazioni_ = valori.CodePage;
     if (!codePageImpostazioni_.empty() && CodePageRichiesta.empty()) {
         if (auto pagina = PaginaCodici::DaNome(codePageImpostazioni_))
@@ -403,11 +413,12 @@ EsitoComando FormStampa::stampaTabella() {
     if (!leggiCaratteriERighe(caratteri, righe)) return rifiuto;
     if (caratteri < 8) {
         avvisa("Non si possono inserire meno di 8 caratteri\r\n"
-               "perché un gruppo è composto da 8 caratteri e verrebbe spezzato.");
+               "perché un gruppo è composto da 8 caratteri e verrebbe spezzato." +
+               dalleImpostazioni(Controllo::TxtCaratteri));
         return rifiuto;
     }
     if (righe == 0) {
-        avvisa("Il numero delle righe non può essere 0");
+        avvisa("Il numero delle righe non può essere 0" + dalleImpostazioni(Controllo::TxtRighe));
         return rifiuto;
     }
 
@@ -475,11 +486,13 @@ bool FormStampa::leggiCaratteriERighe(double& caratteri, double& righe) {
     const std::string testoRighe = finestra_.testo(Controllo::TxtRighe);
     const FormatoNumeri formato = formatoRegionale();
     if (!IsNumeric(testoCaratteri, formato)) {
-        avvisa("Nella casella caratteri, devi immettere solo numeri.");
+        avvisa("Nella casella caratteri, devi immettere solo numeri." +
+               dalleImpostazioni(Controllo::TxtCaratteri));
         return false;
     }
     if (!IsNumeric(testoRighe, formato)) {
-        avvisa("Nella casella righe, devi immettere solo numeri.");
+        avvisa("Nella casella righe, devi immettere solo numeri." +
+               dalleImpostazioni(Controllo::TxtRighe));
         return false;
     }
     caratteri = Val(testoCaratteri);
@@ -496,13 +509,13 @@ std::optional<PaginaBraille> FormStampa::leggiPaginaBraille() {
     if (!(celle >= kCelleMinime && celle <= kCelleMassime)) {
         avvisa("Con la traduzione in braille, i caratteri per riga devono essere almeno " +
                std::to_string(kCelleMinime) + " e al massimo " + std::to_string(kCelleMassime) +
-               ".");
+               "." + dalleImpostazioni(Controllo::TxtCaratteri));
         return std::nullopt;
     }
     if (!(righe >= kRigheMinime && righe <= kRigheMassime)) {
         avvisa("Con la traduzione in braille, le righe per pagina devono essere almeno " +
                std::to_string(kRigheMinime) + " e al massimo " + std::to_string(kRigheMassime) +
-               ".");
+               "." + dalleImpostazioni(Controllo::TxtRighe));
         return std::nullopt;
     }
     return PaginaBraille{static_cast<int>(celle), static_cast<int>(righe)};

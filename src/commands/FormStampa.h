@@ -121,6 +121,8 @@ private:
     void erroreImprevisto(const char* motivo);
 
     bool avvisa(const std::string& testo);
+    // For a refused value of a layout box: where it came from, when the settings file gave it.
+    std::string dalleImpostazioni(Controllo casella) const;
     bool confermaStampanteAccesa();
 
     Finestra& finestra_;
@@ -135,6 +137,10 @@ private:
     TabellaBraille sceltaConservata_;
     PaginaCodici pagina_ = PaginaCodici::Predefinita();
     std::string codePageImpostazioni_;  // as the settings file names it, written back as read
+    // The file the settings were read from, and the layout values it gave.
+    struct ImpostazioniLette {
+        std::string file, caratteri, righe;
+    } impostazioniLette_;
 };
 
 }  // namespace velmarin

@@ -607,6 +607,28 @@ TEST_F(Tabella, OnAFullDiskTheOlderCopyStaysWholeAndTheJobIsWithdrawnWithTheReas
     }
 }
 
+// A value refused that the settings file gave names the file; one typed since does not.
+TEST_F(Tabella, AValueRefusedThatCameFromTheSettingsNamesTheFile) {
+    scrivi(ini(), "DefaultPath=/\r\nRighe=0\r\nCaratteri=-1\r\n");
+    ASSERT_TRUE(form->Form_Load());
+    const std::string origine = "viene dal file delle impostazioni:\r\n" + ini().string();
+    EXPECT_EQ(form->CmdStampa_Click(), EsitoComando::Rifiutato);
+    ASSERT_EQ(finestra.box.mostrati.size(), 2u);
+    EXPECT_EQ(finestra.box.mostrati[1].testo,
+              "Non si possono inserire meno di 8 caratteri\r\nperché un gruppo è composto da 8 "
+              "caratteri e verrebbe spezzato.\r\nIl valore \"-1\" " + origine);
+    finestra.testi[Controllo::TxtCaratteri] = "20";
+    EXPECT_EQ(form->CmdStampa_Click(), EsitoComando::Rifiutato);
+    ASSERT_EQ(finestra.box.mostrati.size(), 4u);
+    EXPECT_EQ(finestra.box.mostrati[3].testo,
+              "Il numero delle righe non può essere 0\r\nIl valore \"0\" " + origine);
+    finestra.testi[Controllo::TxtCaratteri] = "7";
+    finestra.testi[Controllo::TxtRighe] = "20";
+    EXPECT_EQ(form->CmdStampa_Click(), EsitoComando::Rifiutato);
+    ASSERT_EQ(finestra.box.mostrati.size(), 6u);
+    EXPECT_EQ(finestra.box.mostrati[5].testo.find("impostazioni"), std::string::npos);
+}
+
 // A read-only copy is the user's "do not change this": it is neither replaced nor made writable.
 TEST_F(Tabella, AReadOnlyCopyIsLeftAsItIsAndTheJobWithdrawn) {
     ASSERT_TRUE(form->Form_Load());
