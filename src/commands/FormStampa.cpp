@@ -27,6 +27,8 @@ namespace {
 using Orologio = std::chrono::steady_clock;
 
 const char* const kAvviso = "Avviso";
+// Beside a settings file that could not be read, the name it is kept under when replaced.
+const char* const kSuffissoIlleggibile = ".illeggibile";
 const char* const kConferma =
     "Assicurarsi che la stampante sia accesa.\r\nPremere Invio per iniziare, Esc per annullare.";
 
@@ -45,6 +47,14 @@ double arrotondato(double v) {
 bool haFineRiga(const std::string& testo) {
     return testo.find_first_of(kRegolaRighe == RegolaRighe::AncheLf ? "\r\n" : "\r") !=
            std::string::npos;
+}
+
+// Whether anything at all stands under the name: a file, a folder, a pipe, a link (one that
+// leads nowhere too).
+bool QualcosaCe(const std::string& percorso) {
+    std::error_code ec;
+    return std::filesystem::symlink_status(percorsoFile(percorso), ec).type() !=
+           std::filesystem::file_type::not_found;
 }
 
 }  // namespace
@@ -305,12 +315,21 @@ std::string FormStampa::primaCartella() const {
 void FormStampa::leggiImpostazioni() {
     const PercorsiImpostazioni percorsi = PercorsoImpostazioni(AppDir, ambiente_.cartellaUtente);
     percorsoScrittura_ = percorsi.scrittura;
-    if (!EsisteFile(percorsi.lettura)) return;
+    // Whatever stands under the name is read, or said why not: a folder, a pipe or a device is
+    // refused before it is opened, so nothing waits on it.
+    if (!QualcosaCe(percorsi.lettura)) return;
     ValoriImpostazioni valori{DefaultPath, finestra_.testo(Controllo::TxtRighe),
                               finestra_.testo(Controllo::TxtCaratteri)};
     const auto esito = LeggiImpostazioni(percorsi.lettura, valori, kSeparatore);
     if (!esito.ok) {
-        avvisa(esito.errore);
+        // The file "Chiudi" would replace: kept beside the new one, as the user may need it.
+        const bool conserva =
+            esito.daConservare && scriveImpostazioni && percorsi.lettura == percorsoScrittura_;
+        if (conserva) daConservare_ = percorsi.lettura;
+        avvisa(esito.errore +
+               (conserva ? "\r\nAlla chiusura il file verrà conservato accanto alle nuove "
+                           "impostazioni, come:\r\n" + percorsi.lettura + kSuffissoIlleggibile
+                         : std::string()));
         return;
     }
     DefaultPath = valori.DefaultPath;
@@ -399,8 +418,20 @@ void FormStampa::chiudi() {
     valori.TabellaBraille = scelta.ricerca;
     valori.FileTabellaBraille = scelta.file;
     valori.CodiceBraille = CodiceBraille;
-    const auto esito = SalvaImpostazioni(percorsoScrittura_, valori);
-    if (!esito.ok) avvisa(esito.errore);
+    std::error_code ec;
+    if (!daConservare_.empty() && daConservare_ == percorsoScrittura_ && QualcosaCe(daConservare_))
+        std::filesystem::rename(percorsoFile(daConservare_),
+                                percorsoFile(daConservare_ + kSuffissoIlleggibile), ec);
+    if (ec) {
+        // Replacing it now would lose it.
+        avvisa("Impossibile conservare il file delle impostazioni che non si poteva leggere:\r\n" +
+               daConservare_ + "\r\n(" + MotivoErrore(ec.value()) +
+               ").\r\nLe impostazioni non sono state salvate.");
+    } else {
+        daConservare_.clear();
+        const auto esito = SalvaImpostazioni(percorsoScrittura_, valori);
+        if (!esito.ok) avvisa(esito.errore);
+    }
     finestra_.scarica();
 }
 

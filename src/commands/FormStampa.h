@@ -84,6 +84,9 @@ public:
     // The embosser's code for the translation (a liblouis display table): from the settings, or
     // as the command line names it; empty for the default of the table's dots.
     std::string CodiceBraille;
+    // False for a run that never writes the settings (the command line): nothing is said of what
+    // "Chiudi" would do with them.
+    bool scriveImpostazioni = true;
     // The embosser's code page named on the command line, set before start-up: it stands before
     // the settings file's. The caller has found it a known page (PaginaCodici::DaNome).
     std::string CodePageRichiesta;
@@ -137,6 +140,8 @@ private:
     TabellaBraille sceltaConservata_;
     PaginaCodici pagina_ = PaginaCodici::Predefinita();
     std::string codePageImpostazioni_;  // as the settings file names it, written back as read
+    // A settings file that could not be read, kept beside the new one when "Chiudi" replaces it.
+    std::string daConservare_;
     // The file the settings were read from, and the layout values it gave.
     struct ImpostazioniLette {
         std::string file, caratteri, righe;

@@ -395,6 +395,8 @@ std::string FileSostitutivo::apri(const std::string& richiesto) {
     }
     const bool esiste = stat(finale_.c_str(), &st) == 0;
     if (esiste && S_ISDIR(st.st_mode)) return motivo_ = kMotivoCartella;
+    // A pipe, a device or a socket (a link to /dev/zero, say) is never replaced by a file.
+    if (esiste && !S_ISREG(st.st_mode)) return motivo_ = kMotivoNonOrdinario;
     // Judged by its mode, not by access(), which says yes to root.
     if (esiste && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) return motivo_ = kMotivoSolaLettura;
     // O_EXCL: nothing already there (another writer's file, a link above all) is written through.

@@ -288,6 +288,7 @@ int eseguiRiga(const RichiestaRiga& richiesta, Spooler& spooler,
     if (richiesta.codePage) form.CodePageRichiesta = *richiesta.codePage;
     // The printer was settled above: one gone by the time a job begins is told, never replaced.
     form.Modulo1().nomeEsatto = true;
+    form.scriveImpostazioni = false;
     if (!form.Form_Load()) return kUscitaImprevisto;
 
     if (richiesta.azione == Azione::Stampanti) {

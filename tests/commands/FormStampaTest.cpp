@@ -414,6 +414,89 @@ TEST_F(Chiudi, UnwritableSettingsAreToldAndTheWindowStillCloses) {
     EXPECT_TRUE(finestra.scaricata);
 }
 
+// A file Velmarin could not read is kept beside the new one that "Chiudi" writes, and the start-up
+// box says so.
+TEST_F(Chiudi, ASettingsFileThatCouldNotBeReadIsKeptBesideTheNewOne) {
+    const std::pair<const char*, std::string> casi[] = {
+        {"binary junk", std::string("\0\x01\x02\xFF junk\0", 10)},
+        {"larger than 16 MiB", std::string((17u << 20), 'R')},
+    };
+    for (const auto& [nome, byte] : casi) {
+        SCOPED_TRACE(nome);
+        fs::remove(ini().string() + ".illeggibile");
+        scrivi(ini(), byte);
+        FinestraDoppia f;
+        FormStampa form(f, spooler, istanza,
+                        AmbienteApplicazione{app.percorso.string(), (utente.percorso / "V").string()});
+        ASSERT_TRUE(form.Form_Load());
+        ASSERT_EQ(f.box.mostrati.size(), 1u);
+        EXPECT_NE(f.box.mostrati[0].testo.find("Verranno usate le impostazioni predefinite.\r\nAlla "
+                                                "chiusura il file verrà conservato accanto alle "
+                                                "nuove impostazioni, come:\r\n" +
+                                                ini().string() + ".illeggibile"),
+                  std::string::npos)
+            << f.box.mostrati[0].testo;
+        form.CmdChiudi_Click();
+        EXPECT_EQ(f.box.mostrati.size(), 1u);
+        EXPECT_TRUE(leggiFile(ini().string() + ".illeggibile") == byte);
+        EXPECT_EQ(leggiFile(ini()).rfind("DefaultPath=", 0), 0u);
+    }
+}
+
+// A folder, a pipe or a link to a device in the settings file's place is told once at start-up,
+// without waiting on it, and "Chiudi" never puts a file in its place or writes through it.
+TEST_F(Chiudi, WhatIsNotAFileInTheSettingsPlaceIsToldAndLeftAlone) {
+    struct Caso {
+        const char* nome;
+        std::function<void(const fs::path&)> crea;
+        const char* motivo;
+    } casi[] = {
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); }, "al suo posto c'è una cartella"},
+        {"a pipe", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); },
+         "non è un file ordinario"},
+        {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+         "non è un file ordinario"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        std::error_code ec;
+        fs::remove_all(ini(), ec);
+        c.crea(ini());
+        FinestraDoppia f;
+        FormStampa form(f, spooler, istanza,
+                        AmbienteApplicazione{app.percorso.string(), (utente.percorso / "V").string()});
+        ASSERT_TRUE(form.Form_Load());
+        ASSERT_EQ(f.box.mostrati.size(), 1u);
+        EXPECT_NE(f.box.mostrati[0].testo.find(c.motivo), std::string::npos) << f.box.mostrati[0].testo;
+        EXPECT_EQ(f.box.mostrati[0].testo.find("illeggibile"), std::string::npos);
+        form.CmdChiudi_Click();
+        ASSERT_EQ(f.box.mostrati.size(), 2u);
+        EXPECT_NE(f.box.mostrati[1].testo.find("Impossibile scrivere il file delle impostazioni"),
+                  std::string::npos);
+        EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(ini())));
+        EXPECT_FALSE(fs::exists(ini().string() + ".illeggibile"));
+        EXPECT_TRUE(fs::is_character_file("/dev/zero"));
+        EXPECT_TRUE(f.scaricata);
+    }
+}
+
+// A read-only settings file is the user's "do not change this": "Chiudi" says it cannot save.
+TEST_F(Chiudi, AReadOnlySettingsFileIsLeftAsItIsAndSaid) {
+    scrivi(ini(), "DefaultPath=/\r\nRighe=30\r\nCaratteri=40\r\n");
+    const auto sola = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    fs::permissions(ini(), sola);
+    ASSERT_TRUE(form->Form_Load());
+    finestra.testi[Controllo::TxtRighe] = "12";
+    form->CmdChiudi_Click();
+    EXPECT_EQ(leggiFile(ini()), "DefaultPath=/\r\nRighe=30\r\nCaratteri=40\r\n");
+    EXPECT_EQ(fs::status(ini()).permissions(), sola);
+    ASSERT_EQ(finestra.box.mostrati.size(), 1u);
+    EXPECT_EQ(finestra.box.mostrati[0].testo,
+              "Impossibile scrivere il file delle impostazioni:\r\n" + ini().string() +
+                  "\r\n(il file è in sola lettura).\r\nLe impostazioni non sono state salvate.");
+    EXPECT_TRUE(finestra.scaricata);
+}
+
 using Tabella = Form;
 
 const char* const kConferma =
