@@ -92,6 +92,33 @@ TEST(FileLettura, WhatIsNotARegularFileIsRefusedBeforeAnyRead) {
 #endif
 }
 
+// A file sent is the file as it was when opened: what a writer appends meanwhile is not read, and
+// a file cut shorter meanwhile fails instead of ending early.
+TEST(FileLettura, UpToItsLengthWhenOpenedAndACutIsAFailure) {
+    Cartella c;
+    const std::string file = c / "cambia.txt";
+    const fs::path p(std::u8string(file.begin(), file.end()));
+    std::ofstream(p, std::ios::binary) << std::string(1000, 'a');
+    FileLettura cresce;
+    ASSERT_EQ(cresce.apri(file), "");
+    cresce.soloDimensioneIniziale();
+    std::ofstream(p, std::ios::binary | std::ios::app) << std::string(500, 'b');
+    EXPECT_EQ(leggiTutto(cresce), std::string(1000, 'a'));
+
+    FileLettura accorciato;
+    ASSERT_EQ(accorciato.apri(file), "");
+    accorciato.soloDimensioneIniziale();
+    char blocco[100];
+    ASSERT_EQ(accorciato.leggi(blocco, sizeof blocco), 100);
+    fs::resize_file(p, 300);
+    std::ptrdiff_t n = 0;
+    std::size_t letti = 100;
+    while ((n = accorciato.leggi(blocco, sizeof blocco)) > 0) letti += static_cast<std::size_t>(n);
+    EXPECT_EQ(n, -1);
+    EXPECT_EQ(letti, 300u);
+    EXPECT_EQ(accorciato.motivo(), kMotivoAccorciato);
+}
+
 std::string contenuto(const std::string& percorso) {
     std::ifstream in(fs::path(std::u8string(percorso.begin(), percorso.end())), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
