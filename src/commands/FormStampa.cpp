@@ -325,10 +325,16 @@ void FormStampa::leggiImpostazioni() {
         // The file "Chiudi" would replace: kept beside the new one, as the user may need it.
         const bool conserva =
             esito.daConservare && scriveImpostazioni && percorsi.lettura == percorsoScrittura_;
-        if (conserva) daConservare_ = percorsi.lettura;
+        if (conserva) {
+            daConservare_ = percorsi.lettura;
+            // A name no earlier file kept so holds.
+            conservatoCome_ = daConservare_ + kSuffissoIlleggibile;
+            for (int n = 2; n < 1000 && QualcosaCe(conservatoCome_); ++n)
+                conservatoCome_ = daConservare_ + kSuffissoIlleggibile + "-" + std::to_string(n);
+        }
         avvisa(esito.errore +
                (conserva ? "\r\nAlla chiusura il file verrà conservato accanto alle nuove "
-                           "impostazioni, come:\r\n" + percorsi.lettura + kSuffissoIlleggibile
+                           "impostazioni, come:\r\n" + conservatoCome_
                          : std::string()));
         return;
     }
@@ -420,8 +426,7 @@ void FormStampa::chiudi() {
     valori.CodiceBraille = CodiceBraille;
     std::error_code ec;
     if (!daConservare_.empty() && daConservare_ == percorsoScrittura_ && QualcosaCe(daConservare_))
-        std::filesystem::rename(percorsoFile(daConservare_),
-                                percorsoFile(daConservare_ + kSuffissoIlleggibile), ec);
+        std::filesystem::rename(percorsoFile(daConservare_), percorsoFile(conservatoCome_), ec);
     if (ec) {
         // Replacing it now would lose it.
         avvisa("Impossibile conservare il file delle impostazioni che non si poteva leggere:\r\n" +

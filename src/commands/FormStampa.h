@@ -141,7 +141,7 @@ private:
     PaginaCodici pagina_ = PaginaCodici::Predefinita();
     std::string codePageImpostazioni_;  // as the settings file names it, written back as read
     // A settings file that could not be read, kept beside the new one when "Chiudi" replaces it.
-    std::string daConservare_;
+    std::string daConservare_, conservatoCome_;
     // The file the settings were read from, and the layout values it gave.
     struct ImpostazioniLette {
         std::string file, caratteri, righe;

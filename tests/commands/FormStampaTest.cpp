@@ -421,9 +421,11 @@ TEST_F(Chiudi, ASettingsFileThatCouldNotBeReadIsKeptBesideTheNewOne) {
         {"binary junk", std::string("\0\x01\x02\xFF junk\0", 10)},
         {"larger than 16 MiB", std::string((17u << 20), 'R')},
     };
+    // One kept from an earlier time stays too.
+    scrivi(ini().string() + ".illeggibile", "di prima");
     for (const auto& [nome, byte] : casi) {
         SCOPED_TRACE(nome);
-        fs::remove(ini().string() + ".illeggibile");
+        fs::remove(ini().string() + ".illeggibile-2");
         scrivi(ini(), byte);
         FinestraDoppia f;
         FormStampa form(f, spooler, istanza,
@@ -433,12 +435,13 @@ TEST_F(Chiudi, ASettingsFileThatCouldNotBeReadIsKeptBesideTheNewOne) {
         EXPECT_NE(f.box.mostrati[0].testo.find("Verranno usate le impostazioni predefinite.\r\nAlla "
                                                 "chiusura il file verrà conservato accanto alle "
                                                 "nuove impostazioni, come:\r\n" +
-                                                ini().string() + ".illeggibile"),
+                                                ini().string() + ".illeggibile-2"),
                   std::string::npos)
             << f.box.mostrati[0].testo;
         form.CmdChiudi_Click();
         EXPECT_EQ(f.box.mostrati.size(), 1u);
-        EXPECT_TRUE(leggiFile(ini().string() + ".illeggibile") == byte);
+        EXPECT_TRUE(leggiFile(ini().string() + ".illeggibile-2") == byte);
+        EXPECT_EQ(leggiFile(ini().string() + ".illeggibile"), "di prima");
         EXPECT_EQ(leggiFile(ini()).rfind("DefaultPath=", 0), 0u);
     }
 }
