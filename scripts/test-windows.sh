@@ -113,6 +113,10 @@ stato=0
 uscita=$(comandi --version 2>&1) || stato=$?
 controlla "--version" test "$stato:$uscita" = "0:Velmarin 1.0.0"
 stato=0
+errori=$(comandi stampanti 2>&1 >/dev/full) || stato=$?
+controlla "a list that cannot be written (a full disk) ends with status 5 and says why" \
+  test "$stato:$errori" = "5:velmarin: impossibile scrivere sullo standard output (spazio su disco esaurito): quanto il comando doveva scrivere è andato perso."
+stato=0
 uscita=$(comandi stampanti 2>&1) || stato=$?
 controlla "stampanti lists the queues, the default marked" test "$stato:$uscita" = "0:Velmarin-A
 Velmarin-B (predefinita)

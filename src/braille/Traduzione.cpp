@@ -127,6 +127,8 @@ void Traduttore::testo(std::u32string_view testo) {
         fine = fine == std::u32string::npos || fine == 0 ? louis::kMassimoTesto : fine + 1;
         traduci(std::u32string_view(paragrafo_).substr(0, fine));
         paragrafo_.erase(0, fine);
+        // The lines laid out so far go on their way: a paragraph of any length never gathers.
+        svuota(false);
     }
 }
 
@@ -269,6 +271,8 @@ ProduttoreInvio::Esito TraduciFile(const std::string& percorso, Codifica codific
         motivo = std::move(perche);
         return Esito::FileIlleggibile;
     }
+    // The text as it was when opened: a file that grows meanwhile still ends.
+    file.soloDimensioneIniziale();
     DecodificatoreTesto decodificatore(codifica, pagina);
     Pulizia pulizia(traduttore);
     std::vector<char> blocco(64 * 1024);

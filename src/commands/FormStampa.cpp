@@ -28,6 +28,8 @@ namespace {
 using Orologio = std::chrono::steady_clock;
 
 const char* const kAvviso = "Avviso";
+// Beside a settings file that could not be read, the name it is kept under when replaced.
+const char* const kSuffissoIlleggibile = ".illeggibile";
 const char* const kConferma =
     "Assicurarsi che la stampante sia accesa.\r\nPremere Invio per iniziare, Esc per annullare.";
 
@@ -46,6 +48,14 @@ double arrotondato(double v) {
 bool haFineRiga(const std::string& testo) {
     return testo.find_first_of(kRegolaRighe == RegolaRighe::AncheLf ? "\r\n" : "\r") !=
            std::string::npos;
+}
+
+// Whether anything at all stands under the name: a file, a folder, a pipe, a link (one that
+// leads nowhere too).
+bool QualcosaCe(const std::string& percorso) {
+    std::error_code ec;
+    return std::filesystem::symlink_status(percorsoFile(percorso), ec).type() !=
+           std::filesystem::file_type::not_found;
 }
 
 }  // namespace
@@ -195,6 +205,15 @@ bool FormStampa::avvisa(const std::string& testo) {
     return messaggi_->mostra(testo, kAvviso, Pulsanti::Ok, Icona::Avviso);
 }
 
+std::string FormStampa::dalleImpostazioni(Controllo casella) const {
+    const std::string& letto = casella == Controllo::TxtCaratteri ? impostazioniLette_.caratteri
+                                                                  : impostazioniLette_.righe;
+    // Only while the box still holds what the file gave it: a value typed since is the user's.
+    if (impostazioniLette_.file.empty() || finestra_.testo(casella) != letto) return {};
+    return "\r\nIl valore \"" + letto + "\" viene dal file delle impostazioni:\r\n" +
+           impostazioniLette_.file;
+}
+
 bool FormStampa::confermaStampanteAccesa() {
     return messaggi_->mostra(kConferma, kAvviso, Pulsanti::OkAnnulla, Icona::Nessuna);
 }
@@ -300,17 +319,33 @@ std::string FormStampa::primaCartella() const {
 void FormStampa::leggiImpostazioni() {
     const PercorsiImpostazioni percorsi = PercorsoImpostazioni(AppDir, ambiente_.cartellaUtente);
     percorsoScrittura_ = percorsi.scrittura;
-    if (!EsisteFile(percorsi.lettura)) return;
+    // Whatever stands under the name is read, or said why not: a folder, a pipe or a device is
+    // refused before it is opened, so nothing waits on it.
+    if (!QualcosaCe(percorsi.lettura)) return;
     ValoriImpostazioni valori{DefaultPath, finestra_.testo(Controllo::TxtRighe),
                               finestra_.testo(Controllo::TxtCaratteri)};
     const auto esito = LeggiImpostazioni(percorsi.lettura, valori, kSeparatore);
     if (!esito.ok) {
-        avvisa(esito.errore);
+        // The file "Chiudi" would replace: kept beside the new one, as the user may need it.
+        const bool conserva =
+            esito.daConservare && scriveImpostazioni && percorsi.lettura == percorsoScrittura_;
+        if (conserva) {
+            daConservare_ = percorsi.lettura;
+            // A name no earlier file kept so holds.
+            conservatoCome_ = daConservare_ + kSuffissoIlleggibile;
+            for (int n = 2; n < 1000 && QualcosaCe(conservatoCome_); ++n)
+                conservatoCome_ = daConservare_ + kSuffissoIlleggibile + "-" + std::to_string(n);
+        }
+        avvisa(esito.errore +
+               (conserva ? "\r\nAlla chiusura il file verrà conservato accanto alle nuove "
+                           "impostazioni, come:\r\n" + conservatoCome_
+                         : std::string()));
         return;
     }
     DefaultPath = valori.DefaultPath;
     finestra_.impostaTesto(Controllo::TxtRighe, valori.Righe);
     finestra_.impostaTesto(Controllo::TxtCaratteri, valori.Caratteri);
+    impostazioniLette_ = {percorsi.lettura, valori.Caratteri, valori.Righe};
     codePageImpostazioni_ = valori.CodePage;
     if (!codePageImpostazioni_.empty() && CodePageRichiesta.empty()) {
         if (auto pagina = PaginaCodici::DaNome(codePageImpostazioni_))
@@ -443,8 +478,19 @@ void FormStampa::chiudi() {
     valori.TabellaBraille = scelta.ricerca;
     valori.FileTabellaBraille = scelta.file;
     valori.CodiceBraille = CodiceBraille;
-    const auto esito = SalvaImpostazioni(percorsoScrittura_, valori);
-    if (!esito.ok) avvisa(esito.errore);
+    std::error_code ec;
+    if (!daConservare_.empty() && daConservare_ == percorsoScrittura_ && QualcosaCe(daConservare_))
+        std::filesystem::rename(percorsoFile(daConservare_), percorsoFile(conservatoCome_), ec);
+    if (ec) {
+        // Replacing it now would lose it.
+        avvisa("Impossibile conservare il file delle impostazioni che non si poteva leggere:\r\n" +
+               daConservare_ + "\r\n(" + MotivoErrore(ec.value()) +
+               ").\r\nLe impostazioni non sono state salvate.");
+    } else {
+        daConservare_.clear();
+        const auto esito = SalvaImpostazioni(percorsoScrittura_, valori);
+        if (!esito.ok) avvisa(esito.errore);
+    }
     finestra_.scarica();
 }
 
@@ -457,11 +503,12 @@ EsitoComando FormStampa::stampaTabella() {
     if (!leggiCaratteriERighe(caratteri, righe)) return rifiuto;
     if (caratteri < 8) {
         avvisa("Non si possono inserire meno di 8 caratteri\r\n"
-               "perché un gruppo è composto da 8 caratteri e verrebbe spezzato.");
+               "perché un gruppo è composto da 8 caratteri e verrebbe spezzato." +
+               dalleImpostazioni(Controllo::TxtCaratteri));
         return rifiuto;
     }
     if (righe == 0) {
-        avvisa("Il numero delle righe non può essere 0");
+        avvisa("Il numero delle righe non può essere 0" + dalleImpostazioni(Controllo::TxtRighe));
         return rifiuto;
     }
 
@@ -476,22 +523,26 @@ EsitoComando FormStampa::stampaTabella() {
     // replaced (a Windows printer connection is "\\server\queue").
     const std::string nomeCopia = NomeFileCopia(testoBox);
     // Without its copy the summary would claim a file that is not there: withdraw the job.
-    auto copiaFallita = [&](const char* verbo) {
+    auto copiaFallita = [&](const char* verbo, const std::string& perche) {
         lavoro_.AnnullaLavoroStampa();
         avvisa(std::string("Impossibile ") + verbo + " il file " + nomeCopia + " nella cartella " +
-               finestra_.cartellaCorrente() + ".\r\nLa tabella non è stata stampata.");
+               finestra_.cartellaCorrente() + " (" + perche +
+               ").\r\nLa tabella non è stata stampata.");
         return EsitoComando::ErroreFile;
     };
-    std::ofstream copia(percorsoFile(nomeCopia), std::ios::binary | std::ios::trunc);
-    if (!copia) return copiaFallita("creare");
+    // Put in place whole: an older copy stays as it was when the new one cannot be written.
+    FileSostitutivo copia;
+    if (const std::string perche = copia.apri(nomeCopia); !perche.empty())
+        return copiaFallita("creare", perche);
     // The printer gets the codes; the copy shows their characters, to be read beside the page.
-    copia << InizioCopiaLeggibile(pagina_);
+    std::string testoCopia = InizioCopiaLeggibile(pagina_);
     for (const auto& riga : tabella.righe) {
         lavoro_.ScriviStampante(riga.formaStampante());
-        copia << CopiaLeggibile(riga.formaCopia(), pagina_);
+        testoCopia += CopiaLeggibile(riga.formaCopia(), pagina_);
     }
-    copia.close();
-    if (!copia) return copiaFallita("scrivere");
+    if (!copia.scrivi(testoCopia)) return copiaFallita("scrivere", copia.motivo());
+    if (const std::string perche = copia.conferma(); !perche.empty())
+        return copiaFallita("scrivere", perche);
     if (!lavoro_.ChiudiLavoroStampa()) return EsitoComando::ErroreStampa;
     // Printed means at the device: a table that never got there is told instead of a summary,
     // and one that still waits opens it with where and why, so that "printed" is never heard
@@ -525,11 +576,13 @@ bool FormStampa::leggiCaratteriERighe(double& caratteri, double& righe) {
     const std::string testoRighe = finestra_.testo(Controllo::TxtRighe);
     const FormatoNumeri formato = formatoRegionale();
     if (!IsNumeric(testoCaratteri, formato)) {
-        avvisa("Nella casella caratteri, devi immettere solo numeri.");
+        avvisa("Nella casella caratteri, devi immettere solo numeri." +
+               dalleImpostazioni(Controllo::TxtCaratteri));
         return false;
     }
     if (!IsNumeric(testoRighe, formato)) {
-        avvisa("Nella casella righe, devi immettere solo numeri.");
+        avvisa("Nella casella righe, devi immettere solo numeri." +
+               dalleImpostazioni(Controllo::TxtRighe));
         return false;
     }
     caratteri = Val(testoCaratteri);
@@ -546,13 +599,13 @@ std::optional<PaginaBraille> FormStampa::leggiPaginaBraille() {
     if (!(celle >= kCelleMinime && celle <= kCelleMassime)) {
         avvisa("Con la traduzione in braille, i caratteri per riga devono essere almeno " +
                std::to_string(kCelleMinime) + " e al massimo " + std::to_string(kCelleMassime) +
-               ".");
+               "." + dalleImpostazioni(Controllo::TxtCaratteri));
         return std::nullopt;
     }
     if (!(righe >= kRigheMinime && righe <= kRigheMassime)) {
         avvisa("Con la traduzione in braille, le righe per pagina devono essere almeno " +
                std::to_string(kRigheMinime) + " e al massimo " + std::to_string(kRigheMassime) +
-               ".");
+               "." + dalleImpostazioni(Controllo::TxtRighe));
         return std::nullopt;
     }
     return PaginaBraille{static_cast<int>(celle), static_cast<int>(righe)};
@@ -648,6 +701,8 @@ EsitoComando FormStampa::caricaFile(const std::string* scelto) {
     bool annullato = false;
     std::unique_ptr<TraduzioneBraille> traduzione;
     bool ultimaInviata = false;  // the last copy went out, and its summary was shown
+    std::vector<int> nonIniziate;  // copies whose job could not begin
+    int ritirataPerErrore = 0;  // the copy whose failure ended the sending
     {
         AvanzamentoCopie avanzamento(finestra_.avanzamento(), *messaggi_, ritardoAvanzamento,
                                      intervalloAvanzamento, numeroCopie);
@@ -678,6 +733,11 @@ EsitoComando FormStampa::caricaFile(const std::string* scelto) {
                 contesto.codifica = classificazione->codifica;
                 contesto.pagina = &pagina_;
                 contesto.senzaCodice = &senzaCodice;
+                if (intere + 1 != copia) contesto.copieIntere = intere + 1;
+                // Once some copy has gone out, a failure is not "nothing printed".
+                lavoro_.nonStampato = intere > 0 ? "La copia " + std::to_string(copia) +
+                                                       " non è stata stampata."
+                                                 : std::string();
                 const EsitoInvio esito = classificazione->escape
                                              ? StampaFileBinario(percorso, contesto)
                                          : traduzione ? StampaFileProdotto(percorso, contesto,
@@ -688,6 +748,10 @@ EsitoComando FormStampa::caricaFile(const std::string* scelto) {
                 ultimaInviata = (esito == EsitoInvio::Inviato || esito == EsitoInvio::InCoda) &&
                                 copia == numeroCopie;
                 ritirata = annullato = esito == EsitoInvio::Annullato;
+                if (esito == EsitoInvio::NonAperto) nonIniziate.push_back(copia);
+                if (esito == EsitoInvio::Fallito || esito == EsitoInvio::FileIlleggibile ||
+                    esito == EsitoInvio::NonProdotto)
+                    ritirataPerErrore = copia;
                 if (esito == EsitoInvio::NonAperto || esito == EsitoInvio::Fallito ||
                     esito == EsitoInvio::NonArrivato)
                     fallito(EsitoComando::ErroreStampa);
@@ -701,6 +765,27 @@ EsitoComando FormStampa::caricaFile(const std::string* scelto) {
                     break;
             }
         }
+    }
+    lavoro_.nonStampato.clear();
+    // A sending that stopped after some copies says which went out and what became of the rest.
+    if (!annullato && intere > 0 && (ritirataPerErrore > 0 || !nonIniziate.empty())) {
+        std::string testo = "Copie inviate per intero: " + std::to_string(intere) + " di " +
+                            std::to_string(numeroCopie) + ".";
+        if (!nonIniziate.empty()) {
+            testo += nonIniziate.size() == 1 ? "\r\nNon è stato possibile iniziare la copia "
+                                             : "\r\nNon è stato possibile iniziare le copie ";
+            for (std::size_t i = 0; i < nonIniziate.size(); ++i)
+                testo += (i == 0 ? "" : i + 1 == nonIniziate.size() ? " e " : ", ") +
+                         std::to_string(nonIniziate[i]);
+            testo += ".";
+        }
+        if (ritirataPerErrore > 0)
+            testo += "\r\nLa copia " + std::to_string(ritirataPerErrore) +
+                     " è stata ritirata dalla coda di stampa" +
+                     (ritirataPerErrore < numeroCopie
+                          ? "; le copie successive non sono state inviate."
+                          : ".");
+        avvisa(testo);
     }
     if (annullato)
         avvisa("Invio annullato.\r\nCopie inviate per intero: " + std::to_string(intere) + " di " +
@@ -733,12 +818,16 @@ EsitoComando FormStampa::traduciInFile(const std::string& percorsoDato,
     }
     const std::string percorso = PercorsoAssoluto(percorsoDato);
     const std::string uscita = PercorsoAssoluto(uscitaData);
+    // Nothing is being printed here: what was not done is the file to write.
+    auto illeggibile = [&](const std::string& perche) {
+        avvisa("Impossibile leggere il file " + percorso + " (" + perche + ").\r\nIl file " +
+               uscita + " non è stato scritto.");
+        return EsitoComando::ErroreFile;
+    };
     {
         FileLettura prova;
-        if (const std::string perche = prova.apri(percorso); !perche.empty()) {
-            avvisa(MessaggioFileIlleggibile(percorso, perche));
-            return EsitoComando::ErroreFile;
-        }
+        if (const std::string perche = prova.apri(percorso); !perche.empty())
+            return illeggibile(perche);
     }
     std::error_code ec;
     if (uscita == percorso || std::filesystem::equivalent(percorsoFile(uscita), percorsoFile(percorso), ec)) {
@@ -765,10 +854,7 @@ EsitoComando FormStampa::traduciInFile(const std::string& percorsoDato,
     std::string motivo;
     const auto classificazione = ClassificaFile(percorso, &motivo, kRegolaRighe, &avanzamento);
     if (!classificazione && motivo.empty()) return EsitoComando::Rifiutato;
-    if (!classificazione) {
-        avvisa(MessaggioFileIlleggibile(percorso, motivo));
-        return EsitoComando::ErroreFile;
-    }
+    if (!classificazione) return illeggibile(motivo);
     if (classificazione->escape) {
         avvisa("Il file " + percorso + " contiene le sequenze di controllo dell'embosser: è già "
                "pronto per la stampa e non si traduce.");
@@ -778,43 +864,31 @@ EsitoComando FormStampa::traduciInFile(const std::string& percorsoDato,
     if (!traduzione) return EsitoComando::Rifiutato;
     if (!avanzamento.copia(1)) return EsitoComando::Rifiutato;
 
-    // Written beside its place and put there whole: an old file of the name stays until then.
-    const std::string temporaneo = uscita + ".velmarin-tmp";
-    std::ofstream file(percorsoFile(temporaneo), std::ios::binary | std::ios::trunc);
-    // Every way out but the last leaves no part of a file behind, and says why.
-    auto scarta = [&](const std::string& testo, EsitoComando esito) {
-        file.close();
-        std::filesystem::remove(percorsoFile(temporaneo), ec);
-        avvisa(testo);
-        return esito;
-    };
+    // Written beside its place, in a file of this run's own, and put there whole: an old file of
+    // the name stays until then, and two runs at once each leave a whole file of their own.
+    FileSostitutivo file;
     auto nonScritto = [&](const std::string& perche) {
-        return scarta("Impossibile scrivere il file " + uscita + " (" + perche + ").",
-                      EsitoComando::ErroreFile);
+        avvisa("Impossibile scrivere il file " + uscita + " (" + perche + ").");
+        return EsitoComando::ErroreFile;
     };
-    if (!file) return nonScritto(MotivoUltimoErrore());
+    if (const std::string perche = file.apri(uscita); !perche.empty()) return nonScritto(perche);
+    // Every way out but the last leaves no part of a file behind (the writer removes it), and
+    // says why.
     const auto esito = traduzione->produci(
         percorso, classificazione->codifica, pagina_,
-        [&](std::string_view byte) {
-            file.write(byte.data(), static_cast<std::streamsize>(byte.size()));
-            return static_cast<bool>(file);
-        },
-        &avanzamento, motivo);
+        [&](std::string_view byte) { return file.scrivi(byte); }, &avanzamento, motivo);
     switch (esito) {
     case ProduttoreInvio::Esito::Fatto: break;
     case ProduttoreInvio::Esito::Annullato:
-        return scarta("Traduzione annullata: il file " + uscita + " non è stato scritto.",
-                      EsitoComando::Rifiutato);
-    case ProduttoreInvio::Esito::FileIlleggibile:
-        return scarta(MessaggioFileIlleggibile(percorso, motivo), EsitoComando::ErroreFile);
+        avvisa("Traduzione annullata: il file " + uscita + " non è stato scritto.");
+        return EsitoComando::Rifiutato;
+    case ProduttoreInvio::Esito::FileIlleggibile: return illeggibile(motivo);
     case ProduttoreInvio::Esito::NonProdotto:
-        return scarta(motivo + "\r\nIl file " + uscita + " non è stato scritto.",
-                      EsitoComando::Rifiutato);
+        avvisa(motivo + "\r\nIl file " + uscita + " non è stato scritto.");
+        return EsitoComando::Rifiutato;
     }
-    file.close();
-    if (!file) return nonScritto(MotivoUltimoErrore());
-    std::filesystem::rename(percorsoFile(temporaneo), percorsoFile(uscita), ec);
-    if (ec) return nonScritto(MotivoErrore(ec.value()));
+    if (!file.motivo().empty()) return nonScritto(file.motivo());
+    if (const std::string perche = file.conferma(); !perche.empty()) return nonScritto(perche);
 
     const long long pagine = traduzione->pagine();
     messaggi_->mostra("Tradotto il file " + percorso + "\r\nnel file " + uscita + " con " +

@@ -96,6 +96,9 @@ public:
     // The embosser's code for the translation (a liblouis display table): from the settings, or
     // as the command line names it; empty for the default of the table's dots.
     std::string CodiceBraille;
+    // False for a run that never writes the settings (the command line): nothing is said of what
+    // "Chiudi" would do with them.
+    bool scriveImpostazioni = true;
     // The embosser's code page named on the command line, set before start-up: it stands before
     // the settings file's. The caller has found it a known page (PaginaCodici::DaNome).
     std::string CodePageRichiesta;
@@ -136,6 +139,8 @@ private:
     void erroreImprevisto(const char* motivo);
 
     bool avvisa(const std::string& testo);
+    // For a refused value of a layout box: where it came from, when the settings file gave it.
+    std::string dalleImpostazioni(Controllo casella) const;
     bool confermaStampanteAccesa();
 
     Finestra& finestra_;
@@ -153,6 +158,12 @@ private:
     bool elencoBrailleCompleto_ = false;
     PaginaCodici pagina_ = PaginaCodici::Predefinita();
     std::string codePageImpostazioni_;  // as the settings file names it, written back as read
+    // A settings file that could not be read, kept beside the new one when "Chiudi" replaces it.
+    std::string daConservare_, conservatoCome_;
+    // The file the settings were read from, and the layout values it gave.
+    struct ImpostazioniLette {
+        std::string file, caratteri, righe;
+    } impostazioniLette_;
 };
 
 }  // namespace velmarin

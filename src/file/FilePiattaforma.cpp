@@ -1,6 +1,10 @@
 #include "FilePiattaforma.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <filesystem>
+#include <system_error>
 #include <ios>
 
 #ifdef _WIN32
@@ -13,6 +17,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +28,7 @@ namespace velmarin {
 const char* const kMotivoCartella = "al suo posto c'è una cartella";
 const char* const kMotivoNonOrdinario =
     "non è un file ordinario, ma una pipe, un dispositivo o un socket";
+const char* const kMotivoAccorciato = "il file si è accorciato mentre veniva letto";
 
 #ifdef _WIN32
 
@@ -69,19 +75,24 @@ std::string FileLettura::apri(const std::string& percorso) {
     }
     handle_ = h;
     dimensione_ = static_cast<std::uintmax_t>(lunghezza.QuadPart);
+    posizione_ = 0;
     motivo_.clear();
     return {};
 }
 
 std::ptrdiff_t FileLettura::leggi(char* dove, std::size_t n) {
     if (!handle_) return -1;
+    if (soloDimensione_) {
+        n = static_cast<std::size_t>(std::min<std::uintmax_t>(n, dimensione_ - posizione_));
+        if (n == 0) return 0;
+    }
     DWORD letti = 0;
     const DWORD chiesti = static_cast<DWORD>(n > 0x40000000u ? 0x40000000u : n);
     if (!ReadFile(handle_, dove, chiesti, &letti, nullptr)) {
         motivo_ = MotivoUltimoErrore();
         return -1;
     }
-    return static_cast<std::ptrdiff_t>(letti);
+    return contati(static_cast<std::ptrdiff_t>(letti));
 }
 
 #else
@@ -99,6 +110,7 @@ std::string MotivoErrore(int codice) {
         case ELOOP: return "troppi collegamenti simbolici";
         case EIO: return "errore del disco";
         case ENAMETOOLONG: return "percorso troppo lungo";
+        case EFBIG: return "il file supera la dimensione massima consentita";
         default: return "errore di sistema " + std::to_string(codice);
     }
 }
@@ -142,15 +154,20 @@ std::string FileLettura::apri(const std::string& percorso) {
     posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     fd_ = fd;
     dimensione_ = static_cast<std::uintmax_t>(st.st_size);
+    posizione_ = 0;
     motivo_.clear();
     return {};
 }
 
 std::ptrdiff_t FileLettura::leggi(char* dove, std::size_t n) {
     if (fd_ < 0) return -1;
+    if (soloDimensione_) {
+        n = static_cast<std::size_t>(std::min<std::uintmax_t>(n, dimensione_ - posizione_));
+        if (n == 0) return 0;
+    }
     for (;;) {
         const ssize_t letti = read(fd_, dove, n);
-        if (letti >= 0) return letti;
+        if (letti >= 0) return contati(letti);
         if (errno == EINTR) continue;
         motivo_ = MotivoUltimoErrore();
         return -1;
@@ -158,6 +175,16 @@ std::ptrdiff_t FileLettura::leggi(char* dove, std::size_t n) {
 }
 
 #endif
+
+std::ptrdiff_t FileLettura::contati(std::ptrdiff_t letti) {
+    // The end came before the length the file had when it was opened: it was cut meanwhile.
+    if (letti == 0 && soloDimensione_) {
+        motivo_ = kMotivoAccorciato;
+        return -1;
+    }
+    posizione_ += static_cast<std::uintmax_t>(letti);
+    return letti;
+}
 
 BufferFile::BufferFile(FileLettura& file, std::size_t dimensione)
     : file_(file), buffer_(dimensione > 0 ? dimensione : 1) {}
@@ -175,10 +202,56 @@ BufferFile::int_type BufferFile::underflow() {
 
 // ---- Files replaced whole ------------------------------------------------------------------
 
+const char* const kMotivoSolaLettura = "il file è in sola lettura";
+
 namespace {
+// Numbers the temporary files of one process; the process's id tells processes apart.
+std::atomic<unsigned> gTemporanei{0};
 // Beside the file it replaces, so that the final rename stays inside one folder.
-const char* const kSuffissoTemporaneo = ".tmp";
+std::string nomeTemporaneo(const std::string& finale, unsigned long processo, unsigned numero) {
+    return finale + "." + std::to_string(processo) + "-" + std::to_string(numero) + ".tmp";
+}
 }  // namespace
+
+FileSostitutivo::~FileSostitutivo() { scarta(); }
+
+namespace {
+bool processoVivo(unsigned long processo);
+
+// The temporary files that writers killed halfway left beside `finale`: those of a process that
+// no longer runs (a live one may be writing its own).
+void rimuoviAbbandonati(const std::string& finale) {
+    namespace fs = std::filesystem;
+    const fs::path percorso(std::u8string(finale.begin(), finale.end()));
+    const std::u8string nome = percorso.filename().u8string() + u8".";
+    std::error_code ec;
+    for (fs::directory_iterator i(percorso.parent_path().empty() ? fs::path(".")
+                                                                 : percorso.parent_path(),
+                                  ec),
+         fine;
+         !ec && i != fine; i.increment(ec)) {
+        const std::u8string altro = i->path().filename().u8string();
+        if (altro.size() <= nome.size() + 4 || altro.compare(0, nome.size(), nome) != 0 ||
+            altro.compare(altro.size() - 4, 4, u8".tmp") != 0)
+            continue;
+        const std::string resto(altro.begin() + static_cast<std::ptrdiff_t>(nome.size()),
+                                altro.end() - 4);
+        const auto trattino = resto.find('-');
+        if (trattino == 0 || trattino == std::string::npos ||
+            resto.find_first_not_of("0123456789-") != std::string::npos)
+            continue;
+        const unsigned long processo = std::strtoul(resto.substr(0, trattino).c_str(), nullptr, 10);
+        if (processo != 0 && !processoVivo(processo)) fs::remove(i->path(), ec);
+    }
+}
+}  // namespace
+
+std::string ScriviSostituendo(const std::string& percorso, const std::string& byte) {
+    FileSostitutivo file;
+    if (std::string perche = file.apri(percorso); !perche.empty()) return perche;
+    if (!file.scrivi(byte)) return file.motivo();
+    return file.conferma();
+}
 
 #ifdef _WIN32
 
@@ -207,50 +280,99 @@ std::string PercorsoBreve(const std::string& percorso) {
 }
 
 namespace {
-
-// A new file in place of any stale one left by an interrupted save.
-HANDLE creaNuovo(const std::wstring& nome, DWORD attributi) {
-    HANDLE h = CreateFileW(nome.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributi, nullptr);
-    if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS && DeleteFileW(nome.c_str()))
-        h = CreateFileW(nome.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributi, nullptr);
-    return h;
+bool processoVivo(unsigned long processo) {
+    HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(processo));
+    if (!h) return GetLastError() != ERROR_INVALID_PARAMETER;
+    const bool vivo = WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
+    CloseHandle(h);
+    return vivo;
 }
-
 }  // namespace
 
-std::string ScriviSostituendo(const std::string& percorso, const std::string& byte) {
-    const std::wstring finale = Utf8InUtf16(percorso);
-    const std::wstring temporaneo = Utf8InUtf16(percorso + kSuffissoTemporaneo);
-    HANDLE h = creaNuovo(temporaneo, FILE_ATTRIBUTE_NORMAL);
-    if (h == INVALID_HANDLE_VALUE) return MotivoUltimoErrore();
-    DWORD scritti = 0;
-    const bool completo = WriteFile(h, byte.data(), static_cast<DWORD>(byte.size()), &scritti,
-                                    nullptr) &&
-                          scritti == byte.size() && FlushFileBuffers(h);
-    const DWORD errore = GetLastError();
-    CloseHandle(h);
-    if (!completo) {
-        DeleteFileW(temporaneo.c_str());
-        return MotivoErrore(errore ? errore : ERROR_WRITE_FAULT);
+void FileSostitutivo::scarta() {
+    if (handle_) CloseHandle(handle_);
+    handle_ = nullptr;
+    if (!temporaneo_.empty()) DeleteFileW(Utf8InUtf16(temporaneo_).c_str());
+    temporaneo_.clear();
+}
+
+std::string FileSostitutivo::apri(const std::string& percorso) {
+    scarta();
+    finale_ = percorso;
+    const DWORD attributi = GetFileAttributesW(Utf8InUtf16(finale_).c_str());
+    if (attributi != INVALID_FILE_ATTRIBUTES && (attributi & FILE_ATTRIBUTE_DIRECTORY))
+        return motivo_ = kMotivoCartella;
+    if (attributi != INVALID_FILE_ATTRIBUTES && (attributi & FILE_ATTRIBUTE_READONLY))
+        return motivo_ = kMotivoSolaLettura;
+    // A name no other writer holds: CREATE_NEW never opens a file that is there.
+    for (int tentativo = 0; tentativo < 1000; ++tentativo) {
+        const std::string nome = nomeTemporaneo(finale_, GetCurrentProcessId(), gTemporanei++);
+        HANDLE h = CreateFileW(Utf8InUtf16(nome).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            handle_ = h;
+            temporaneo_ = nome;
+            motivo_.clear();
+            return {};
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS) return motivo_ = MotivoUltimoErrore();
     }
+    return motivo_ = MotivoErrore(ERROR_FILE_EXISTS);
+}
+
+bool FileSostitutivo::scrivi(std::string_view byte) {
+    if (!handle_ || !motivo_.empty()) return false;
+    while (!byte.empty()) {
+        const DWORD chiesti = static_cast<DWORD>(std::min<std::size_t>(byte.size(), 1u << 30));
+        DWORD scritti = 0;
+        if (!WriteFile(handle_, byte.data(), chiesti, &scritti, nullptr) || scritti == 0) {
+            const DWORD errore = GetLastError();
+            motivo_ = MotivoErrore(errore ? errore : ERROR_WRITE_FAULT);
+            return false;
+        }
+        byte.remove_prefix(scritti);
+    }
+    return true;
+}
+
+std::string FileSostitutivo::conferma() {
+    if (!handle_) return motivo_.empty() ? motivo_ = MotivoErrore(ERROR_INVALID_HANDLE) : motivo_;
+    if (!motivo_.empty()) {
+        scarta();
+        return motivo_;
+    }
+    const bool scaricato = FlushFileBuffers(handle_);
+    const DWORD errore = GetLastError();
+    CloseHandle(handle_);
+    handle_ = nullptr;
+    if (!scaricato) {
+        motivo_ = MotivoErrore(errore ? errore : ERROR_WRITE_FAULT);
+        scarta();
+        return motivo_;
+    }
+    const std::wstring finale = Utf8InUtf16(finale_);
+    const std::wstring temporaneo = Utf8InUtf16(temporaneo_);
     const DWORD attributi = GetFileAttributesW(finale.c_str());
     if (attributi != INVALID_FILE_ATTRIBUTES && (attributi & FILE_ATTRIBUTE_DIRECTORY)) {
         // Some implementations of ReplaceFileW would move a folder aside to put the file there.
-        DeleteFileW(temporaneo.c_str());
-        return kMotivoCartella;
+        motivo_ = kMotivoCartella;
+        scarta();
+        return motivo_;
     }
     // ReplaceFileW keeps the old file's attributes and permissions; with no old file, or when it
     // refuses, a plain move does the job.
-    if (attributi != INVALID_FILE_ATTRIBUTES &&
-        ReplaceFileW(finale.c_str(), temporaneo.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                     nullptr, nullptr))
+    if ((attributi != INVALID_FILE_ATTRIBUTES &&
+         ReplaceFileW(finale.c_str(), temporaneo.c_str(), nullptr,
+                      REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) ||
+        MoveFileExW(temporaneo.c_str(), finale.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        temporaneo_.clear();
+        rimuoviAbbandonati(finale_);
         return {};
-    if (MoveFileExW(temporaneo.c_str(), finale.c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return {};
-    const std::string perche = MotivoUltimoErrore();
-    DeleteFileW(temporaneo.c_str());
-    return perche;
+    }
+    motivo_ = MotivoUltimoErrore();
+    scarta();
+    return motivo_;
 }
 
 // A file of a name of its own, never one that exists already (another user's save in progress,
@@ -274,68 +396,88 @@ bool CartellaScrivibile(const std::string& cartella) {
 #else
 
 namespace {
+bool processoVivo(unsigned long processo) {
+    return kill(static_cast<pid_t>(processo), 0) == 0 || errno != ESRCH;
+}
+}  // namespace
 
-// A new file in place of any stale one left by an interrupted save; O_EXCL so that nothing
-// already there (a link above all) is written through.
-int creaNuovo(const std::string& nome, mode_t modo) {
-    int fd = open(nome.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, modo);
-    if (fd < 0 && errno == EEXIST && unlink(nome.c_str()) == 0)
-        fd = open(nome.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, modo);
-    return fd;
+void FileSostitutivo::scarta() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    if (!temporaneo_.empty()) unlink(temporaneo_.c_str());
+    temporaneo_.clear();
 }
 
-bool scriviTutto(int fd, const std::string& byte) {
-    size_t fatto = 0;
-    while (fatto < byte.size()) {
-        const ssize_t n = write(fd, byte.data() + fatto, byte.size() - fatto);
-        if (n < 0) {
-            if (errno == EINTR) continue;
+std::string FileSostitutivo::apri(const std::string& richiesto) {
+    scarta();
+    // A file that is a link stays a link: the file it points to is the one replaced.
+    finale_ = richiesto;
+    struct stat st {};
+    if (lstat(richiesto.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char risolto[PATH_MAX];
+        if (realpath(richiesto.c_str(), risolto)) finale_ = risolto;
+    }
+    const bool esiste = stat(finale_.c_str(), &st) == 0;
+    if (esiste && S_ISDIR(st.st_mode)) return motivo_ = kMotivoCartella;
+    // A pipe, a device or a socket (a link to /dev/zero, say) is never replaced by a file.
+    if (esiste && !S_ISREG(st.st_mode)) return motivo_ = kMotivoNonOrdinario;
+    // Judged by its mode, not by access(), which says yes to root.
+    if (esiste && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) return motivo_ = kMotivoSolaLettura;
+    // O_EXCL: nothing already there (another writer's file, a link above all) is written through.
+    for (int tentativo = 0; tentativo < 1000; ++tentativo) {
+        const std::string nome = nomeTemporaneo(finale_, static_cast<unsigned long>(getpid()),
+                                                gTemporanei++);
+        const int fd = open(nome.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            // The new file keeps the permissions of the one it replaces.
+            if (esiste && S_ISREG(st.st_mode)) (void)fchmod(fd, st.st_mode & 07777);
+            fd_ = fd;
+            temporaneo_ = nome;
+            motivo_.clear();
+            return {};
+        }
+        if (errno != EEXIST) return motivo_ = MotivoUltimoErrore();
+    }
+    return motivo_ = MotivoErrore(EEXIST);
+}
+
+bool FileSostitutivo::scrivi(std::string_view byte) {
+    if (fd_ < 0 || !motivo_.empty()) return false;
+    while (!byte.empty()) {
+        const ssize_t n = write(fd_, byte.data(), byte.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            motivo_ = n < 0 ? MotivoUltimoErrore() : MotivoErrore(ENOSPC);
             return false;
         }
-        fatto += static_cast<size_t>(n);
+        byte.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
 }
 
-}  // namespace
-
-std::string ScriviSostituendo(const std::string& richiesto, const std::string& byte) {
-    // A settings file that is a link stays a link: the file it points to is the one replaced.
-    std::string percorso = richiesto;
-    struct stat st {};
-    if (lstat(richiesto.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        char risolto[PATH_MAX];
-        if (realpath(richiesto.c_str(), risolto)) percorso = risolto;
-    }
-    const std::string temporaneo = percorso + kSuffissoTemporaneo;
-    const int fd = creaNuovo(temporaneo, 0666);
-    if (fd < 0) return MotivoUltimoErrore();
-    // The new file keeps the permissions of the one it replaces.
-    if (stat(percorso.c_str(), &st) == 0 && S_ISREG(st.st_mode)) (void)fchmod(fd, st.st_mode & 07777);
-    if (!scriviTutto(fd, byte) || fsync(fd) != 0) {
-        const std::string perche = MotivoUltimoErrore();
-        close(fd);
-        unlink(temporaneo.c_str());
-        return perche;
-    }
-    if (close(fd) != 0) {
-        const std::string perche = MotivoUltimoErrore();
-        unlink(temporaneo.c_str());
-        return perche;
-    }
-    if (rename(temporaneo.c_str(), percorso.c_str()) != 0) {
-        const std::string perche = MotivoUltimoErrore();
-        unlink(temporaneo.c_str());
-        return perche;
-    }
+std::string FileSostitutivo::conferma() {
+    if (fd_ < 0) return motivo_.empty() ? motivo_ = MotivoErrore(EBADF) : motivo_;
+    auto fallito = [this](std::string perche) {
+        motivo_ = std::move(perche);
+        scarta();
+        return motivo_;
+    };
+    if (!motivo_.empty()) return fallito(motivo_);
+    if (fsync(fd_) != 0) return fallito(MotivoUltimoErrore());
+    const int fd = fd_;
+    fd_ = -1;
+    if (close(fd) != 0) return fallito(MotivoUltimoErrore());
+    if (rename(temporaneo_.c_str(), finale_.c_str()) != 0) return fallito(MotivoUltimoErrore());
+    temporaneo_.clear();
     // The rename itself reaches the disk with the folder's entry.
-    const auto fine = percorso.find_last_of('/');
-    const std::string cartella = fine == std::string::npos ? "." : percorso.substr(0, fine + 1);
+    const auto fine = finale_.find_last_of('/');
+    const std::string cartella = fine == std::string::npos ? "." : finale_.substr(0, fine + 1);
     const int dir = open(cartella.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         (void)fsync(dir);
         close(dir);
     }
+    rimuoviAbbandonati(finale_);
     return {};
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <streambuf>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmarin {
@@ -31,6 +32,7 @@ std::string MotivoErrore(int codice);
 #endif
 extern const char* const kMotivoCartella;       // a folder stands where the file should be
 extern const char* const kMotivoNonOrdinario;   // a pipe, a device or a socket
+extern const char* const kMotivoAccorciato;     // the file was cut shorter while it was read
 
 // A regular file open for reading. Whatever else stands under the name (a folder, a pipe, a
 // device, a socket) is refused before a byte is read, and opening never waits for a writer.
@@ -48,22 +50,62 @@ public:
     std::uintmax_t dimensione() const { return dimensione_; }
     // Up to n bytes: 0 at the end of the file, -1 when the read failed (motivo() says why).
     std::ptrdiff_t leggi(char* dove, std::size_t n);
+    // From now on the file is read up to the length it had when it was opened, never beyond, so
+    // that a file a writer goes on growing still ends; one cut shorter meanwhile fails
+    // (kMotivoAccorciato). What is sent is then the file as it was when it was opened, or nothing.
+    void soloDimensioneIniziale() { soloDimensione_ = true; }
     const std::string& motivo() const { return motivo_; }
 
 private:
     void chiudi();
+    std::ptrdiff_t contati(std::ptrdiff_t letti);
 #ifdef _WIN32
     void* handle_ = nullptr;
 #else
     int fd_ = -1;
 #endif
     std::uintmax_t dimensione_ = 0;
+    std::uintmax_t posizione_ = 0;
+    bool soloDimensione_ = false;
     std::string motivo_;
 };
 
-// Writes `byte` as the whole file at `percorso` (UTF-8) so that it is at all times either the old
-// file or the new: a temporary file beside it, flushed to the disk, then put in its place. A link
-// stays a link, and the file keeps the permissions of the one it replaces. Empty on success,
+extern const char* const kMotivoSolaLettura;    // the file to replace is read-only
+
+// A file written whole in place of the one at `percorso` (UTF-8), so that the name holds at all
+// times either the old file or the new: the bytes go to a temporary file of this writer's own
+// beside it (made exclusively, so two writers at once never share one), flushed to the disk, and
+// only conferma() puts it in place. Until then, and whenever a step fails, the old file stays as
+// it was and the temporary one is removed. A link stays a link, and the file keeps the
+// permissions of the one it replaces; a read-only file is a user's "do not change this", and is
+// not replaced (kMotivoSolaLettura).
+class FileSostitutivo {
+public:
+    FileSostitutivo() = default;
+    ~FileSostitutivo();
+    FileSostitutivo(const FileSostitutivo&) = delete;
+    FileSostitutivo& operator=(const FileSostitutivo&) = delete;
+
+    // Empty on success, otherwise the reason.
+    std::string apri(const std::string& percorso);
+    // False once a write has failed (motivo() says why); later writes do nothing.
+    bool scrivi(std::string_view byte);
+    // The new file in place of the old. Empty on success, otherwise the reason.
+    std::string conferma();
+    const std::string& motivo() const { return motivo_; }
+
+private:
+    void scarta();
+#ifdef _WIN32
+    void* handle_ = nullptr;
+#else
+    int fd_ = -1;
+#endif
+    std::string finale_, temporaneo_;
+    std::string motivo_;
+};
+
+// Writes `byte` as the whole file at `percorso` with a FileSostitutivo. Empty on success,
 // otherwise the reason.
 std::string ScriviSostituendo(const std::string& percorso, const std::string& byte);
 // Whether a new file can really be created in `cartella` (which ends in its separator).

@@ -326,8 +326,9 @@ bool rifiutoDelDocumento(const LavoroIpp& l) {
            !haMotivoDiGuasto(l);
 }
 
-// What to do when an IPP device refuses the raw document: a queue on its raw port, which takes
-// the bytes as they come. The device's host is that of the queue's URI, when it is known.
+// What to do when an IPP device refuses the raw document: a raw queue (no driver) on the device's
+// own IPP address, which an IPP-only device takes; else a queue on its raw port, where it has one.
+// The device's address is the queue's URI, when it is known.
 std::string rimedioAlRifiuto(const std::string& uri) {
     char schema[32], utente[256], host[256], risorsa[1024];
     int porta = 0;
@@ -337,9 +338,10 @@ std::string rimedioAlRifiuto(const std::string& uri) {
         return {};
     const std::string s = schema;
     if (s != "ipp" && s != "ipps" && s != "http" && s != "https") return {};
-    return std::string("Rimedio: creare per questa stampante una coda grezza sulla sua porta 9100 "
-                       "(socket://") +
-           host + ":9100), che le passa i dati così come sono.";
+    return "Rimedio: creare per questa stampante una coda grezza, senza driver, sul suo stesso "
+           "indirizzo IPP (sudo lpadmin -p NOME -E -v " + uri +
+           ", senza -m), che le passa i dati così come sono; oppure, se la stampante la offre, una "
+           "coda sulla sua porta 9100 (socket://" + host + ":9100).";
 }
 
 // What a job waiting or being sent is known to do when nothing names a reason.

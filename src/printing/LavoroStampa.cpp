@@ -52,14 +52,16 @@ Conteggio conta(const std::vector<StatoConsegna>& stati, Fase fase, const char* 
 const char* const kTrattenuto = "la coda trattiene i lavori finché qualcuno non li rilascia";
 }  // namespace
 
-std::string MessaggioSpoolerMuto(const EsitoSpooler& esito) {
-    return "Impossibile stampare: " + esito.motivo + ".\r\nNon è stato stampato nulla." +
+std::string MessaggioSpoolerMuto(const EsitoSpooler& esito, const std::string& nonStampato) {
+    return "Impossibile stampare: " + esito.motivo + ".\r\n" +
+           (nonStampato.empty() ? "Non è stato stampato nulla." : nonStampato) +
            (esito.rimedio.empty() ? "" : "\r\n" + esito.rimedio);
 }
 
-std::string MessaggioNessunaStampante(const Spooler& spooler) {
-    return "Non è installata nessuna stampante: non è stato stampato nulla.\r\n" +
-           spooler.comeAggiungereStampante();
+std::string MessaggioNessunaStampante(const Spooler& spooler, const std::string& nonStampato) {
+    return (nonStampato.empty() ? "Non è installata nessuna stampante: non è stato stampato nulla."
+                                : "Non è installata nessuna stampante.\r\n" + nonStampato) +
+           "\r\n" + spooler.comeAggiungereStampante();
 }
 
 LavoroStampa::LavoroStampa(Spooler& spooler, Messaggi& messaggi)
@@ -77,7 +79,13 @@ bool LavoroStampa::ApriLavoroStampa(const std::string& testoBox, std::string& no
     nomeScelto.clear();
     // The spooler could not be asked: what stands in the way is told, not an unknown name.
     auto nonSiPuoChiedere = [this](const EsitoSpooler& esito) {
-        avvisa(MessaggioSpoolerMuto(esito));
+        avvisa(MessaggioSpoolerMuto(esito, nonStampato));
+        return false;
+    };
+    // A printer named exactly that is no longer installed (its queue deleted meanwhile).
+    auto andata = [this](const std::string& nome) {
+        avvisa("La stampante " + nome + " non è più installata" +
+               (nonStampato.empty() ? ": non è stato stampato nulla." : ".\r\n" + nonStampato));
         return false;
     };
     // No device name is empty: an empty box matches nothing, and nothing need be asked.
@@ -87,6 +95,8 @@ bool LavoroStampa::ApriLavoroStampa(const std::string& testoBox, std::string& no
         if (r.installata) {
             corrente_ = testoBox;
             nomeScelto = testoBox;
+        } else if (nomeEsatto) {
+            return andata(testoBox);
         }
     }
     hPrinter_ = corrente_.empty() ? 0 : spooler_.apri(corrente_);
@@ -95,7 +105,9 @@ bool LavoroStampa::ApriLavoroStampa(const std::string& testoBox, std::string& no
         const Ricerca qualcuna = spooler_.almenoUna();
         if (!qualcuna.esito.ok()) return nonSiPuoChiedere(qualcuna.esito);
         if (!qualcuna.installata)
-            avvisa(MessaggioNessunaStampante(spooler_));
+            avvisa(MessaggioNessunaStampante(spooler_, nonStampato));
+        else if (nomeEsatto && !corrente_.empty())
+            andata(corrente_);
         else
             messaggi_.mostra(kNonRiconosciuta, versione::kNomeProdotto, Pulsanti::Ok, Icona::Nessuna);
         return false;
@@ -261,8 +273,9 @@ void LavoroStampa::segnalaGuasto(const EsitoSpooler& esito) {
                     ? "La coda della stampante " + stampanteLavoro_ + " è in pausa"
                     : "La stampante " + stampanteLavoro_ + " si è fermata per un errore" +
                           (esito.motivo.empty() ? "" : " (" + esito.motivo + ")");
-        testo += ": il lavoro è stato annullato e non è stato stampato nulla.\r\n"
-                 "Riattivare la coda e riprovare (per farla ripartire: " +
+        testo += nonStampato.empty() ? ": il lavoro è stato annullato e non è stato stampato nulla."
+                                     : ": il lavoro è stato annullato.\r\n" + nonStampato;
+        testo += "\r\nRiattivare la coda e riprovare (per farla ripartire: " +
                  spooler_.comeRiattivare(stampanteLavoro_) + ").";
     } else {
         testo = "La stampante " + stampanteLavoro_ + " non ha accettato il lavoro di stampa";

@@ -42,8 +42,10 @@ struct EsitoConsegna {
 // Why a job could not begin when the spooler could not be asked (the print server down or
 // silent), and when no printer is installed: what stands in the way, that nothing was printed,
 // and the next step.
-std::string MessaggioSpoolerMuto(const EsitoSpooler& esito);
-std::string MessaggioNessunaStampante(const Spooler& spooler);
+// `nonStampato`, when given, says what was not printed in place of "nothing" (some copies of the
+// file went out before).
+std::string MessaggioSpoolerMuto(const EsitoSpooler& esito, const std::string& nonStampato = {});
+std::string MessaggioNessunaStampante(const Spooler& spooler, const std::string& nonStampato = {});
 
 class LavoroStampa {
 public:
@@ -91,6 +93,12 @@ public:
     // Forgets the jobs handed over so far without following them.
     void DimenticaLavori() { consegnati_.clear(); }
     std::chrono::milliseconds attesaConsegna = kAttesaConsegna;
+    // What a failure's box says was not printed: empty for "nothing"; a caller that has sent some
+    // copies of a file already names the copy that failed ("La copia 3 non è stata stampata.").
+    std::string nonStampato;
+    // The box names an installed printer exactly (the command line checked it): one that is gone
+    // when a job begins is told as such, and nothing goes to the current printer in its place.
+    bool nomeEsatto = false;
 
     const std::string& StampantePredefinita() const { return stampantePredefinita_; }
     const std::string& stampanteCorrente() const { return corrente_; }

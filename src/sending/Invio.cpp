@@ -17,8 +17,10 @@ const char* const kAccorciato = "il file si è accorciato durante l'invio";
 EsitoInvio fileIlleggibile(const std::string& percorso, const std::string& motivo,
                            const ContestoInvio& contesto) {
     contesto.lavoro.AnnullaLavoroStampa();
-    contesto.messaggi.mostra(MessaggioFileIlleggibile(percorso, motivo), kAvviso, Pulsanti::Ok,
-                             Icona::Avviso);
+    contesto.messaggi.mostra(
+        MessaggioFileIlleggibile(percorso, motivo == kMotivoAccorciato ? kAccorciato : motivo,
+                                 contesto.lavoro.nonStampato),
+        kAvviso, Pulsanti::Ok, Icona::Avviso);
     return EsitoInvio::FileIlleggibile;
 }
 
@@ -32,7 +34,7 @@ bool continua(const ContestoInvio& contesto, std::uintmax_t fatti, std::uintmax_
 // What was sent. `stampate`: every job is at the device; otherwise they were sent, and the line
 // before says where they wait.
 std::string testoRiepilogo(const std::string& percorso, const std::string& stampante,
-                           std::int16_t copia, bool stampate) {
+                           int copia, bool stampate) {
     return "Caricato il file " + percorso + "\r\ne inviato alla stampante " + stampante + ".\r\n" +
            (stampate ? "Stampate " : "Inviate ") + std::to_string(copia) + " copie.";
 }
@@ -54,7 +56,10 @@ EsitoInvio concludi(const std::string& percorso, const ContestoInvio& contesto,
         const bool inCoda = consegna.esito == Esito::InCoda;
         const std::string testo =
             (inCoda ? consegna.inCoda + "\r\n" : "") +
-            testoRiepilogo(percorso, stampante, contesto.CopiaCorrente, !inCoda) + nota;
+            testoRiepilogo(percorso, stampante,
+                           contesto.copieIntere > 0 ? contesto.copieIntere : contesto.CopiaCorrente,
+                           !inCoda) +
+            nota;
         contesto.messaggi.mostra(testo, kTitoloRiepilogo, Pulsanti::Ok,
                                  inCoda ? Icona::Avviso : Icona::Nessuna);
         if (inCoda) return EsitoInvio::InCoda;
@@ -309,6 +314,7 @@ EsitoInvio StampaFileTesto(const std::string& percorso, const ContestoInvio& con
     FileLettura file;
     if (const std::string perche = file.apri(percorso); !perche.empty())
         return fileIlleggibile(percorso, perche, contesto);
+    file.soloDimensioneIniziale();
     // Text in Unicode goes out in the embosser's code page; any other file as its own bytes.
     CaratteriSenzaCodice senzaQui;
     CaratteriSenzaCodice& senza = contesto.senzaCodice ? *contesto.senzaCodice : senzaQui;
@@ -350,6 +356,7 @@ EsitoInvio StampaFileBinario(const std::string& percorso, const ContestoInvio& c
     FileLettura file;
     if (const std::string perche = file.apri(percorso); !perche.empty())
         return fileIlleggibile(percorso, perche, contesto);
+    file.soloDimensioneIniziale();
     // Taken once, after opening; a 64-bit count, so files of 2 GiB and more go out whole.
     const std::uintmax_t lunghezza = file.dimensione();
 
@@ -395,16 +402,20 @@ EsitoInvio StampaFileProdotto(const std::string& percorso, const ContestoInvio& 
     case ProduttoreInvio::Esito::FileIlleggibile: return fileIlleggibile(percorso, motivo, contesto);
     case ProduttoreInvio::Esito::NonProdotto:
         contesto.lavoro.AnnullaLavoroStampa();
-        contesto.messaggi.mostra(motivo + "\r\nIl file non è stato inviato alla stampante.",
+        contesto.messaggi.mostra(motivo + "\r\n" +
+                                     (contesto.lavoro.nonStampato.empty()
+                                          ? "Il file non è stato inviato alla stampante."
+                                          : contesto.lavoro.nonStampato),
                                  kAvviso, Pulsanti::Ok, Icona::Avviso);
         return EsitoInvio::NonProdotto;
     }
     return concludi(percorso, contesto, nomeScelto, ("\r\n" + produttore.nota()).c_str());
 }
 
-std::string MessaggioFileIlleggibile(const std::string& percorso, const std::string& motivo) {
-    return "Impossibile leggere il file " + percorso + " (" + motivo +
-           ").\r\nIl file non è stato inviato alla stampante.";
+std::string MessaggioFileIlleggibile(const std::string& percorso, const std::string& motivo,
+                                     const std::string& nonStampato) {
+    return "Impossibile leggere il file " + percorso + " (" + motivo + ").\r\n" +
+           (nonStampato.empty() ? "Il file non è stato inviato alla stampante." : nonStampato);
 }
 
 std::string MessaggioSenzaCodice(const std::string& percorso, const CaratteriSenzaCodice& senza,

@@ -98,6 +98,9 @@ struct ContestoInvio {
     Codifica codifica = Codifica::Ascii;
     const PaginaCodici* pagina = nullptr;
     CaratteriSenzaCodice* senzaCodice = nullptr;
+    // How many copies the summary counts with this last one, when some earlier copy did not go
+    // out (a printer that could not be opened for it); 0: CopiaCorrente.
+    int copieIntere = 0;
 };
 
 enum class EsitoInvio {
@@ -165,8 +168,10 @@ private:
     int eccezioni_;
 };
 
-// The message for a file that cannot be opened or read to the end, and why.
-std::string MessaggioFileIlleggibile(const std::string& percorso, const std::string& motivo);
+// The message for a file that cannot be opened or read to the end, and why; `nonStampato`, when
+// given, says what was not printed (some copies went out before).
+std::string MessaggioFileIlleggibile(const std::string& percorso, const std::string& motivo,
+                                     const std::string& nonStampato = {});
 // What the user is told, after the summary, of the characters of a file that went out as "?":
 // how many, and the first few, each with its code point so that a screen reader can say it.
 std::string MessaggioSenzaCodice(const std::string& percorso, const CaratteriSenzaCodice& senza,

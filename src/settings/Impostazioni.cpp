@@ -31,6 +31,7 @@ bool finisceConSeparatore(const std::string& cartella) {
 // file is not a settings file, and reading it could exhaust the memory.
 constexpr std::uintmax_t kDimensioneMassima = std::uintmax_t{16} << 20;
 const char* const kTroppoGrande = "il file supera i 16 MiB";
+const char* const kNonImpostazioni = "il contenuto non è quello di un file di impostazioni";
 
 std::string leggiFile(const std::string& percorso, std::string& contenuto) {
     FileLettura file;
@@ -83,37 +84,65 @@ constexpr ChiaveBraille kChiaviBraille[] = {
     {"CodiceBraille", &ValoriImpostazioni::CodiceBraille},
 };
 
-void applicaRiga(std::string_view riga, ValoriImpostazioni& valori) {
+// The file's text in UTF-8: as Notepad writes it (UTF-8 or UTF-16 with a byte order mark), else
+// in the system code page.
+std::string testoDi(std::string_view contenuto) {
+    if (auto marcato = TestoConMarcaInUtf8(contenuto)) return *std::move(marcato);
+    return CodePageInUtf8(contenuto);
+}
+
+// True when the line names one of the keys.
+bool applicaRiga(std::string_view riga, ValoriImpostazioni& valori) {
     const auto uguale = riga.find('=');
-    if (uguale == std::string_view::npos) return;
+    if (uguale == std::string_view::npos) return false;
+    bool nota = false;
     // Three independent tests: one line may set several values.
-    if (riga.find("DefaultPath") != std::string_view::npos) valori.DefaultPath = valoreDi(riga);
-    if (riga.find("Righe") != std::string_view::npos) valori.Righe = valoreDi(riga);
-    if (riga.find("Caratteri") != std::string_view::npos) valori.Caratteri = valoreDi(riga);
+    if (riga.find("DefaultPath") != std::string_view::npos) {
+        valori.DefaultPath = valoreDi(riga);
+        nota = true;
+    }
+    if (riga.find("Righe") != std::string_view::npos) {
+        valori.Righe = valoreDi(riga);
+        nota = true;
+    }
+    if (riga.find("Caratteri") != std::string_view::npos) {
+        valori.Caratteri = valoreDi(riga);
+        nota = true;
+    }
     // The newer keys are the whole name before "=", so that no folder named like one can set it.
     std::string_view chiave = riga.substr(0, uguale);
     const auto inizio = chiave.find_first_not_of(' ');
     if (inizio != std::string_view::npos)
         chiave = chiave.substr(inizio, chiave.find_last_not_of(' ') - inizio + 1);
-    if (chiave == "CodePage") valori.CodePage = valoreDi(riga);
+    if (chiave == "CodePage") {
+        valori.CodePage = valoreDi(riga);
+        nota = true;
+    }
     for (const ChiaveBraille& k : kChiaviBraille)
-        if (chiave == k.chiave) valori.*k.valore = valoreDi(riga);
+        if (chiave == k.chiave) {
+            valori.*k.valore = valoreDi(riga);
+            nota = true;
+        }
+    return nota;
 }
 
 }  // namespace
 
 void LeggiContenuto(std::string_view contenuto, ValoriImpostazioni& valori, char separatore,
-                    RegolaRighe regola) {
+                    RegolaRighe regola, bool* chiavi) {
     // Parsed as UTF-8: there no byte of a multi-byte character can pass for "=" or a key letter.
-    const std::string testo = CodePageInUtf8(contenuto);
+    const std::string testo = testoDi(contenuto);
+    if (chiavi) *chiavi = false;
     const std::string_view resto(testo);
     const char* const fineRiga = regola == RegolaRighe::AncheLf ? "\r\n" : "\r";
     size_t inizio = 0;
     while (inizio < resto.size()) {
         const size_t fine = resto.find_first_of(fineRiga, inizio);
-        applicaRiga(resto.substr(inizio, fine == std::string_view::npos ? std::string_view::npos
-                                                                         : fine - inizio),
-                    valori);
+        const bool nota = applicaRiga(
+            resto.substr(inizio, fine == std::string_view::npos ? std::string_view::npos
+                                                                : fine - inizio),
+            valori);
+        if (chiavi && nota) *chiavi = true;
         if (fine == std::string_view::npos) break;
         inizio = fine + 1;
         // CR LF is one line end.
@@ -138,9 +167,26 @@ std::string ScriviContenuto(const ValoriImpostazioni& valori) {
 EsitoImpostazioni LeggiImpostazioni(const std::string& percorso, ValoriImpostazioni& valori,
                                     char separatore) {
     std::string contenuto;
+    // What stands there as a file of its own (not a folder, a pipe, a device) is the user's: one
+    // that cannot be read or understood is kept before it is replaced.
+    std::error_code ec;
+    const bool regolare = std::filesystem::is_regular_file(percorsoFile(percorso), ec);
     const std::string perche = leggiFile(percorso, contenuto);
-    if (!perche.empty()) return {false, messaggioLettura(percorso, perche)};
-    LeggiContenuto(contenuto, valori, separatore);
+    if (!perche.empty()) return {false, messaggioLettura(percorso, perche), regolare};
+    ValoriImpostazioni letti = valori;
+    bool chiavi = false;
+    LeggiContenuto(contenuto, letti, separatore, kRegolaRighe, &chiavi);
+    // No text holds a NUL (UTF-16 without its mark does); and control codes, or bytes that are
+    // not text in the file's encoding, with no key among them, are binary junk.
+    const std::string testo = testoDi(contenuto);
+    const bool controlli = std::any_of(testo.begin(), testo.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return (b < 0x20 && b != '\t' && b != '\r' && b != '\n' && b != '\f') || b == 0x7F;
+    });
+    if (testo.find('\0') != std::string::npos ||
+        (!chiavi && (controlli || testo.find("\xEF\xBF\xBD") != std::string::npos)))
+        return {false, messaggioLettura(percorso, kNonImpostazioni), regolare};
+    valori = std::move(letti);
     return {};
 }
 
@@ -169,10 +215,12 @@ PercorsiImpostazioni PercorsoImpostazioni(const std::string& appDir,
     if (!finisceConSeparatore(cartella)) cartella += kSeparatore;
     const std::string proprio = cartella + kNomeFile;
     std::error_code ec;
-    (void)std::filesystem::file_size(percorsoFile(proprio), ec);
     // The user's own file, once there, is the one in use: written where it is read, or the next
-    // start would read it again and not what was saved.
-    if (!ec) return {proprio, proprio};
+    // start would read it again and not what was saved. Whatever stands under its name counts, so
+    // that a folder or a pipe there is told, not passed over.
+    if (std::filesystem::symlink_status(percorsoFile(proprio), ec).type() !=
+        std::filesystem::file_type::not_found)
+        return {proprio, proprio};
     return {accanto, CartellaScrivibile(appDir) ? accanto : proprio};
 }
 

@@ -28,19 +28,24 @@ struct ValoriImpostazioni {
 struct EsitoImpostazioni {
     bool ok = true;
     std::string errore;  // UTF-8, for the user, when !ok
+    // A file that could not be read or understood stands there, of the user's: keep it before
+    // replacing it.
+    bool daConservare = false;
 };
 
-// Applies the lines of a settings file (its bytes in the system code page) to `valori`, then makes
-// DefaultPath end in `separatore`.
+// Applies the lines of a settings file (its bytes in the system code page, or in UTF-8 or UTF-16
+// after a byte order mark, as Notepad writes them) to `valori`, then makes DefaultPath end in
+// `separatore`. `chiavi`, when given, tells whether some line named a key.
 void LeggiContenuto(std::string_view contenuto, ValoriImpostazioni& valori, char separatore,
-                    RegolaRighe regola = kRegolaRighe);
+                    RegolaRighe regola = kRegolaRighe, bool* chiavi = nullptr);
 // The file's bytes: the three lines, each ended by CR LF, in the system code page; a
 // "CodePage=" line after them when the file read named one, so that it stays; before them a
 // line for each braille value that is not empty.
 std::string ScriviContenuto(const ValoriImpostazioni& valori);
 
 // Reads the file at `percorso` into `valori` (LeggiImpostazioni); the values are untouched when
-// it cannot be read, is not a regular file, or is too large to be a settings file.
+// it cannot be read, is not a regular file, is too large to be a settings file, or holds what no
+// settings file does (a NUL; bytes that are not text, with no key).
 EsitoImpostazioni LeggiImpostazioni(const std::string& percorso, ValoriImpostazioni& valori,
                                     char separatore);
 // Writes the file (SalvaImpostazioni) so that it is at all times either the old file or the new.

@@ -179,9 +179,26 @@ std::string FileTradotto(const std::string& percorso, bool unicode) {
     return testoDelPercorso(p);
 }
 
+namespace {
+int eseguiRiga(const RichiestaRiga& richiesta, Spooler& spooler,
+               const AmbienteApplicazione& ambiente, Terminale& terminale, Braille* braille);
+}  // namespace
+
 int EseguiRigaDiComando(const RichiestaRiga& richiesta, Spooler& spooler,
                         const AmbienteApplicazione& ambiente, Terminale& terminale,
                         Braille* braille) {
+    const int stato = eseguiRiga(richiesta, spooler, ambiente, terminale, braille);
+    // A list or a summary that never reached its reader is not done.
+    const std::string perche = terminale.erroreUscita();
+    if (perche.empty()) return stato;
+    terminale.scriviErrore("impossibile scrivere sullo standard output (" + perche +
+                           "): quanto il comando doveva scrivere è andato perso.\n");
+    return stato == kUscitaFatto || stato == kUscitaInCoda ? kUscitaFile : stato;
+}
+
+namespace {
+int eseguiRiga(const RichiestaRiga& richiesta, Spooler& spooler,
+               const AmbienteApplicazione& ambiente, Terminale& terminale, Braille* braille) {
     using Azione = RichiestaRiga::Azione;
     switch (richiesta.azione) {
     case Azione::Aiuto: terminale.scriviUscita(TestoAiuto()); return kUscitaFatto;
@@ -270,6 +287,9 @@ int EseguiRigaDiComando(const RichiestaRiga& richiesta, Spooler& spooler,
     form.ritardoAvanzamento = std::chrono::milliseconds(0);
     form.elencoAvvio = [&elenco] { return elenco; };
     if (richiesta.codePage) form.CodePageRichiesta = *richiesta.codePage;
+    // The printer was settled above: one gone by the time a job begins is told, never replaced.
+    form.Modulo1().nomeEsatto = true;
+    form.scriveImpostazioni = false;
     if (!form.Form_Load()) return kUscitaImprevisto;
 
     if (richiesta.azione == Azione::Stampanti) {
@@ -344,5 +364,6 @@ int EseguiRigaDiComando(const RichiestaRiga& richiesta, Spooler& spooler,
     }
     return terminale.interrotto() ? kUscitaInterrotto : stato;
 }
+}  // namespace
 
 }  // namespace velmarin

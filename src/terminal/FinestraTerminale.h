@@ -29,6 +29,8 @@ public:
     virtual bool conferma() = 0;
     // True once Ctrl+C (or a request to end the process) has come.
     virtual bool interrotto() const = 0;
+    // Why a write to standard output failed (a full disk, a closed pipe); empty while none has.
+    virtual std::string erroreUscita() const { return {}; }
 };
 
 class FinestraTerminale : public Finestra {

@@ -241,7 +241,8 @@ Stato d'uscita:
        stampante predefinita, server di stampa non raggiungibile o che non
        risponde, lavoro non accettato
   5    errore di file: un file da inviare o da tradurre illeggibile, o la
-       copia della tabella o il file tradotto non scritti
+       copia della tabella, il file tradotto o l'uscita del comando non
+       scritti
   6    in coda: tutto è stato inviato, ma un lavoro non è ancora arrivato
        all'embosser e attende nella coda della stampante (o è trattenuto)
   130  interrotto con Ctrl+C

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <utility>
+
+#include "FilePiattaforma.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -57,20 +60,21 @@ void mostraRaccolto(UINT tipo, const wchar_t* titolo, bool& ok) {
                      tipo | MB_SETFOREGROUND | MB_TASKMODAL) == IDOK;
 }
 
-void scrivi(DWORD quale, const std::string& testo) {
+// Empty, or why the stream did not take the text.
+std::string scrivi(DWORD quale, const std::string& testo) {
     HANDLE h = GetStdHandle(quale);
-    if (testo.empty()) return;
+    if (testo.empty()) return {};
     if (!valida(h)) {
         if (!valida(GetStdHandle(STD_OUTPUT_HANDLE)) && !valida(GetStdHandle(STD_ERROR_HANDLE)))
             gPerIBox += testo;
-        return;
+        return {};
     }
     if (console(h)) {
         // The console takes the characters themselves, whatever its code page.
         const std::wstring w = Utf8InUtf16(testo);
         DWORD scritti = 0;
         WriteConsoleW(h, w.data(), static_cast<DWORD>(w.size()), &scritti, nullptr);
-        return;
+        return {};
     }
     // A file or a pipe gets UTF-8.
     std::size_t fatto = 0;
@@ -78,10 +82,13 @@ void scrivi(DWORD quale, const std::string& testo) {
         DWORD scritti = 0;
         if (!WriteFile(h, testo.data() + fatto, static_cast<DWORD>(testo.size() - fatto), &scritti,
                        nullptr) ||
-            scritti == 0)
-            return;
+            scritti == 0) {
+            const DWORD errore = GetLastError();
+            return MotivoErrore(errore ? errore : ERROR_WRITE_FAULT);
+        }
         fatto += scritti;
     }
+    return {};
 }
 
 #else
@@ -91,14 +98,16 @@ void allInterruzione(int segnale) { gSegnale = segnale; }
 const int kSegnali[] = {SIGINT, SIGTERM, SIGHUP};
 struct sigaction gPrima[3];
 
-void scrivi(int fd, const std::string& testo) {
+// Empty, or why the stream did not take the text.
+std::string scrivi(int fd, const std::string& testo) {
     std::size_t fatto = 0;
     while (fatto < testo.size()) {
         const ssize_t n = write(fd, testo.data() + fatto, testo.size() - fatto);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
+        if (n <= 0) return n < 0 ? MotivoUltimoErrore() : MotivoErrore(EIO);
         fatto += static_cast<std::size_t>(n);
     }
+    return {};
 }
 
 // Waits for a byte of standard input, listening for Ctrl+C meanwhile: 1 a byte, 0 the end, -1
@@ -178,9 +187,12 @@ std::string TerminaleSistema::conNome(const std::string& testo) {
 
 #ifdef _WIN32
 
-void TerminaleSistema::scriviUscita(const std::string& testo) { scrivi(STD_OUTPUT_HANDLE, testo); }
+void TerminaleSistema::scriviUscita(const std::string& testo) {
+    std::string perche = scrivi(STD_OUTPUT_HANDLE, testo);
+    if (erroreUscita_.empty()) erroreUscita_ = std::move(perche);
+}
 void TerminaleSistema::scriviErrore(const std::string& testo) {
-    scrivi(STD_ERROR_HANDLE, valida(GetStdHandle(STD_ERROR_HANDLE)) ? conNome(testo) : testo);
+    (void)scrivi(STD_ERROR_HANDLE, valida(GetStdHandle(STD_ERROR_HANDLE)) ? conNome(testo) : testo);
 }
 bool TerminaleSistema::erroreInterattivo() const { return console(GetStdHandle(STD_ERROR_HANDLE)); }
 
@@ -219,8 +231,13 @@ void TerminaleSistema::terminaSeInterrotto() {}
 
 #else
 
-void TerminaleSistema::scriviUscita(const std::string& testo) { scrivi(STDOUT_FILENO, testo); }
-void TerminaleSistema::scriviErrore(const std::string& testo) { scrivi(STDERR_FILENO, conNome(testo)); }
+void TerminaleSistema::scriviUscita(const std::string& testo) {
+    std::string perche = scrivi(STDOUT_FILENO, testo);
+    if (erroreUscita_.empty()) erroreUscita_ = std::move(perche);
+}
+void TerminaleSistema::scriviErrore(const std::string& testo) {
+    (void)scrivi(STDERR_FILENO, conNome(testo));
+}
 bool TerminaleSistema::erroreInterattivo() const { return isatty(STDERR_FILENO) == 1; }
 
 bool TerminaleSistema::conferma() {

@@ -23,6 +23,7 @@ public:
     bool erroreInterattivo() const override;
     bool conferma() override;
     bool interrotto() const override;
+    std::string erroreUscita() const override { return erroreUscita_; }
 
     // Ends the process as the signal that interrupted it would have, once the work has stopped,
     // so that a script running it stops too. Returns when no signal came (and on Windows).
@@ -31,6 +32,7 @@ public:
 private:
     std::string conNome(const std::string& testo);
     bool aCapo_ = true;  // the next byte on standard error begins a line
+    std::string erroreUscita_;  // the first failed write to standard output
 };
 
 }  // namespace velmarin

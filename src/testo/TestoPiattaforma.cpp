@@ -1,5 +1,7 @@
 #include "TestoPiattaforma.h"
 
+#include "PaginaCodici.h"
+
 #include <system_error>
 
 #ifdef _WIN32
@@ -193,5 +195,44 @@ std::string CodePageInUtf8(std::string_view byte) {
 }
 
 #endif
+
+std::optional<std::string> TestoConMarcaInUtf8(std::string_view byte) {
+    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(byte[i]); };
+    if (byte.size() >= 3 && b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF) {
+        std::string testo;
+        for (std::size_t i = 3; i < byte.size();) {
+            const std::size_t n = sequenzaUtf8(byte, i);
+            if (n == 0) {
+                testo += kCarattereSostitutivo;
+                ++i;
+            } else {
+                testo.append(byte.substr(i, n));
+                i += n;
+            }
+        }
+        return testo;
+    }
+    if (byte.size() < 2 || !((b(0) == 0xFF && b(1) == 0xFE) || (b(0) == 0xFE && b(1) == 0xFF)))
+        return std::nullopt;
+    const bool little = b(0) == 0xFF;
+    const auto unita = [&](std::size_t i) -> char32_t {
+        return little ? b(i) | b(i + 1) << 8 : b(i) << 8 | b(i + 1);
+    };
+    std::string testo;
+    std::size_t i = 2;
+    for (; i + 1 < byte.size(); i += 2) {
+        char32_t c = unita(i);
+        if (c >= 0xD800 && c <= 0xDBFF && i + 3 < byte.size()) {
+            const char32_t dopo = unita(i + 2);
+            if (dopo >= 0xDC00 && dopo <= 0xDFFF) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (dopo - 0xDC00);
+                i += 2;
+            }
+        }
+        testo += CarattereInUtf8(c);  // a lone surrogate becomes U+FFFD there
+    }
+    if (i < byte.size()) testo += kCarattereSostitutivo;
+    return testo;
+}
 
 }  // namespace velmarin

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,10 @@ inline std::string finoAlPrimoNul(std::string_view s) { return std::string(s.sub
 std::string Utf8InCodePage(std::string_view utf8, bool* esatto = nullptr);
 // The system code page -> UTF-8. A byte sequence with no meaning in the code page becomes U+FFFD.
 std::string CodePageInUtf8(std::string_view byte);
+// Bytes that begin with a byte order mark (UTF-8, UTF-16 LE or BE, as Notepad writes), as UTF-8
+// without it; nullopt for bytes with no mark. A sequence that is not UTF-8 after a UTF-8 mark, a
+// lone surrogate and a last odd byte become U+FFFD.
+std::optional<std::string> TestoConMarcaInUtf8(std::string_view byte);
 
 #ifdef _WIN32
 // UTF-8 <-> UTF-16 for the Windows API; NULs inside kept. Invalid UTF-8, and a lone surrogate,

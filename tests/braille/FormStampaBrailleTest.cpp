@@ -2,6 +2,10 @@
 // window double, a recording spooler and the real liblouis.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
 
 #include <filesystem>
 #include <fstream>
@@ -300,6 +304,119 @@ TEST_F(FormBraille, OnTheCommandLineOnlyACommandThatTranslatesLooksForTheKeptTab
     EXPECT_NE(finestra->box.mostrati.back().testo.find("Italiano, 6 punti (it.tbl)"),
               std::string::npos)
         << finestra->box.mostrati.back().testo;
+}
+
+}  // namespace
+
+namespace {
+
+// AddressSanitizer holds freed memory back for a while (its quarantine): there the peak measures
+// the quarantine, not Velmarin.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoriaMisurabile = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMemoriaMisurabile = false;
+#else
+constexpr bool kMemoriaMisurabile = true;
+#endif
+#else
+constexpr bool kMemoriaMisurabile = true;
+#endif
+
+using Traduci = FormBraille;
+
+// Two runs into one file at once: each says what it did, and the file is one whole translation.
+TEST_F(Traduci, TwoRunsIntoOneFileAtOnceEachLeaveAWholeTranslation) {
+    std::string lungo, breve = "breve\r\n";
+    while (lungo.size() < 4 * 64 * 1024) lungo += "la città è bella\r\n";
+    const std::string a = file("a.txt", lungo), b = file("b.txt", breve);
+    const std::string uscita = (lavoro.percorso / "stesso.brf").string();
+    // What each makes alone, and how many times the first asks its progress box.
+    form->ritardoAvanzamento = std::chrono::milliseconds(0);
+    ASSERT_EQ(form->TraduciInFile(a, uscita, false), EsitoComando::Riuscito);
+    const std::string soloA = leggiFile(uscita);
+    const int domande = finestra->avanzamentoDoppio.domande;
+    ASSERT_EQ(form->TraduciInFile(b, uscita, false), EsitoComando::Riuscito);
+    const std::string soloB = leggiFile(uscita);
+    ASSERT_NE(soloA, soloB);
+    fs::remove(uscita);
+
+    // The second run begins and ends while the first is halfway through.
+    FinestraDoppia altraFinestra;
+    FormStampa altro(altraFinestra, spooler, istanza,
+                     AmbienteApplicazione{app.percorso.string(), ""});
+    altro.braille = &louis();
+    ASSERT_TRUE(altro.Form_Load());
+    EsitoComando esitoAltro = EsitoComando::Imprevisto;
+    finestra->box.mostrati.clear();
+    // Near its end, while the translation is being written.
+    const int quando = domande - 2;
+    finestra->avanzamentoDoppio.domande = 0;
+    finestra->avanzamentoDoppio.aOgniDomanda = [&] {
+        if (finestra->avanzamentoDoppio.domande != quando) return;
+        esitoAltro = altro.TraduciInFile(b, uscita, false);
+        EXPECT_TRUE(leggiFile(uscita) == soloB) << "the second run's file is not whole";
+    };
+    EXPECT_EQ(form->TraduciInFile(a, uscita, false), EsitoComando::Riuscito);
+    EXPECT_GE(finestra->avanzamentoDoppio.domande, quando);
+    EXPECT_GT(quando, 6) << "the examination's questions and the translation's";
+    EXPECT_EQ(esitoAltro, EsitoComando::Riuscito);
+    const std::string infine = leggiFile(uscita);
+    EXPECT_TRUE(infine == soloA) << infine.size() << " bytes, against " << soloA.size() << " and "
+                                 << soloB.size();
+    ASSERT_EQ(finestra->box.mostrati.size(), 1u);
+    EXPECT_EQ(finestra->box.mostrati[0].testo.rfind("Tradotto il file " + a, 0), 0u);
+    ASSERT_FALSE(altraFinestra.box.mostrati.empty());
+    EXPECT_EQ(altraFinestra.box.mostrati.back().testo.rfind("Tradotto il file " + b, 0), 0u);
+    // Nothing of either run is left beside it.
+    std::vector<std::string> nomi;
+    for (const auto& voce : fs::directory_iterator(lavoro.percorso))
+        nomi.push_back(voce.path().filename().string());
+    std::sort(nomi.begin(), nomi.end());
+    EXPECT_EQ(nomi, (std::vector<std::string>{"a.txt", "b.txt", "stesso.brf"}));
+}
+
+// A paragraph is translated and laid out in pieces: memory is the same whatever its length, as
+// the sender's is for a line of any length.
+TEST_F(Traduci, ALineOfAnyLengthIsTranslatedInBoundedMemory) {
+    std::string parole;
+    while (parole.size() < (32u << 20)) parole += "la città è bella ";
+    const std::string p = file("lungo.txt", parole);
+    parole = {};
+    const std::string uscita = (lavoro.percorso / "lungo.brf").string();
+    rusage prima{}, dopo{};
+    getrusage(RUSAGE_SELF, &prima);
+    ASSERT_EQ(form->TraduciInFile(p, uscita, false), EsitoComando::Riuscito);
+    getrusage(RUSAGE_SELF, &dopo);
+    if (kMemoriaMisurabile) {
+        EXPECT_LT(dopo.ru_maxrss - prima.ru_maxrss, 16 * 1024) << "peak resident memory grew (KiB)";
+    }
+    // Every character one cell (è, à are one in Italian braille), CR LF after each line of 40.
+    EXPECT_GT(fs::file_size(uscita), fs::file_size(p) * 9 / 10);
+}
+
+TEST_F(Traduci, WhatCannotBeReadOrReplacedIsToldAsAFileNotWritten) {
+    const std::string manca = (lavoro.percorso / "manca.txt").string();
+    const std::string uscita = (lavoro.percorso / "manca.brf").string();
+    EXPECT_EQ(form->TraduciInFile(manca, uscita, false), EsitoComando::ErroreFile);
+    ASSERT_EQ(finestra->box.mostrati.size(), 1u);
+    EXPECT_EQ(finestra->box.mostrati[0].testo,
+              "Impossibile leggere il file " + manca + " (percorso inesistente).\r\nIl file " +
+                  uscita + " non è stato scritto.");
+
+    // A read-only file is the user's "do not change this": it stays, with its mode.
+    const std::string testo = file("testo.txt", "ciao\r\n");
+    const std::string protetto = file("protetto.brf", "mio");
+    const auto sola = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    fs::permissions(protetto, sola);
+    finestra->box.mostrati.clear();
+    EXPECT_EQ(form->TraduciInFile(testo, protetto, false), EsitoComando::ErroreFile);
+    EXPECT_EQ(leggiFile(protetto), "mio");
+    EXPECT_EQ(fs::status(protetto).permissions(), sola);
+    ASSERT_EQ(finestra->box.mostrati.size(), 1u);
+    EXPECT_EQ(finestra->box.mostrati[0].testo,
+              "Impossibile scrivere il file " + protetto + " (il file è in sola lettura).");
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "DiscoPiccolo.h"
 #include "FilePiattaforma.h"
 #include "FinestraDoppia.h"
 #include "FormStampa.h"
@@ -413,6 +414,92 @@ TEST_F(Chiudi, UnwritableSettingsAreToldAndTheWindowStillCloses) {
     EXPECT_TRUE(finestra.scaricata);
 }
 
+// A file Velmarin could not read is kept beside the new one that "Chiudi" writes, and the start-up
+// box says so.
+TEST_F(Chiudi, ASettingsFileThatCouldNotBeReadIsKeptBesideTheNewOne) {
+    const std::pair<const char*, std::string> casi[] = {
+        {"binary junk", std::string("\0\x01\x02\xFF junk\0", 10)},
+        {"larger than 16 MiB", std::string((17u << 20), 'R')},
+    };
+    // One kept from an earlier time stays too.
+    scrivi(ini().string() + ".illeggibile", "di prima");
+    for (const auto& [nome, byte] : casi) {
+        SCOPED_TRACE(nome);
+        fs::remove(ini().string() + ".illeggibile-2");
+        scrivi(ini(), byte);
+        FinestraDoppia f;
+        FormStampa form(f, spooler, istanza,
+                        AmbienteApplicazione{app.percorso.string(), (utente.percorso / "V").string()});
+        ASSERT_TRUE(form.Form_Load());
+        ASSERT_EQ(f.box.mostrati.size(), 1u);
+        EXPECT_NE(f.box.mostrati[0].testo.find("Verranno usate le impostazioni predefinite.\r\nAlla "
+                                                "chiusura il file verrà conservato accanto alle "
+                                                "nuove impostazioni, come:\r\n" +
+                                                ini().string() + ".illeggibile-2"),
+                  std::string::npos)
+            << f.box.mostrati[0].testo;
+        form.CmdChiudi_Click();
+        EXPECT_EQ(f.box.mostrati.size(), 1u);
+        EXPECT_TRUE(leggiFile(ini().string() + ".illeggibile-2") == byte);
+        EXPECT_EQ(leggiFile(ini().string() + ".illeggibile"), "di prima");
+        EXPECT_EQ(leggiFile(ini()).rfind("DefaultPath=", 0), 0u);
+    }
+}
+
+// A folder, a pipe or a link to a device in the settings file's place is told once at start-up,
+// without waiting on it, and "Chiudi" never puts a file in its place or writes through it.
+TEST_F(Chiudi, WhatIsNotAFileInTheSettingsPlaceIsToldAndLeftAlone) {
+    struct Caso {
+        const char* nome;
+        std::function<void(const fs::path&)> crea;
+        const char* motivo;
+    } casi[] = {
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); }, "al suo posto c'è una cartella"},
+        {"a pipe", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); },
+         "non è un file ordinario"},
+        {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+         "non è un file ordinario"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        std::error_code ec;
+        fs::remove_all(ini(), ec);
+        c.crea(ini());
+        FinestraDoppia f;
+        FormStampa form(f, spooler, istanza,
+                        AmbienteApplicazione{app.percorso.string(), (utente.percorso / "V").string()});
+        ASSERT_TRUE(form.Form_Load());
+        ASSERT_EQ(f.box.mostrati.size(), 1u);
+        EXPECT_NE(f.box.mostrati[0].testo.find(c.motivo), std::string::npos) << f.box.mostrati[0].testo;
+        EXPECT_EQ(f.box.mostrati[0].testo.find("illeggibile"), std::string::npos);
+        form.CmdChiudi_Click();
+        ASSERT_EQ(f.box.mostrati.size(), 2u);
+        EXPECT_NE(f.box.mostrati[1].testo.find("Impossibile scrivere il file delle impostazioni"),
+                  std::string::npos);
+        EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(ini())));
+        EXPECT_FALSE(fs::exists(ini().string() + ".illeggibile"));
+        EXPECT_TRUE(fs::is_character_file("/dev/zero"));
+        EXPECT_TRUE(f.scaricata);
+    }
+}
+
+// A read-only settings file is the user's "do not change this": "Chiudi" says it cannot save.
+TEST_F(Chiudi, AReadOnlySettingsFileIsLeftAsItIsAndSaid) {
+    scrivi(ini(), "DefaultPath=/\r\nRighe=30\r\nCaratteri=40\r\n");
+    const auto sola = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    fs::permissions(ini(), sola);
+    ASSERT_TRUE(form->Form_Load());
+    finestra.testi[Controllo::TxtRighe] = "12";
+    form->CmdChiudi_Click();
+    EXPECT_EQ(leggiFile(ini()), "DefaultPath=/\r\nRighe=30\r\nCaratteri=40\r\n");
+    EXPECT_EQ(fs::status(ini()).permissions(), sola);
+    ASSERT_EQ(finestra.box.mostrati.size(), 1u);
+    EXPECT_EQ(finestra.box.mostrati[0].testo,
+              "Impossibile scrivere il file delle impostazioni:\r\n" + ini().string() +
+                  "\r\n(il file è in sola lettura).\r\nLe impostazioni non sono state salvate.");
+    EXPECT_TRUE(finestra.scaricata);
+}
+
 using Tabella = Form;
 
 const char* const kConferma =
@@ -567,6 +654,87 @@ TEST_F(Tabella, AnExistingCopyIsReplacedAndASpoolerFailureGivesNoSummary) {
     ASSERT_EQ(finestra.box.mostrati.size(), 2u);
     EXPECT_NE(finestra.box.mostrati[1].titolo, "Riepilogo:");
     EXPECT_TRUE(spooler.lavori[0].annullato);
+}
+
+// On a full disk the older copy stays whole, and no empty one is left where there was none.
+TEST_F(Tabella, OnAFullDiskTheOlderCopyStaysWholeAndTheJobIsWithdrawnWithTheReason) {
+    for (const bool conVecchia : {true, false}) {
+        SCOPED_TRACE(conVecchia ? "an older copy" : "no older copy");
+        DiscoPiccolo disco(16);
+        if (!disco.montato()) GTEST_SKIP() << disco.perche();
+        const std::string vecchia = "la copia di ieri\r\n";
+        if (conVecchia) scrivi(disco.percorso() / "Zeta.txt", vecchia);
+        disco.riempi();
+        fs::current_path(disco.percorso());
+        spooler.lavori.clear();
+        finestra.box.mostrati.clear();
+        ASSERT_TRUE(form->Form_Load());
+        finestra.testi[Controllo::ComboStampanti] = "Zeta";
+        EXPECT_EQ(form->CmdStampa_Click(), EsitoComando::ErroreFile);
+        fs::current_path(lavoro.percorso);
+        ASSERT_EQ(spooler.lavori.size(), 1u);
+        EXPECT_TRUE(spooler.lavori[0].annullato);
+        EXPECT_FALSE(spooler.lavori[0].terminato);
+        const std::set<std::string> attesi =
+            conVecchia ? std::set<std::string>{"Zeta.txt", "riempitivo"}
+                       : std::set<std::string>{"riempitivo"};
+        std::set<std::string> presenti;
+        for (const auto& voce : fs::directory_iterator(disco.percorso()))
+            presenti.insert(voce.path().filename().string());
+        EXPECT_EQ(presenti, attesi) << "a temporary or empty file left behind";
+        if (conVecchia) {
+            EXPECT_EQ(leggiFile(disco.percorso() / "Zeta.txt"), vecchia);
+        }
+        ASSERT_EQ(finestra.box.mostrati.size(), 2u);
+        EXPECT_EQ(finestra.box.mostrati[1].testo,
+                  "Impossibile scrivere il file Zeta.txt nella cartella " +
+                      disco.percorso().string() +
+                      " (spazio su disco esaurito).\r\nLa tabella non è stata stampata.");
+    }
+}
+
+// A value refused that the settings file gave names the file; one typed since does not.
+TEST_F(Tabella, AValueRefusedThatCameFromTheSettingsNamesTheFile) {
+    scrivi(ini(), "DefaultPath=/\r\nRighe=0\r\nCaratteri=-1\r\n");
+    ASSERT_TRUE(form->Form_Load());
+    const std::string origine = "viene dal file delle impostazioni:\r\n" + ini().string();
+    EXPECT_EQ(form->CmdStampa_Click(), EsitoComando::Rifiutato);
+    ASSERT_EQ(finestra.box.mostrati.size(), 2u);
+    EXPECT_EQ(finestra.box.mostrati[1].testo,
+              "Non si possono inserire meno di 8 caratteri\r\nperché un gruppo è composto da 8 "
+              "caratteri e verrebbe spezzato.\r\nIl valore \"-1\" " + origine);
+    finestra.testi[Controllo::TxtCaratteri] = "20";
+    EXPECT_EQ(form->CmdStampa_Click(), EsitoComando::Rifiutato);
+    ASSERT_EQ(finestra.box.mostrati.size(), 4u);
+    EXPECT_EQ(finestra.box.mostrati[3].testo,
+              "Il numero delle righe non può essere 0\r\nIl valore \"0\" " + origine);
+    finestra.testi[Controllo::TxtCaratteri] = "7";
+    finestra.testi[Controllo::TxtRighe] = "20";
+    EXPECT_EQ(form->CmdStampa_Click(), EsitoComando::Rifiutato);
+    ASSERT_EQ(finestra.box.mostrati.size(), 6u);
+    EXPECT_EQ(finestra.box.mostrati[5].testo.find("impostazioni"), std::string::npos);
+}
+
+// A read-only copy is the user's "do not change this": it is neither replaced nor made writable.
+TEST_F(Tabella, AReadOnlyCopyIsLeftAsItIsAndTheJobWithdrawn) {
+    ASSERT_TRUE(form->Form_Load());
+    finestra.testi[Controllo::ComboStampanti] = "Zeta";
+    const fs::path copia = lavoro.percorso / "Zeta.txt";
+    scrivi(copia, "mia\r\n");
+    fs::permissions(copia, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(form->CmdStampa_Click(), EsitoComando::ErroreFile);
+    EXPECT_EQ(leggiFile(copia), "mia\r\n");
+    EXPECT_EQ(fs::status(copia).permissions(),
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    ASSERT_EQ(spooler.lavori.size(), 1u);
+    EXPECT_TRUE(spooler.lavori[0].annullato);
+    ASSERT_EQ(finestra.box.mostrati.size(), 2u);
+    EXPECT_NE(finestra.box.mostrati[1].testo.find("Impossibile creare il file Zeta.txt nella "
+                                                  "cartella " + lavoro.percorso.string() +
+                                                  " (il file è in sola lettura)"),
+              std::string::npos)
+        << finestra.box.mostrati[1].testo;
+    EXPECT_EQ(std::distance(fs::directory_iterator(lavoro.percorso), fs::directory_iterator()), 1);
 }
 
 using CaricaFile = Form;
@@ -774,6 +942,79 @@ TEST_F(CaricaFile, AFailedWriteEndsTheReadingAndTheCopies) {
     ASSERT_EQ(finestra.box.mostrati.size(), 2u);
     EXPECT_EQ(finestra.box.mostrati[1].titolo, "Avviso");
     EXPECT_NE(finestra.box.mostrati[1].testo.find("scrittura rifiutata"), std::string::npos);
+}
+
+// A sending that stops after some copies never says that nothing was printed: the failure names
+// the copy that failed, and a box after it says how many went out whole and what became of the
+// rest.
+TEST_F(CaricaFile, ASendingThatStopsAfterSomeCopiesSaysWhichWentOutWhole) {
+    const fs::path file = lavoro.percorso / "testo.txt";
+    const std::string percorso = file.string();
+    struct Caso {
+        const char* nome;
+        int lavoro;  // the fault comes during this job's first write
+        std::function<void(SpoolerRegistratore&)> guasto;
+        bool rigaDiComando;
+        EsitoComando esito;
+        std::vector<std::string> avvisi;  // after the confirmation
+    } casi[] = {
+        {"the print server stops between copy 2 and 3", 2,
+         [](SpoolerRegistratore& s) {
+             s.esitoRicerca = EsitoSpooler::errore("il server di stampa non è raggiungibile");
+         },
+         false, EsitoComando::ErroreStampa,
+         {"Impossibile stampare: il server di stampa non è raggiungibile.\r\nLa copia 3 non è "
+          "stata stampata.",
+          "Copie inviate per intero: 2 di 3.\r\nNon è stato possibile iniziare la copia 3."}},
+        {"the file is deleted after copy 1", 1,
+         [&](SpoolerRegistratore&) { fs::remove(file); }, false, EsitoComando::ErroreFile,
+         {"Impossibile leggere il file " + percorso + " (percorso inesistente).\r\nLa copia 2 non "
+          "è stata stampata.",
+          "Copie inviate per intero: 1 di 3.\r\nLa copia 2 è stata ritirata dalla coda di stampa; "
+          "le copie successive non sono state inviate."}},
+        {"the server fails in the middle of copy 2", 2,
+         [](SpoolerRegistratore& s) { s.esitoFine = EsitoSpooler::errore("il server è caduto"); },
+         false, EsitoComando::ErroreStampa,
+         {"La stampante Embosser non ha accettato il lavoro di stampa: il server è caduto.\r\nIl "
+          "lavoro è stato annullato.",
+          "Copie inviate per intero: 1 di 3.\r\nLa copia 2 è stata ritirata dalla coda di stampa; "
+          "le copie successive non sono state inviate."}},
+        {"the queue is deleted between copies, in the window", 2,
+         [](SpoolerRegistratore& s) { s.elenco = {"Alfa", "Zeta"}; }, false,
+         EsitoComando::ErroreStampa,
+         {"The Printer Name you typed wasn't recognized.",
+          "Copie inviate per intero: 2 di 3.\r\nNon è stato possibile iniziare la copia 3."}},
+        {"the queue is deleted between copies, on the command line", 2,
+         [](SpoolerRegistratore& s) { s.elenco = {"Alfa", "Zeta"}; }, true,
+         EsitoComando::ErroreStampa,
+         {"La stampante Embosser non è più installata.\r\nLa copia 3 non è stata stampata.",
+          "Copie inviate per intero: 2 di 3.\r\nNon è stato possibile iniziare la copia 3."}},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        SpoolerRegistratore s;
+        s.elenco = {"Alfa", "Embosser", "Zeta"};
+        s.predefinitaDiSistema = "Embosser";
+        FinestraDoppia f;
+        FormStampa form(f, s, istanza,
+                        AmbienteApplicazione{app.percorso.string(), (utente.percorso / "V").string()});
+        form.Modulo1().nomeEsatto = c.rigaDiComando;
+        ASSERT_TRUE(form.Form_Load());
+        scrivi(file, "riga\r\n");
+        s.allaScrittura = [&](int n) {
+            if (n == 1 && static_cast<int>(s.lavori.size()) == c.lavoro) c.guasto(s);
+        };
+        f.testi[Controllo::txtCopie] = "3";
+        EXPECT_EQ(form.CaricaFileScelto(percorso), c.esito);
+        ASSERT_FALSE(f.box.mostrati.empty());
+        std::vector<std::string> avvisi;
+        for (std::size_t i = 1; i < f.box.mostrati.size(); ++i)
+            avvisi.push_back(f.box.mostrati[i].testo);
+        EXPECT_EQ(avvisi, c.avvisi);
+        // Never sent to another printer in place of the one that went.
+        for (const auto& job : s.lavori) EXPECT_EQ(job.stampante, "Embosser");
+        EXPECT_TRUE(form.Modulo1().nonStampato.empty());
+    }
 }
 
 TEST_F(CaricaFile, AFolderWhoseNameHoldsALineEndIsNotRememberedAndTheFileIsSentAllTheSame) {

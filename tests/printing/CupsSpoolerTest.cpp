@@ -428,8 +428,10 @@ TEST(ConsegnaDa, TheStateTheReasonsAndThePageCountTellTheOutcome) {
     LavoroIpp fermataConMessaggioProprio = fermataPerGuasto;
     fermataConMessaggioProprio.messaggio = "Coperchio aperto";
     const std::string rimedio =
-        "Rimedio: creare per questa stampante una coda grezza sulla sua porta 9100 "
-        "(socket://192.168.1.50:9100), che le passa i dati così come sono.";
+        "Rimedio: creare per questa stampante una coda grezza, senza driver, sul suo stesso "
+        "indirizzo IPP (sudo lpadmin -p NOME -E -v ipp://192.168.1.50:631/ipp/print, senza -m), "
+        "che le passa i dati così come sono; oppure, se la stampante la offre, una coda sulla sua "
+        "porta 9100 (socket://192.168.1.50:9100).";
     struct Caso {
         const char* nome;
         LavoroIpp lavoro;

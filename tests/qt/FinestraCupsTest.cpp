@@ -197,9 +197,12 @@ protected:
         return "Il lavoro è in attesa nella coda della stampante " + stampante +
                ", che non l'ha ancora ricevuto: " + perche + ".";
     }
-    static std::string rimedioIpp(const std::string& host) {
-        return "Rimedio: creare per questa stampante una coda grezza sulla sua porta 9100 (socket://" +
-               host + ":9100), che le passa i dati così come sono.";
+    // `uri`: the IPP device's, on loopback.
+    static std::string rimedioIpp(const std::string& uri) {
+        return "Rimedio: creare per questa stampante una coda grezza, senza driver, sul suo stesso "
+               "indirizzo IPP (sudo lpadmin -p NOME -E -v " + uri + ", senza -m), che le passa i "
+               "dati così come sono; oppure, se la stampante la offre, una coda sulla sua porta "
+               "9100 (socket://127.0.0.1:9100).";
     }
     // After a command, however it ended, the window takes keys again: Esc closes it at once.
     void rispondeAncora() {
@@ -602,11 +605,10 @@ TEST_F(FinestraCups, ADocumentTheIppDeviceRefusesIsToldWithTheRemedyAndTheNextJo
     server->aggiungiCoda("SenzaRaw", perTabella.uri());
     server->aggiungiCoda("AncheSenzaRaw", perFile.uri());
     scriviIn("ComboStampanti", "SenzaRaw");
-    const std::string rifiutato = "Il lavoro di stampa non è arrivato alla stampante %: la stampante "
-                                  "ha rifiutato il documento.\n" + rimedioIpp("127.0.0.1");
     auto per = [&](const char* coda) {
-        std::string t = rifiutato;
-        return t.replace(t.find('%'), 1, coda);
+        return "Il lavoro di stampa non è arrivato alla stampante " + std::string(coda) +
+               ": la stampante ha rifiutato il documento.\n" +
+               rimedioIpp(std::string(coda) == "SenzaRaw" ? perTabella.uri() : perFile.uri());
     };
     {
         Risponditore risposte;
@@ -727,7 +729,7 @@ TEST_F(FinestraCups, IppQueuesCarryTheBytesWhereTheDeviceGetsTheRawFormatAndSayW
         } else {
             EXPECT_EQ(risposte.visti[1].testo,
                       "Il lavoro di stampa non è arrivato alla stampante " + coda +
-                          ": la stampante ha rifiutato il documento.\n" + rimedioIpp("127.0.0.1"));
+                          ": la stampante ha rifiutato il documento.\n" + rimedioIpp(ipp.uri()));
             EXPECT_TRUE(ipp.documenti(0).empty());
         }
     }
@@ -1333,8 +1335,7 @@ TEST_F(RigaDiComandoCups, EachOutcomeOpensWithItsOwnFirstSentenceAndHasItsExitSt
          "\nCaricato il file " + inRiga("lettera.txt").string() +
              "\ne inviato alla stampante Spenta.\nInviate 2 copie.\n"},
         {{"tabella", "--stampante", "SenzaRaw"}, 4, {rifiutato},
-         "\nvelmarin: Rimedio: creare per questa stampante una coda grezza sulla sua porta 9100 "
-         "(socket://127.0.0.1:9100), che le passa i dati così come sono.\n"},
+         "\nvelmarin: " + rimedioIpp(senzaRaw.uri()) + "\n"},
         // The device stays busy with the job it refused the document of.
         {{"tabella", "--stampante", "SenzaRaw"}, 6,
          {attesa + "SenzaRaw, che non l'ha ancora ricevuto: la stampante è occupata con un altro "

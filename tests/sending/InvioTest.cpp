@@ -491,28 +491,67 @@ TEST_F(Invio, ProgressIsToldAsTheFileIsReadAndAStopWithdrawsTheJob) {
     EXPECT_EQ(lavoro.stampanteCorrente(), "Alfa");
 }
 
-TEST_F(Invio, RawFileThatShrinksWhileSentIsNotReportedAsSent) {
-    // The spooler cuts the file down at its first write, after the length has been taken.
-    struct Tronca : SpoolerRegistratore {
-        fs::path bersaglio;
-        EsitoSpooler scrivi(Handle h, std::string_view dati) override {
-            if (fs::file_size(bersaglio) > 10) fs::resize_file(bersaglio, 10);
-            return SpoolerRegistratore::scrivi(h, dati);
-        }
-    } tronca;
-    tronca.elenco = {"Embosser"};
-    tronca.predefinitaDiSistema = "Embosser";
-    LavoroStampa lavoroTronca(tronca, box);
-    lavoroTronca.avvio();
-    const std::string p = file("grande.prn", std::string(1 << 20, 'x'));
-    tronca.bersaglio = p;
+// The spooler changes the file under the sender at every write, after its length was taken.
+struct Cambia : SpoolerRegistratore {
+    fs::path bersaglio;
+    std::function<void()> cambia;
+    int volte = 0;
+    EsitoSpooler scrivi(Handle h, std::string_view dati) override {
+        // Bounded, so that a sender that chases the file's growth still ends here.
+        if (++volte <= 400) cambia();
+        return SpoolerRegistratore::scrivi(h, dati);
+    }
+};
 
-    EXPECT_EQ(StampaFileBinario(p, ContestoInvio{lavoroTronca, box, "Embosser", 1, 1}),
-              EsitoInvio::FileIlleggibile);
-    ASSERT_EQ(tronca.lavori.size(), 1u);
-    EXPECT_TRUE(tronca.lavori[0].annullato);
-    EXPECT_LT(tronca.lavori[0].scritture.size(), std::size_t{1} << 20);
-    attendiSoloAvvisoIlleggibile(p, "il file si è accorciato durante l'invio");
+TEST_F(Invio, AFileThatShrinksWhileSentIsNotReportedAsSentWhateverItsKind) {
+    for (const Mittente& invia : kMittenti) {
+        Cambia tronca;
+        tronca.elenco = {"Embosser"};
+        tronca.predefinitaDiSistema = "Embosser";
+        LavoroStampa lavoroTronca(tronca, box);
+        lavoroTronca.avvio();
+        box.mostrati.clear();
+        std::string righe;
+        while (righe.size() < (1u << 20)) righe += std::string(78, 'x') + "\r\n";
+        const std::string p = file("grande.txt", righe);
+        tronca.cambia = [&] {
+            if (fs::file_size(p) > 10) fs::resize_file(p, 10);
+        };
+
+        EXPECT_EQ(invia(p, ContestoInvio{lavoroTronca, box, "Embosser", 1, 1}),
+                  EsitoInvio::FileIlleggibile);
+        ASSERT_EQ(tronca.lavori.size(), 1u);
+        EXPECT_TRUE(tronca.lavori[0].annullato);
+        EXPECT_FALSE(tronca.lavori[0].terminato);
+        attendiSoloAvvisoIlleggibile(p, "il file si è accorciato durante l'invio");
+    }
+}
+
+TEST_F(Invio, AFileThatGrowsWhileSentGoesOutAsItWasWhenOpened) {
+    std::string righe;
+    while (righe.size() < (256u << 10)) righe += std::string(78, 'x') + "\r\n";
+    // Text lines (their own bytes and a form feed), and a device-ready file, byte for byte.
+    const std::pair<std::string, std::string> casi[] = {{righe, righe + "\f"},
+                                                        {"\x1b" + righe, "\x1b" + righe}};
+    for (std::size_t i = 0; i < 2; ++i) {
+        Cambia cresce;
+        cresce.elenco = {"Embosser"};
+        cresce.predefinitaDiSistema = "Embosser";
+        LavoroStampa lavoroCresce(cresce, box);
+        lavoroCresce.avvio();
+        box.mostrati.clear();
+        const std::string p = file("cresce.txt", casi[i].first);
+        cresce.cambia = [&] {
+            std::ofstream(p, std::ios::binary | std::ios::app) << std::string(4 << 10, 'y') << "\r\n";
+        };
+        EXPECT_EQ(kMittenti[i](p, ContestoInvio{lavoroCresce, box, "Embosser", 1, 1}),
+                  EsitoInvio::Inviato);
+        ASSERT_EQ(cresce.lavori.size(), 1u);
+        EXPECT_TRUE(cresce.lavori[0].terminato);
+        EXPECT_TRUE(cresce.lavori[0].dati() == casi[i].second)
+            << "sent " << cresce.lavori[0].dati().size() << " bytes for a file of "
+            << casi[i].first.size();
+    }
 }
 
 TEST_F(Invio, SpoolerRefusingTheJobMeansNoSummary) {

@@ -418,7 +418,7 @@ TEST(Impostazioni, AnInterruptedSaveDoesNotLoseTheFile) {
         kill(figlio, SIGKILL);
         int stato = 0;
         ASSERT_EQ(waitpid(figlio, &stato, 0), figlio);
-        if (fs::exists(file + ".tmp")) ++interrotti;
+        if (nomiIn(dir.percorso()).size() > 1) ++interrotti;
 
         const std::string suDisco = leggiByte(file);
         ASSERT_TRUE(suDisco == byteA || suDisco == byteB)
@@ -472,5 +472,72 @@ TEST(Impostazioni, TheLocalesEncoding) {
 }
 
 #endif
+
+}  // namespace
+
+namespace {
+
+// UTF-16 of an ASCII or Latin-1 text, little or big end first, after its byte order mark.
+std::string utf16(const std::string& latino1, bool little) {
+    std::string s = little ? "\xFF\xFE" : "\xFE\xFF";
+    for (const char c : latino1) {
+        const char alto = 0, basso = c;
+        s += little ? std::string{basso, alto} : std::string{alto, basso};
+    }
+    return s;
+}
+
+// What Notepad writes: UTF-8 with or without its mark, UTF-16 with it. The mark never hides the
+// first key, and the accented folder comes back as itself.
+TEST(Impostazioni, WhatNotepadWritesIsRead) {
+    const std::string righe = "CodePage=850\r\nDefaultPath=/citt\xE0/\r\nRighe=30\r\n";
+    const std::string utf8 = "CodePage=850\r\nDefaultPath=/citt\xC3\xA0/\r\nRighe=30\r\n";
+    const std::pair<const char*, std::string> casi[] = {
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + utf8},
+        {"UTF-16 LE", utf16(righe, true)},
+        {"UTF-16 BE", utf16(righe, false)},
+    };
+    for (const auto& [nome, byte] : casi) {
+        SCOPED_TRACE(nome);
+        CartellaProva dir;
+        const std::string file = dir / "Velmarin.ini";
+        scriviByte(file, byte);
+        ValoriImpostazioni valori = kAvvio;
+        ASSERT_TRUE(LeggiImpostazioni(file, valori, '/').ok);
+        EXPECT_EQ(valori.CodePage, "850");
+        EXPECT_EQ(valori.Righe, "30");
+        EXPECT_EQ(valori.DefaultPath, "/citt\xC3\xA0/");
+    }
+}
+
+// Bytes that no settings file holds are not taken for one, silently, with the defaults: they are
+// told, and kept before anything replaces them; a folder or a pipe is told and not kept.
+TEST(Impostazioni, WhatIsNotASettingsFileIsToldAndKeptOnlyWhenItIsAFile) {
+    const std::pair<const char*, std::string> casi[] = {
+        {"binary junk", std::string("\x7F" "ELF\x02\x01\x01\0\0\0\xFF\xFE\x03", 14)},
+        {"UTF-16 without its mark", std::string("R\0i\0g\0h\0e\0=\0003\0000\0", 18)},
+        {"control codes and no key", "\x1B\x02\x80\xC3\x28\x90\x05\x81\x7F"},
+    };
+    for (const auto& [nome, byte] : casi) {
+        SCOPED_TRACE(nome);
+        CartellaProva dir;
+        const std::string file = dir / "Velmarin.ini";
+        scriviByte(file, byte);
+        ValoriImpostazioni valori = kAvvio;
+        const EsitoImpostazioni esito = LeggiImpostazioni(file, valori, '/');
+        EXPECT_FALSE(esito.ok);
+        EXPECT_TRUE(esito.daConservare);
+        EXPECT_NE(esito.errore.find("il contenuto non è quello di un file di impostazioni"),
+                  std::string::npos)
+            << esito.errore;
+        EXPECT_EQ(valori.Righe, "27");
+    }
+    CartellaProva dir;
+    fs::create_directory(dir / "Velmarin.ini");
+    ValoriImpostazioni valori = kAvvio;
+    const EsitoImpostazioni cartella = LeggiImpostazioni(dir / "Velmarin.ini", valori, '/');
+    EXPECT_FALSE(cartella.ok);
+    EXPECT_FALSE(cartella.daConservare);
+}
 
 }  // namespace

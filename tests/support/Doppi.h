@@ -72,6 +72,18 @@ public:
     std::function<StatoConsegna(std::uint32_t, int)> statoDi;
     std::vector<std::uint32_t> sguardi;  // the ids looked at, in order
 
+    // The print server as it answers a look-up: another result than success stands for one that
+    // cannot be reached.
+    EsitoSpooler esitoRicerca = EsitoSpooler::riuscito();
+
+    Ricerca cerca(const std::string& nome) override {
+        if (!esitoRicerca.ok()) return {false, esitoRicerca};
+        return Spooler::cerca(nome);
+    }
+    Ricerca almenoUna() override {
+        if (!esitoRicerca.ok()) return {false, esitoRicerca};
+        return Spooler::almenoUna();
+    }
     std::vector<std::string> stampanti() override { return elenco; }
     std::string predefinita() override { return predefinitaDiSistema; }
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -309,6 +310,93 @@ TEST(ProgramWithoutADisplay, AWrongLineSaysHowToAskForHelp) {
               "velmarin: comando sconosciuto: stampa (e nessun file ha questo nome)\n"
               "velmarin: comandi: tabella, invia, stampanti, tabelle-braille, traduci\n"
               "velmarin: Vedere: velmarin --help\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A list, a summary or the help that never reached its reader is not done: status 5, and why.
+TEST(ProgramWithoutADisplay, OutputThatCannotBeWrittenIsAFileFailure) {
+    const fs::path errori =
+        fs::temp_directory_path() / ("velmarin-pieno-" + std::to_string(::getpid()));
+    for (const std::string comando : {"--version", "--help", "tabelle-braille"}) {
+        SCOPED_TRACE(comando);
+        const std::string riga = "env -u DISPLAY -u WAYLAND_DISPLAY '" VELMARIN_PROGRAMMA "' " +
+                                 comando + " >/dev/full 2>'" + errori.string() + "' </dev/null";
+        const int s = std::system(riga.c_str());
+        ASSERT_TRUE(WIFEXITED(s));
+        EXPECT_EQ(WEXITSTATUS(s), 5);
+        EXPECT_EQ(velmarin::test::leggiFile(errori),
+                  "velmarin: impossibile scrivere sullo standard output (spazio su disco "
+                  "esaurito): quanto il comando doveva scrivere è andato perso.\n");
+    }
+    fs::remove(errori);
+}
+
+}  // namespace
+
+namespace {
+
+// The options a usage names: "--x" words and "-o", from `prefisso` + the command to the next
+// usage (a line that names velmarin again), an empty line, or with `unaRiga` the line's end.
+std::set<std::string> opzioniDellUso(std::string testo, const std::string& prefisso,
+                                     const std::string& comando, bool unaRiga = false) {
+    for (std::size_t i; (i = testo.find("\\-")) != std::string::npos;) testo.replace(i, 2, "-");
+    std::set<std::string> opzioni;
+    const std::string cercato = prefisso + "velmarin " + comando;
+    std::size_t dove = 0;
+    for (;; dove += cercato.size()) {
+        dove = testo.find(cercato, dove);
+        if (dove == std::string::npos) break;
+        const std::size_t dopo = dove + cercato.size();
+        if (dopo == testo.size() || std::string(" \n\"").find(testo[dopo]) != std::string::npos)
+            break;
+    }
+    EXPECT_NE(dove, std::string::npos) << "no usage of " << comando;
+    if (dove == std::string::npos) return opzioni;
+    dove += prefisso.size();
+    const std::size_t fine = std::min({testo.find(unaRiga ? "\n" : "\n\n", dove),
+                                       testo.find("\n" + prefisso + "velmarin ", dove),
+                                       testo.find("velmarin ", dove + 1)});
+    std::istringstream parole(testo.substr(dove, fine - dove));
+    for (std::string p; parole >> p;) {
+        const auto a = p.find('-');
+        if (a == std::string::npos || (a > 0 && p[a - 1] != '[')) continue;
+        std::string o = p.substr(a);
+        while (!o.empty() && (o.back() == ']' || o.back() == '"')) o.pop_back();
+        if (o == "-o" || o.rfind("--", 0) == 0) opzioni.insert(o);
+    }
+    return opzioni;
+}
+
+// The README, the manual page and --help list for every command the options that its parser
+// takes, no more and no fewer.
+TEST(RigaDiComando, TheUsageInTheReadmeTheManualAndTheHelpListWhatTheParserTakes) {
+    const std::string readme = velmarin::test::leggiFile(fs::path(VELMARIN_SORGENTE) / "README.md");
+    const std::string manuale =
+        velmarin::test::leggiFile(fs::path(VELMARIN_SORGENTE) / "packaging" / "velmarin.1");
+    ASSERT_FALSE(readme.empty());
+    ASSERT_FALSE(manuale.empty());
+    const std::string aiuto = TestoAiuto();
+    const std::vector<std::string> tutte = {"--stampante", "--caratteri", "--righe", "--copie",
+                                            "--codepage",  "--braille",   "--codice-braille",
+                                            "-o",          "--unicode",   "--si"};
+    for (const std::string comando : {"tabella", "invia", "stampanti", "tabelle-braille", "traduci"}) {
+        SCOPED_TRACE(comando);
+        std::set<std::string> prese;
+        const bool conFile = comando == "invia" || comando == "traduci";
+        for (const std::string& o : tutte) {
+            std::vector<std::string> riga = {comando};
+            if (conFile) riga.push_back("a.txt");
+            riga.push_back(o);
+            if (o != "--unicode" && o != "--si") riga.push_back("1");
+            if (LeggiRigaDiComando(riga).azione != Azione::Errore) prese.insert(o);
+        }
+        EXPECT_EQ(opzioniDellUso(aiuto, "     ", comando), prese) << "--help";
+        EXPECT_EQ(opzioniDellUso(readme, "\n    ", comando), prese) << "README.md";
+        EXPECT_EQ(opzioniDellUso(manuale, ".SS \"", comando, true), prese) << "velmarin.1";
+    }
 }
 
 }  // namespace
