@@ -197,6 +197,11 @@ class Ascolto:
         self.server_avviato = False
         self.parlato_file = self.base / "parlato.txt"
         self.parlato = []
+        # Orca's debug log, and the braille lines read from it so far.
+        self.registro_orca = self.base / "orca-debug.txt"
+        self.braille = []
+        self.letti_registro = 0
+        self.resto_registro = b""
         self.trascrizione = []  # (step, utterances)
         self.env = self.ambiente()
 
@@ -238,10 +243,11 @@ class Ascolto:
         (sd / "modules" / "espeak-ng.conf").write_text("")
         env["SPEECHD_ADDRESS"] = "unix_socket:" + str(b / "runtime" / "speechd.sock")
         # With a settings file Orca asks no first-run questions. No key echo: only what the
-        # program shows is spoken.
+        # program shows is spoken. Braille on: with no display attached Orca still logs each line
+        # it would show.
         (b / "orca" / "user-settings.conf").write_text(
             '{"general": {"enableKeyEcho": false, "enableEchoByCharacter": false,\n'
-            '             "enableEchoByWord": false, "enableBraille": false,\n'
+            '             "enableEchoByWord": false, "enableBraille": true,\n'
             '             "enableSound": false, "enableSpeech": true,\n'
             '             "speechServerFactory": "speechdispatcherfactory"},\n'
             ' "profiles": {"default": {"profile": ["Default", "default"]}},\n'
@@ -319,7 +325,8 @@ class Ascolto:
                 raise Fallito("another Orca runs as this user (PIDs " + " ".join(altri) +
                               ") and no PID namespace can be made here to keep the two apart: "
                               "Orca would refuse to start")
-        self.avvia("orca", prefisso + ["orca", "-u", str(self.base / "orca")])
+        self.avvia("orca", prefisso + ["orca", "-u", str(self.base / "orca"),
+                                       "--debug-file", str(self.registro_orca)])
         try:
             self.attendi(lambda: "Lettore schermo attivo." in self.leggi(), 40, "Orca's start")
         except Fallito as e:
@@ -364,6 +371,23 @@ class Ascolto:
         self.parlato = [r.strip() for r in righe[:-1]]
         return self.parlato
 
+    def leggi_braille(self):
+        """The lines Orca has shown on the braille display so far, each as Orca logs it."""
+        try:
+            with open(self.registro_orca, "rb") as f:
+                f.seek(self.letti_registro)
+                nuovo = f.read()
+        except FileNotFoundError:
+            return self.braille
+        self.letti_registro += len(nuovo)
+        righe = (self.resto_registro + nuovo).split(b"\n")
+        self.resto_registro = righe.pop()
+        for riga in righe:
+            testo = riga.decode("utf-8", errors="replace")
+            if "BRAILLE LINE:  '" in testo and testo.endswith("'"):
+                self.braille.append(testo.split("BRAILLE LINE:  '", 1)[1][:-1])
+        return self.braille
+
     def premi(self, tasto):
         # Held a moment, as a hand holds a key. Qt's bridge keeps each key event until the screen
         # reader has seen it; a release that reaches it while the box that its press closes still
@@ -375,35 +399,46 @@ class Ascolto:
             if azione == "keydown":
                 time.sleep(0.3)
 
-    def passo(self, nome, tasti, attesi):
-        inizio = len(self.leggi())
+    def passo(self, nome, tasti, attesi, braille=()):
+        """Presses the keys, then waits until the utterances `attesi` were heard in this order and
+        the braille lines `braille` were shown in this order (others may come between)."""
+        inizio, inizio_braille = len(self.leggi()), len(self.leggi_braille())
         for t in tasti:
             self.premi(t)
             time.sleep(0.15)
 
-        def sentiti():
-            nuovi = self.leggi()[inizio:]
+        def in_ordine(attesi, righe):
             i = 0
-            for riga in nuovi:
+            for riga in righe:
                 if i < len(attesi) and re.search(attesi[i], riga):
                     i += 1
             return i == len(attesi)
 
+        def arrivati():
+            return (in_ordine(attesi, self.leggi()[inizio:]) and
+                    in_ordine(braille, self.leggi_braille()[inizio_braille:]))
+
         try:
-            self.attendi(sentiti, 20, f"step \"{nome}\"")
+            self.attendi(arrivati, 20, f"step \"{nome}\"")
         except Fallito:
-            nuovi = self.leggi()[inizio:]
-            self.trascrizione.append((nome, nuovi))
-            mancanti = [a for a in attesi if not any(re.search(a, r) for r in nuovi)]
-            raise Fallito(f"step \"{nome}\": expected in this order {attesi}, "
-                          f"not heard: {mancanti or 'the order'}") from None
+            nuovi, mostrati = self.leggi()[inizio:], self.leggi_braille()[inizio_braille:]
+            self.trascrizione.append((nome, nuovi, mostrati))
+            def mancanti(attesi, righe):
+                if in_ordine(attesi, righe):
+                    return "nothing"
+                return [a for a in attesi if not any(re.search(a, r) for r in righe)] or "the order"
+
+            raise Fallito(f"step \"{nome}\": expected in this order {attesi}, not heard: "
+                          f"{mancanti(attesi, nuovi)}; on the braille display in this order "
+                          f"{list(braille)}, not shown: {mancanti(braille, mostrati)}") from None
         # The step is over when Orca falls silent.
         conteggio, quando = len(self.parlato), time.monotonic()
         while time.monotonic() - quando < SILENZIO and time.monotonic() < self.fine:
             time.sleep(0.05)
             if len(self.leggi()) != conteggio:
                 conteggio, quando = len(self.parlato), time.monotonic()
-        self.trascrizione.append((nome, self.parlato[inizio:]))
+        self.trascrizione.append((nome, self.parlato[inizio:],
+                                  self.leggi_braille()[inizio_braille:]))
 
     # -- the run ---------------------------------------------------------------------------
 
@@ -412,10 +447,10 @@ class Ascolto:
         self.avvia_orca()
         self.avvia_stampa()
         velmarin = self.avvia_velmarin()
-        for nome, tasti, attesi in PASSI:
+        for nome, tasti, attesi, *braille in PASSI:
             if velmarin.poll() is not None:
                 raise Fallito(f"Velmarin ended before step \"{nome}\": {self.coda('velmarin')}")
-            self.passo(nome, tasti, attesi)
+            self.passo(nome, tasti, attesi, *braille)
 
         # Esc in the window closes the program, settings written.
         inizio = len(self.leggi())
@@ -424,7 +459,7 @@ class Ascolto:
             codice = velmarin.wait(timeout=max(1, min(20, self.fine - time.monotonic())))
         except subprocess.TimeoutExpired:
             raise Fallito("Esc did not close the program") from None
-        self.trascrizione.append(("Esc closes the program", self.leggi()[inizio:]))
+        self.trascrizione.append(("Esc closes the program", self.leggi()[inizio:], []))
         if codice != 0:
             raise Fallito(f"Velmarin ended with code {codice}: {self.coda('velmarin')}")
         impostazioni = (self.base / "app" / "Velmarin.ini").read_bytes()
@@ -475,10 +510,12 @@ class Ascolto:
         shutil.rmtree(self.base, ignore_errors=True)
 
     def stampa_trascrizione(self):
-        for nome, righe in self.trascrizione:
+        for nome, righe, mostrate in self.trascrizione:
             print(f"  -- {nome}")
             for r in righe:
                 print(f"       {r}")
+            for r in mostrate:
+                print(f"     ⠿ {r}")
 
 
 def main():
