@@ -326,8 +326,8 @@ void annunciaVoceElenco(QComboBox* combo) {
     // The hidden list's current item is the one shown, so that it tells itself focused: with
     // braille on, Orca 43 looks for the list's focused item through every item, once for each item
     // (pyatspi's search), and with none found the window stopped answering for many seconds.
-    combo->view()->setCurrentIndex(
-        combo->model()->index(combo->currentIndex(), combo->modelColumn(), combo->rootModelIndex()));
+    combo->view()->setCurrentIndex(combo->model()->index(
+        combo->currentIndex(), combo->modelColumn(), combo->rootModelIndex()));
     QAccessibleInterface* elenco = QAccessible::queryAccessibleInterface(combo->view());
     QAccessibleTableInterface* tabella = elenco ? elenco->tableInterface() : nullptr;
     QAccessibleInterface* voce =

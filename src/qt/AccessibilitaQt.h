@@ -1,6 +1,6 @@
 // What screen readers are told about the Qt window beyond Qt's own accessibility interfaces: the
 // main window as the application's window, text boxes whose whole value is spoken, the lists'
-// items and access keys.
+// items and access keys, and the text of a box as what has the focus when it opens.
 #pragma once
 
 class QComboBox;

@@ -206,7 +206,8 @@ TEST_F(TestoInBraille, ALongSummaryAndTheHelpAreReadWholeOnTheLine) {
     std::string riepilogo;
     for (int i = 1; i <= 10; ++i)
         riepilogo += (i > 1 ? "\r\n" : "") + std::string("Riga ") + std::to_string(i) +
-                     " del riepilogo: il file Lettera " + std::to_string(i) + ".txt è stato inviato.";
+                     " del riepilogo: il file Lettera " + std::to_string(i) +
+                     ".txt è stato inviato.";
     const std::string guida =
         TestoGuida({"/home/utente/Documenti", "/opt/velmarin/Velmarin.ini", "/opt/velmarin/"});
     for (const auto& [testo, titolo] : {std::pair{riepilogo, "Riepilogo:"},
