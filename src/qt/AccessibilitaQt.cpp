@@ -277,6 +277,29 @@ private:
     }
 };
 
+// The text of a box, focused, as a read-only text whose name is the text: Orca 43 shows a focused
+// text's name on its braille line, its line breaks as the text has them, and speaks it once, as
+// the box opens. A label there would be spoken twice, once among the box's unlabelled texts and
+// once as the focus; a text interface would have the text shown and spoken again after the name.
+class TestoBoxAccessibile : public QAccessibleWidget {
+public:
+    explicit TestoBoxAccessibile(QLabel* testo)
+        : QAccessibleWidget(testo, QAccessible::EditableText) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name) return static_cast<QLabel*>(widget())->text();
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.readOnly = true;
+        s.multiLine = true;
+        return s;
+    }
+};
+
+constexpr const char* kTestoInEvidenza = "velmarinTestoInEvidenza";
+
 QAccessibleInterface* fabbrica(const QString& classe, QObject* oggetto) {
     if (!oggetto || !oggetto->isWidgetType()) return nullptr;
     auto* widget = static_cast<QWidget*>(oggetto);
@@ -287,6 +310,8 @@ QAccessibleInterface* fabbrica(const QString& classe, QObject* oggetto) {
     if (classe == QLatin1String(ComboStampantiQt::staticMetaObject.className()) ||
         classe == QLatin1String(ElencoTabelleBraille::staticMetaObject.className()))
         return new ElencoAccessibile(static_cast<QComboBox*>(widget));
+    if (widget->property(kTestoInEvidenza).toBool())
+        return new TestoBoxAccessibile(static_cast<QLabel*>(widget));
     // A spin box's inner line edit is described by its spin box, as Qt does.
     if (classe == QLatin1String("QLineEdit") &&
         widget->objectName() != QLatin1String("qt_spinbox_lineedit"))
@@ -298,6 +323,11 @@ QAccessibleInterface* fabbrica(const QString& classe, QObject* oggetto) {
 
 void annunciaVoceElenco(QComboBox* combo) {
     if (!QAccessible::isActive() || combo->currentIndex() < 0) return;
+    // The hidden list's current item is the one shown, so that it tells itself focused: with
+    // braille on, Orca 43 looks for the list's focused item through every item, once for each item
+    // (pyatspi's search), and with none found the window stopped answering for many seconds.
+    combo->view()->setCurrentIndex(combo->model()->index(
+        combo->currentIndex(), combo->modelColumn(), combo->rootModelIndex()));
     QAccessibleInterface* elenco = QAccessible::queryAccessibleInterface(combo->view());
     QAccessibleTableInterface* tabella = elenco ? elenco->tableInterface() : nullptr;
     QAccessibleInterface* voce =
@@ -305,6 +335,18 @@ void annunciaVoceElenco(QComboBox* combo) {
     if (!voce) return;
     QAccessibleEvent evento(voce, QAccessible::Focus);
     QAccessible::updateAccessibility(&evento);
+}
+
+void testoInEvidenza(QLabel* testo) {
+    testo->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    testo->setFocusPolicy(Qt::StrongFocus);
+    testo->setProperty(kTestoInEvidenza, true);
+    // An interface that Qt already made for the label describes it as a label: dropped, so that
+    // the next one asked for comes from the factory.
+    QAccessibleInterface* comEra = QAccessible::queryAccessibleInterface(testo);
+    if (comEra && !dynamic_cast<TestoBoxAccessibile*>(comEra))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(comEra));
+    testo->setFocus(Qt::OtherFocusReason);
 }
 
 void installaAccessibilitaQt() {

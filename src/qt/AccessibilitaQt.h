@@ -1,15 +1,22 @@
 // What screen readers are told about the Qt window beyond Qt's own accessibility interfaces: the
 // main window as the application's window, text boxes whose whole value is spoken, the lists'
-// items and access keys.
+// items and access keys, and the text of a box as what has the focus when it opens.
 #pragma once
 
 class QComboBox;
+class QLabel;
 
 namespace velmarin {
 
 // Installs the accessibility factory once per process; call it before any of the window's
 // widgets is made (Qt keeps the first interface it hands out for a widget).
 void installaAccessibilitaQt();
+
+// Makes the text of a box the box's first stop for the focus, told to screen readers as a
+// read-only text: a braille display shows the focused object, and the buttons of a box say
+// nothing of what it asks or reports. Call it before the box is shown; Tab goes on to the buttons,
+// and Enter and Esc still reach the box.
+void testoInEvidenza(QLabel* testo);
 
 // Tells screen readers of the item a closed combo box now shows, as the item that has the focus
 // in its list. Qt 6.4 says nothing of it, and Orca 43 then says nothing when the arrows move it.

@@ -1,7 +1,10 @@
 #include "QtMessaggi.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include "AccessibilitaQt.h"
 
 namespace velmarin {
 
@@ -24,6 +27,9 @@ bool QtMessaggi::mostra(const std::string& testo, const std::string& titolo, Pul
         box.setEscapeButton(annulla);
     }
     box.setDefaultButton(ok);
+    // The text first, where a braille display reads it; the buttons after it.
+    if (auto* etichetta = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+        testoInEvidenza(etichetta);
     box.exec();
     return box.clickedButton() == ok;
 }

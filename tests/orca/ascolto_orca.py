@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """What a blind user hears from Velmarin's Qt window: the real Orca screen reader, headless, with
-keys pressed one at a time and what Orca speaks checked step by step.
+keys pressed one at a time and what Orca speaks, and shows on a braille display, checked step by
+step.
 
     ascolto_orca.py --velmarin PROGRAM [--volte N]
 
@@ -10,8 +11,8 @@ message box), speech-dispatcher with espeak-ng kept silent by libao's null drive
 words (LANGUAGE=it), the suite's private print server with two queues, and a copy of the program.
 Everything lives under a private temporary folder, HOME and the XDG folders included, so nothing
 of the caller's desktop is read or touched; every process is stopped by its PID at the end, and
-those it starts itself die with it if it is killed. Prints what Orca spoke, step by step. Exit
-status 0 when every run was heard as expected.
+those it starts itself die with it if it is killed. Prints what Orca spoke and the braille lines
+it showed (⠿), step by step. Exit status 0 when every run was heard as expected.
 """
 
 import argparse
@@ -59,78 +60,86 @@ BRAILLE = r"^Braille casella combinata\.$"
 # The table the settings file keeps, as "Chiudi" writes it.
 SCELTA_BRAILLE = (b"TabellaBraille=language:it type:literary dots:6 region:it\r\n"
                   b"FileTabellaBraille=/usr/share/liblouis/tables/it.tbl\r\n")
-CONFERMA = [
-    r"^allerta Avviso\.$",
-    r"^Assicurarsi che la stampante sia accesa\. Premere Invio per iniziare, Esc per annullare\.$",
-    r"^OK pulsante\.$",
-]
-RIEPILOGO = (r"^Stampa conclusa\. E' stata inviata alla stampante Braille la tabella di caratteri "
-             r"da 32 a 255 in 3 pagine con 3 gruppi\. E' stata scritta la stessa tabella nel file "
-             r"Braille\.txt\.$")
 
+
+def box(titolo, testo):
+    """What a box says as it opens: what is heard (its title, then its text once, as the read-only
+    text that has the focus) and what the braille display shows (the whole text on the line of
+    the focused text, after the title). `testo` is a regular expression of the text, its lines
+    joined by spaces."""
+    titolo = re.escape(titolo)
+    return ([rf"^allerta {titolo}\.?$", rf"^{testo} sola lettura testo\.$"],
+            [rf" {titolo} allerta {testo} +\$l sololet$"])
+
+
+CONFERMA = box("Avviso", r"Assicurarsi che la stampante sia accesa\. Premere Invio per iniziare, "
+               r"Esc per annullare\.")
+RIFIUTO = box("Avviso", r"Nella casella caratteri, devi immettere solo numeri\.")
+RIEPILOGO = box("Riepilogo:", r"Stampa conclusa\. E' stata inviata alla stampante Braille la "
+                r"tabella di caratteri da 32 a 255 in 3 pagine con 3 gruppi\. E' stata scritta la "
+                r"stessa tabella nel file Braille\.txt\.")
 # A table that waits in its queue: the first words heard are which queue holds it, and why.
-IN_CODA = (r"^Il lavoro è in attesa nella coda della stampante Trattiene, che non l'ha ancora "
-           r"ricevuto: la coda trattiene i lavori finché qualcuno non li rilascia\. E' stata "
-           r"inviata alla stampante Trattiene la tabella di caratteri da 32 a 255 in 3 pagine con 3 "
-           r"gruppi\. E' stata scritta la stessa tabella nel file Trattiene\.txt\.$")
+IN_CODA = box("Riepilogo:", r"Il lavoro è in attesa nella coda della stampante Trattiene, che non "
+              r"l'ha ancora ricevuto: la coda trattiene i lavori finché qualcuno non li rilascia\. "
+              r"E' stata inviata alla stampante Trattiene la tabella di caratteri da 32 a 255 in 3 "
+              r"pagine con 3 gruppi\. E' stata scritta la stessa tabella nel file Trattiene\.txt\.")
 # The help box that F1 opens, read as one.
-GUIDA = [
-    r"^allerta Guida di Velmarin\.$",
-    r"^Velmarin stampa su un embosser braille\b.* Stampante \(Alt\+P\): .* Caratteri per Riga "
-    r"\(Alt\+A\): .* Righe per Pagina \(Alt\+R\): .* Copie da stampare \(Alt\+O\): .* Carica "
-    r"File \(Alt\+C\): .* Stampa Tabella \(Alt\+S\): .* Chiudi \(Alt\+H\): .* F1 apre questa "
-    r"guida\. .* Velmarin versione 1\.0\.0\. .* Non c'è alcuna garanzia\.$",
-    r"^OK pulsante\.$",
-]
+GUIDA = box("Guida di Velmarin",
+            r"Velmarin stampa su un embosser braille\b.* Stampante \(Alt\+P\): .* Caratteri per "
+            r"Riga \(Alt\+A\): .* Righe per Pagina \(Alt\+R\): .* Copie da stampare \(Alt\+O\): "
+            r".* Carica File \(Alt\+C\): .* Stampa Tabella \(Alt\+S\): .* Chiudi \(Alt\+H\): .* "
+            r"F1 apre questa guida\. .* Velmarin versione 1\.0\.0\. .* Non c'è alcuna garanzia\.")
+# The focused text of a box as heard, which the braille line must hold whole, every line of it.
+TESTO_BOX = re.compile(r"^(.*) sola lettura testo\.$")
 # Orca's Where Am I (desktop layout).
 DOVE = "KP_Enter"
 
-# Each step: what it shows, the keys pressed, and what must be heard after them, in this order
-# (other utterances may come between). Three queues: the embosser "Braille" first, the laser
-# printer "Laser" the default, and "Trattiene", which holds every job until someone releases it.
+# Each step: what it shows, the keys pressed, what must be heard after them, in this order (other
+# utterances may come between), and what the braille display must show, in the same way. Three
+# queues: the embosser "Braille" first, the laser printer "Laser" the default, and "Trattiene",
+# which holds every job until someone releases it.
 PASSI = [
     ("start-up: the window as a window, the printer box by its name with the default printer",
-     [], [FINESTRA, STAMPANTE, r"^Laser\.$"]),
+     [], [FINESTRA, STAMPANTE, r"^Laser\.$"], [r" cornice Stampante Laser casella combinata$"]),
     ("Up moves from the printer shown to the one before it", ["Up"], [r"^Braille$"]),
     ("Down comes back to it", ["Down"], [r"^Laser$"]),
     ("Up again: the table will go to the embosser", ["Up"], [r"^Braille$"]),
     ("Tab: characters per line with its whole value", ["Tab"],
-     [r"^Caratteri per Riga testo\.$", r"^29 selezionato\.$"]),
+     [r"^Caratteri per Riga testo\.$", r"^29 selezionato\.$"],
+     [r" cornice Caratteri per Riga 29 \$l$"]),
     ("Tab: lines per page", ["Tab"], [r"^Righe per Pagina testo\.$", r"^27 selezionato\.$"]),
     ("Tab: copies", ["Tab"], [r"^Copie da stampare testo\.$", r"^1 selezionato\.$"]),
     ("Tab: the braille list by its label, on the table the settings kept", ["Tab"],
-     [BRAILLE, r"^Italiano, 6 punti\.$"]),
+     [BRAILLE, r"^Italiano, 6 punti\.$"],
+     [r" cornice Braille Italiano, 6 punti casella combinata$"]),
     ("Up moves from the table shown to the item before it", ["Up"],
      [r"^Nessuna traduzione\.$"]),
     ("Down, Down: on past it to the 8-dot table", ["Down", "Down"],
      [r"^Italiano, 6 punti\.$", r"^Italiano informatico, 8 punti\.$"]),
     ("Up: back to the 6-dot table, which Chiudi keeps", ["Up"], [r"^Italiano, 6 punti\.$"]),
-    ("Tab: Carica File", ["Tab"], [r"^Carica File pulsante\.$"]),
+    ("Tab: Carica File", ["Tab"], [r"^Carica File pulsante\.$"],
+     [r" cornice Carica File pulsante$"]),
     ("Tab: Stampa Tabella", ["Tab"], [r"^Stampa Tabella pulsante\.$"]),
     ("Tab: Chiudi", ["Tab"], [r"^Chiudi pulsante\.$"]),
     ("Tab round to the printer box", ["Tab"], [STAMPANTE, r"^Braille\.$"]),
-    ("Enter on the printer box: the confirmation, whole", ["Return"], CONFERMA),
+    ("Enter on the printer box: the confirmation, whole", ["Return"], *CONFERMA),
     ("Esc: back in the window, announced as a window", ["Escape"],
      [FINESTRA, STAMPANTE, r"^Braille\.$"]),
     ("letters in the characters box, then Enter", ["Tab", "ctrl+a", "a", "b", "c", "Return"],
-     [r"^Caratteri per Riga testo\.$"] + CONFERMA),
-    ("OK: the refusal, whole", ["Return"],
-     [r"^allerta Avviso\.$", r"^Nella casella caratteri, devi immettere solo numeri\.$",
-      r"^OK pulsante\.$"]),
+     [r"^Caratteri per Riga testo\.$"] + CONFERMA[0], CONFERMA[1]),
+    ("OK: the refusal, whole", ["Return"], *RIFIUTO),
     ("OK: back in the box, with its whole value", ["Return"],
      [FINESTRA, r"^Caratteri per Riga testo\.$", r"^abc\.$"]),
-    ("29 again, then Enter", ["ctrl+a", "2", "9", "Return"], CONFERMA),
-    ("OK: the table job's summary, whole", ["Return"],
-     [r"^allerta Riepilogo:$", RIEPILOGO, r"^OK pulsante\.$"]),
+    ("29 again, then Enter", ["ctrl+a", "2", "9", "Return"], *CONFERMA),
+    ("OK: the table job's summary, whole", ["Return"], *RIEPILOGO),
     ("OK: back in the box", ["Return"], [FINESTRA, r"^Caratteri per Riga testo\.$", r"^29\.$"]),
     ("Tab to Carica File", ["Tab", "Tab", "Tab", "Tab"], [r"^Carica File pulsante\.$"]),
     ("Enter: the file chooser, by its title", ["Return"], [r"^Carica File dialogo\b"]),
     ("Esc closes the chooser", ["Escape"], [FINESTRA, r"^Carica File pulsante\.$"]),
     ("Tab round to the printer box, Down twice: the queue that holds its jobs",
      ["Tab", "Tab", "Tab", "Down", "Down"], [r"^Trattiene$"]),
-    ("Enter: the confirmation", ["Return"], CONFERMA),
-    ("OK: the summary opens with where the table waits, and why", ["Return"],
-     [r"^allerta Riepilogo:$", IN_CODA, r"^OK pulsante\.$"]),
+    ("Enter: the confirmation", ["Return"], *CONFERMA),
+    ("OK: the summary opens with where the table waits, and why", ["Return"], *IN_CODA),
     ("OK: back in the printer box", ["Return"], [FINESTRA, STAMPANTE, r"^Trattiene\.$"]),
     # Each control's access key: a box's key takes the focus there, a button's runs its command,
     # and Orca's Where Am I (KP_Enter) tells the key, with Orca's own settings.
@@ -150,9 +159,9 @@ PASSI = [
     ("Where Am I tells its key", [DOVE], [STAMPANTE, r"^Alt\+P$"]),
     ("Alt+C: the file chooser", ["alt+c"], [r"^Carica File dialogo\b"]),
     ("Esc closes it", ["Escape"], [FINESTRA, STAMPANTE]),
-    ("Alt+S: the table's confirmation", ["alt+s"], CONFERMA),
+    ("Alt+S: the table's confirmation", ["alt+s"], *CONFERMA),
     ("Esc: nothing printed", ["Escape"], [FINESTRA, STAMPANTE]),
-    ("F1: the help, whole, with the keys, the version and the licence", ["F1"], GUIDA),
+    ("F1: the help, whole, with the keys, the version and the licence", ["F1"], *GUIDA),
     ("OK: back in the window", ["Return"], [FINESTRA, STAMPANTE]),
 ]
 # Never heard: the main window as a dialog.
@@ -197,6 +206,12 @@ class Ascolto:
         self.server_avviato = False
         self.parlato_file = self.base / "parlato.txt"
         self.parlato = []
+        # Orca's debug log, and the braille lines read from it so far.
+        self.registro_orca = self.base / "orca-debug.txt"
+        self.braille = []
+        self.letti_registro = 0
+        self.resto_registro = b""
+        self.braille_aperta = None  # a braille line whose text goes on in the log's next lines
         self.trascrizione = []  # (step, utterances)
         self.env = self.ambiente()
 
@@ -238,10 +253,11 @@ class Ascolto:
         (sd / "modules" / "espeak-ng.conf").write_text("")
         env["SPEECHD_ADDRESS"] = "unix_socket:" + str(b / "runtime" / "speechd.sock")
         # With a settings file Orca asks no first-run questions. No key echo: only what the
-        # program shows is spoken.
+        # program shows is spoken. Braille on: with no display attached Orca still logs each line
+        # it would show.
         (b / "orca" / "user-settings.conf").write_text(
             '{"general": {"enableKeyEcho": false, "enableEchoByCharacter": false,\n'
-            '             "enableEchoByWord": false, "enableBraille": false,\n'
+            '             "enableEchoByWord": false, "enableBraille": true,\n'
             '             "enableSound": false, "enableSpeech": true,\n'
             '             "speechServerFactory": "speechdispatcherfactory"},\n'
             ' "profiles": {"default": {"profile": ["Default", "default"]}},\n'
@@ -319,7 +335,8 @@ class Ascolto:
                 raise Fallito("another Orca runs as this user (PIDs " + " ".join(altri) +
                               ") and no PID namespace can be made here to keep the two apart: "
                               "Orca would refuse to start")
-        self.avvia("orca", prefisso + ["orca", "-u", str(self.base / "orca")])
+        self.avvia("orca", prefisso + ["orca", "-u", str(self.base / "orca"),
+                                       "--debug-file", str(self.registro_orca)])
         try:
             self.attendi(lambda: "Lettore schermo attivo." in self.leggi(), 40, "Orca's start")
         except Fallito as e:
@@ -364,6 +381,32 @@ class Ascolto:
         self.parlato = [r.strip() for r in righe[:-1]]
         return self.parlato
 
+    def leggi_braille(self):
+        """The lines Orca has shown on the braille display so far, each as Orca logs it."""
+        try:
+            with open(self.registro_orca, "rb") as f:
+                f.seek(self.letti_registro)
+                nuovo = f.read()
+        except FileNotFoundError:
+            return self.braille
+        self.letti_registro += len(nuovo)
+        righe = (self.resto_registro + nuovo).split(b"\n")
+        self.resto_registro = righe.pop()
+        # A line break in a braille line goes on in the log's next line, after 18 spaces: the
+        # pieces are joined with a space, as the transcript of speech joins them.
+        for riga in righe:
+            testo = riga.decode("utf-8", errors="replace")
+            if self.braille_aperta is not None:
+                self.braille_aperta += " " + testo[18:]
+            elif "BRAILLE LINE:  '" in testo:
+                self.braille_aperta = testo.split("BRAILLE LINE:  '", 1)[1]
+            else:
+                continue
+            if self.braille_aperta.endswith("'"):
+                self.braille.append(self.braille_aperta[:-1])
+                self.braille_aperta = None
+        return self.braille
+
     def premi(self, tasto):
         # Held a moment, as a hand holds a key. Qt's bridge keeps each key event until the screen
         # reader has seen it; a release that reaches it while the box that its press closes still
@@ -375,35 +418,46 @@ class Ascolto:
             if azione == "keydown":
                 time.sleep(0.3)
 
-    def passo(self, nome, tasti, attesi):
-        inizio = len(self.leggi())
+    def passo(self, nome, tasti, attesi, braille=()):
+        """Presses the keys, then waits until the utterances `attesi` were heard in this order and
+        the braille lines `braille` were shown in this order (others may come between)."""
+        inizio, inizio_braille = len(self.leggi()), len(self.leggi_braille())
         for t in tasti:
             self.premi(t)
             time.sleep(0.15)
 
-        def sentiti():
-            nuovi = self.leggi()[inizio:]
+        def in_ordine(attesi, righe):
             i = 0
-            for riga in nuovi:
+            for riga in righe:
                 if i < len(attesi) and re.search(attesi[i], riga):
                     i += 1
             return i == len(attesi)
 
+        def arrivati():
+            return (in_ordine(attesi, self.leggi()[inizio:]) and
+                    in_ordine(braille, self.leggi_braille()[inizio_braille:]))
+
         try:
-            self.attendi(sentiti, 20, f"step \"{nome}\"")
+            self.attendi(arrivati, 20, f"step \"{nome}\"")
         except Fallito:
-            nuovi = self.leggi()[inizio:]
-            self.trascrizione.append((nome, nuovi))
-            mancanti = [a for a in attesi if not any(re.search(a, r) for r in nuovi)]
-            raise Fallito(f"step \"{nome}\": expected in this order {attesi}, "
-                          f"not heard: {mancanti or 'the order'}") from None
+            nuovi, mostrati = self.leggi()[inizio:], self.leggi_braille()[inizio_braille:]
+            self.trascrizione.append((nome, nuovi, mostrati))
+            def mancanti(attesi, righe):
+                if in_ordine(attesi, righe):
+                    return "nothing"
+                return [a for a in attesi if not any(re.search(a, r) for r in righe)] or "the order"
+
+            raise Fallito(f"step \"{nome}\": expected in this order {attesi}, not heard: "
+                          f"{mancanti(attesi, nuovi)}; on the braille display in this order "
+                          f"{list(braille)}, not shown: {mancanti(braille, mostrati)}") from None
         # The step is over when Orca falls silent.
         conteggio, quando = len(self.parlato), time.monotonic()
         while time.monotonic() - quando < SILENZIO and time.monotonic() < self.fine:
             time.sleep(0.05)
             if len(self.leggi()) != conteggio:
                 conteggio, quando = len(self.parlato), time.monotonic()
-        self.trascrizione.append((nome, self.parlato[inizio:]))
+        self.trascrizione.append((nome, self.parlato[inizio:],
+                                  self.leggi_braille()[inizio_braille:]))
 
     # -- the run ---------------------------------------------------------------------------
 
@@ -412,10 +466,10 @@ class Ascolto:
         self.avvia_orca()
         self.avvia_stampa()
         velmarin = self.avvia_velmarin()
-        for nome, tasti, attesi in PASSI:
+        for nome, tasti, attesi, *braille in PASSI:
             if velmarin.poll() is not None:
                 raise Fallito(f"Velmarin ended before step \"{nome}\": {self.coda('velmarin')}")
-            self.passo(nome, tasti, attesi)
+            self.passo(nome, tasti, attesi, *braille)
 
         # Esc in the window closes the program, settings written.
         inizio = len(self.leggi())
@@ -424,13 +478,22 @@ class Ascolto:
             codice = velmarin.wait(timeout=max(1, min(20, self.fine - time.monotonic())))
         except subprocess.TimeoutExpired:
             raise Fallito("Esc did not close the program") from None
-        self.trascrizione.append(("Esc closes the program", self.leggi()[inizio:]))
+        self.trascrizione.append(("Esc closes the program", self.leggi()[inizio:], []))
         if codice != 0:
             raise Fallito(f"Velmarin ended with code {codice}: {self.coda('velmarin')}")
         impostazioni = (self.base / "app" / "Velmarin.ini").read_bytes()
         for riga in (b"Righe=27\r\n", b"Caratteri=29\r\n", SCELTA_BRAILLE):
             if riga not in impostazioni:
                 raise Fallito(f"the settings file lacks {riga!r}: {impostazioni!r}")
+
+        # Each box's text heard once, and shown whole on the braille display.
+        for nome, righe, mostrate in self.trascrizione:
+            for testo in [m.group(1) for m in map(TESTO_BOX.match, righe) if m]:
+                if sum(testo in r for r in righe) > 1:
+                    raise Fallito(f"step \"{nome}\": the box's text heard more than once: {testo}")
+                if not any(f" allerta {testo} " in r for r in mostrate):
+                    raise Fallito(f"step \"{nome}\": the box's text not whole on the braille "
+                                  f"display: {testo}")
 
         for riga in self.parlato:
             for mai in MAI:
@@ -475,10 +538,12 @@ class Ascolto:
         shutil.rmtree(self.base, ignore_errors=True)
 
     def stampa_trascrizione(self):
-        for nome, righe in self.trascrizione:
+        for nome, righe, mostrate in self.trascrizione:
             print(f"  -- {nome}")
             for r in righe:
                 print(f"       {r}")
+            for r in mostrate:
+                print(f"     ⠿ {r}")
 
 
 def main():

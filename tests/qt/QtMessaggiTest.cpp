@@ -10,7 +10,9 @@
 #include <QTranslator>
 #include <functional>
 
+#include "AccessibilitaQt.h"
 #include "GuidaModale.h"
+#include "Guida.h"
 #include "QtMessaggi.h"
 
 namespace velmarin {
@@ -144,6 +146,119 @@ TEST_F(QtMessaggiTest, StandardButtonsReadInItalian) {
                         EXPECT_EQ(b->button(QMessageBox::Cancel)->text(), "Annulla");
                     });
     QCoreApplication::removeTranslator(&traduttore);
+}
+
+// What a braille display shows of a box: Orca shows the focused object, so the text has the focus
+// when the box opens, as a read-only text whose name is the whole text.
+struct TestoBox {
+    bool aFuoco = false;
+    QAccessible::Role ruolo = QAccessible::NoRole;
+    bool solaLettura = false;
+    bool interfacciaTesto = true;
+    QString nome;
+};
+
+TestoBox testoDelBox(QMessageBox* b) {
+    TestoBox t;
+    auto* etichetta = b->findChild<QLabel*>("qt_msgbox_label");
+    if (!etichetta) return t;
+    // The box takes the focus once the window system has shown it.
+    (void)QTest::qWaitFor([&] { return etichetta->hasFocus(); }, 2000);
+    t.aFuoco = etichetta->hasFocus();
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(etichetta);
+    if (!a) return t;
+    t.ruolo = a->role();
+    t.solaLettura = a->state().readOnly && a->state().focusable && !a->state().editable;
+    t.interfacciaTesto = a->textInterface() != nullptr;
+    t.nome = a->text(QAccessible::Name);
+    return t;
+}
+
+class TestoInBraille : public QtMessaggiTest {
+protected:
+    void SetUp() override {
+        installaAccessibilitaQt();
+        QtMessaggiTest::SetUp();
+    }
+};
+
+TEST_F(TestoInBraille, TheTextHasTheFocusAsAReadOnlyTextNamedByTheWholeText) {
+    for (const auto& [titolo, pulsanti, icona] :
+         {std::tuple{"Avviso", Pulsanti::OkAnnulla, Icona::Nessuna},
+          std::tuple{"Avviso", Pulsanti::Ok, Icona::Avviso},
+          std::tuple{"Riepilogo:", Pulsanti::Ok, Icona::Nessuna}}) {
+        TestoBox t;
+        mostraERispondi(kConferma, titolo, pulsanti, icona, [](QMessageBox* b) { b->reject(); },
+                        [&](QMessageBox* b) { t = testoDelBox(b); });
+        EXPECT_TRUE(t.aFuoco) << titolo;
+        EXPECT_EQ(t.ruolo, QAccessible::EditableText) << titolo;
+        EXPECT_TRUE(t.solaLettura) << titolo;
+        // Orca would show and speak a text interface's line after the name: the text twice.
+        EXPECT_FALSE(t.interfacciaTesto) << titolo;
+        EXPECT_EQ(t.nome,
+                  "Assicurarsi che la stampante sia accesa.\nPremere Invio per iniziare, Esc per "
+                  "annullare.");
+    }
+}
+
+// A long summary and the help: no line of the text is missing from what the display reads.
+TEST_F(TestoInBraille, ALongSummaryAndTheHelpAreReadWholeOnTheLine) {
+    std::string riepilogo;
+    for (int i = 1; i <= 10; ++i)
+        riepilogo += (i > 1 ? "\r\n" : "") + std::string("Riga ") + std::to_string(i) +
+                     " del riepilogo: il file Lettera " + std::to_string(i) +
+                     ".txt è stato inviato.";
+    const std::string guida =
+        TestoGuida({"/home/utente/Documenti", "/opt/velmarin/Velmarin.ini", "/opt/velmarin/"});
+    for (const auto& [testo, titolo] : {std::pair{riepilogo, "Riepilogo:"},
+                                        std::pair{guida, kTitoloGuida}}) {
+        TestoBox t;
+        mostraERispondi(testo, titolo, Pulsanti::Ok, Icona::Nessuna,
+                        [](QMessageBox* b) { b->accept(); },
+                        [&](QMessageBox* b) { t = testoDelBox(b); });
+        const QStringList righe = QString::fromStdString(testo).split(QStringLiteral("\r\n"));
+        ASSERT_GE(righe.size(), 10) << titolo;
+        EXPECT_TRUE(t.aFuoco) << titolo;
+        EXPECT_EQ(t.nome.split(QLatin1Char('\n')), righe) << titolo;
+    }
+}
+
+TEST_F(TestoInBraille, EnterAndEscFromTheFocusedTextAnswerAsFromTheBox) {
+    const std::vector<std::tuple<const char*, Pulsanti, Qt::Key, bool>> casi = {
+        {"Enter, OK and Cancel", Pulsanti::OkAnnulla, Qt::Key_Return, true},
+        {"Enter on the keypad", Pulsanti::OkAnnulla, Qt::Key_Enter, true},
+        {"Esc, OK and Cancel", Pulsanti::OkAnnulla, Qt::Key_Escape, false},
+        {"Enter, OK alone", Pulsanti::Ok, Qt::Key_Return, true},
+    };
+    for (const auto& [nome, pulsanti, tasto, atteso] : casi) {
+        bool eraAlTesto = false;
+        EXPECT_EQ(mostraERispondi(kConferma, "Avviso", pulsanti, Icona::Nessuna,
+                                  [&, tasto = tasto](QMessageBox* b) {
+                                      eraAlTesto = testoDelBox(b).aFuoco;
+                                      QTest::keyClick(QApplication::focusWidget(), tasto);
+                                  }),
+                  atteso)
+            << nome;
+        EXPECT_TRUE(eraAlTesto) << nome;
+    }
+}
+
+TEST_F(TestoInBraille, TabGoesOnFromTheTextToTheButtons) {
+    QString primo, secondo;
+    mostraERispondi(kConferma, "Avviso", Pulsanti::OkAnnulla, Icona::Nessuna,
+                    [](QMessageBox* b) { b->reject(); },
+                    [&](QMessageBox* b) {
+                        (void)testoDelBox(b);
+                        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                        if (auto* p = qobject_cast<QPushButton*>(QApplication::focusWidget()))
+                            primo = p->text();
+                        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                        if (auto* p = qobject_cast<QPushButton*>(QApplication::focusWidget()))
+                            secondo = p->text();
+                    });
+    EXPECT_FALSE(primo.isEmpty()) << "Tab reaches a button";
+    EXPECT_FALSE(secondo.isEmpty()) << "and the other one";
+    EXPECT_NE(primo, secondo);
 }
 
 }  // namespace
