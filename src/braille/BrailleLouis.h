@@ -29,6 +29,7 @@ public:
     std::unique_ptr<TraduzioneBraille> prepara(const TabellaBraille& tabella,
                                                const UscitaBraille& uscita, PaginaBraille pagina,
                                                std::string& errore) override;
+    std::vector<CodiceCandidato> codiciEmbosser() override;
 
     // The embosser's code when none is chosen: BRF for a 6-dot table, 8-dot NABCC for an 8-dot
     // one.
@@ -38,6 +39,7 @@ private:
     const std::vector<VoceTabella>& elenco();
 
     std::shared_future<std::vector<VoceTabella>> elenco_;
+    std::optional<std::vector<CodiceCandidato>> codici_;  // read at the first request
 };
 
 }  // namespace velmarin

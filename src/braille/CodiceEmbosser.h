@@ -6,6 +6,9 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "Braille.h"
 
 namespace velmarin {
 
@@ -27,5 +30,9 @@ public:
 private:
     std::array<int, 256> byte_;
 };
+
+// The display tables of liblouis's folder that can be the embosser's code, with the cell of each
+// byte read through liblouis, by file name.
+std::vector<CodiceCandidato> CodiciEmbosser();
 
 }  // namespace velmarin

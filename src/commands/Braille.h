@@ -3,6 +3,7 @@
 // The Win32 window and the Windows command line have none.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +37,14 @@ struct UscitaBraille {
     bool unicode = false;
 };
 
+// An embosser's code that the guided recognition can name: a liblouis display table, and the cell
+// that an embosser using it makes of each byte (bit 0 = dot 1 ... bit 7 = dot 8; -1 where the
+// table gives no cell of 8 dots or fewer, which says nothing of the embosser).
+struct CodiceCandidato {
+    std::string nome;  // the display table's file name, as CodiceBraille= keeps it
+    std::array<int, 256> celle{};
+};
+
 // One translation made ready: the table compiled, the code checked, the page known. It sends
 // (ProduttoreInvio) and also tells what the summary says of it.
 class TraduzioneBraille : public ProduttoreInvio {
@@ -67,6 +76,9 @@ public:
                                                        const UscitaBraille& uscita,
                                                        PaginaBraille pagina,
                                                        std::string& errore) = 0;
+    // The display tables that can be given as the embosser's code (those that prepara accepts),
+    // each with its cells, in the order of their names. Empty where there are none.
+    virtual std::vector<CodiceCandidato> codiciEmbosser() { return {}; }
 };
 
 }  // namespace velmarin

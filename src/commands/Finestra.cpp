@@ -27,4 +27,8 @@ std::string Finestra::tabellaBraille() const { return kNessunaTraduzione; }
 
 void Finestra::impostaTabellaBraille(const std::string&) {}
 
+std::optional<std::string> Finestra::chiediCella(const std::string&, const std::string&) {
+    return std::nullopt;
+}
+
 }  // namespace velmarin

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "Avanzamento.h"
@@ -40,6 +41,13 @@ public:
     virtual void aggiungiTabellaBraille(const std::string& nome);
     virtual std::string tabellaBraille() const;
     virtual void impostaTabellaBraille(const std::string& nome);
+
+    // The guided recognition of the embosser's code, where the window has it: a small modal box
+    // that asks `domanda` (after `avviso`, what was wrong with the last answer, when not empty)
+    // and gives the line typed; nullopt when the user cancels. A window without it answers
+    // nullopt.
+    virtual std::optional<std::string> chiediCella(const std::string& domanda,
+                                                   const std::string& avviso);
 };
 
 }  // namespace velmarin

@@ -16,6 +16,7 @@
 #include "Invio.h"
 #include "Modulo1.h"
 #include "Numeri.h"
+#include "RiconoscimentoCodice.h"
 #include "Tabella.h"
 #include "TestoPiattaforma.h"
 #include "Versione.h"
@@ -763,6 +764,100 @@ EsitoComando FormStampa::traduciInFile(const std::string& percorsoDato,
     if (const std::string tralasciati = traduzione->tralasciati(); !tralasciati.empty())
         avvisa(tralasciati);
     return EsitoComando::Riuscito;
+}
+
+EsitoComando FormStampa::RiconosciCodice(const std::string* risposte) {
+    return protetto([&] { return riconosciCodice(risposte); });
+}
+
+EsitoComando FormStampa::riconosciCodice(const std::string* risposte) {
+    constexpr auto rifiuto = EsitoComando::Rifiutato;
+    const std::vector<CodiceCandidato> candidati =
+        braille ? braille->codiciEmbosser() : std::vector<CodiceCandidato>{};
+    if (!braille) {
+        avvisa("La traduzione in braille non è disponibile in questa versione di Velmarin.");
+        return rifiuto;
+    }
+    if (candidati.empty()) {
+        avvisa("Non si trova nessun codice dell'embosser (le tabelle .dis di liblouis): manca il "
+               "pacchetto liblouis-data?");
+        return rifiuto;
+    }
+    RiconoscimentoCodice riconoscimento(candidati);
+    if (risposte) {
+        std::string errore;
+        const auto date = LeggiRisposte(*risposte, errore);
+        if (date.empty()) {
+            avvisa("Le risposte \"" + *risposte + "\" non sono valide: " + errore + ".");
+            return rifiuto;
+        }
+        for (const auto& [codice, testo] : date)
+            if (const std::string perche = riconoscimento.rispondi(codice, testo); !perche.empty()) {
+                avvisa("La risposta per il codice " + std::to_string(codice) + " non è valida: " +
+                       perche);
+                return rifiuto;
+            }
+    } else {
+        while (const auto codice = riconoscimento.domanda()) {
+            const std::string domanda = TestoDomanda(*codice, pagina_);
+            std::string avviso;
+            for (;;) {
+                const auto testo = finestra_.chiediCella(domanda, avviso);
+                if (!testo) {
+                    avvisa("Riconoscimento annullato: il codice dell'embosser non è cambiato.");
+                    return rifiuto;
+                }
+                avviso = riconoscimento.rispondi(*codice, *testo);
+                if (avviso.empty()) break;
+            }
+        }
+    }
+
+    const EsitoRiconoscimento esito = riconoscimento.esito();
+    const bool trovato = esito.tipo == EsitoRiconoscimento::Tipo::Trovato ||
+                         (esito.tipo == EsitoRiconoscimento::Tipo::Uguali && esito.identici);
+    const bool inUso = trovato && esito.codici.front() == CodiceBraille;
+    messaggi_->mostra(TestoEsito(esito) + (inUso ? " È già il codice dell'embosser in uso." : ""),
+                      kTitoloRiepilogo, Pulsanti::Ok, trovato ? Icona::Nessuna : Icona::Avviso);
+    if (!trovato) return rifiuto;
+    const std::string& codice = esito.codici.front();
+    if (inUso) return EsitoComando::Riuscito;
+    if (!messaggi_->mostra(TestoConserva(codice), kTitoloRiconoscimento, Pulsanti::OkAnnulla,
+                           Icona::Nessuna))
+        return EsitoComando::Riuscito;
+    return conservaCodice(codice) ? EsitoComando::Riuscito : EsitoComando::ErroreFile;
+}
+
+bool FormStampa::conservaCodice(const std::string& codice) {
+    // Only the code changes now: the rest of the file stays as it is until "Chiudi".
+    const PercorsiImpostazioni percorsi = PercorsoImpostazioni(AppDir, ambiente_.cartellaUtente);
+    ValoriImpostazioni valori{DefaultPath, finestra_.testo(Controllo::TxtRighe),
+                              finestra_.testo(Controllo::TxtCaratteri), codePageImpostazioni_};
+    const TabellaBraille scelta = braille ? tabellaScelta().value_or(TabellaBraille{})
+                                          : sceltaConservata_;
+    valori.TabellaBraille = scelta.ricerca;
+    valori.FileTabellaBraille = scelta.file;
+    if (EsisteFile(percorsi.lettura)) {
+        ValoriImpostazioni letti = valori;
+        if (!LeggiImpostazioni(percorsi.lettura, letti, kSeparatore).ok) {
+            // Written over, its other values would be lost.
+            avvisa("Impossibile leggere il file delle impostazioni:\r\n" + percorsi.lettura +
+                   "\r\nIl codice dell'embosser non è stato conservato.");
+            return false;
+        }
+        valori = std::move(letti);
+    }
+    valori.CodiceBraille = codice;
+    const auto esito = SalvaImpostazioni(percorsoScrittura_, valori);
+    if (!esito.ok) {
+        avvisa(esito.errore);
+        return false;
+    }
+    CodiceBraille = codice;
+    messaggi_->mostra("Il codice dell'embosser ora è " + codice + ", nel file " +
+                          percorsoScrittura_ + ".",
+                      kTitoloRiepilogo, Pulsanti::Ok, Icona::Nessuna);
+    return true;
 }
 
 }  // namespace velmarin

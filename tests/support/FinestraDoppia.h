@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,23 @@ public:
                                 tabelleBraille.end()
                             ? nome
                             : "Nessuna traduzione";
+    }
+
+    // The recognition's questions, each with the warning before it, and the answers typed
+    // (nullopt: Annulla; none left: Annulla too).
+    struct Domanda {
+        std::string domanda, avviso;
+    };
+    std::vector<Domanda> domande;
+    std::deque<std::optional<std::string>> risposteCella;
+    std::optional<std::string> chiediCella(const std::string& domanda,
+                                           const std::string& avviso) override {
+        log("domanda");
+        domande.push_back({domanda, avviso});
+        if (risposteCella.empty()) return std::nullopt;
+        auto r = risposteCella.front();
+        risposteCella.pop_front();
+        return r;
     }
 
 private:
