@@ -51,14 +51,17 @@ std::vector<CodiceCandidato> CodiciEmbosser() {
     std::vector<CodiceCandidato> codici;
     for (const std::string& nome : nomi) {
         const std::string percorso = louis::CartellaTabelle() + nome;
-        // Only a code that the translation would take: one that has a byte for every cell.
-        const auto codice = CodiceEmbosser::DaTabella(percorso);
-        if (!codice || !codice->seiPunti()) continue;
         CodiceCandidato c{nome, {}};
+        int ascii = 0;  // printable ASCII codes with a cell that is not blank
         for (unsigned b = 0; b < 256; ++b) {
             const auto cella = louis::CellaDelCarattere(percorso, b);
             c.celle[b] = cella && *cella <= 0xFF ? static_cast<int>(*cella) : -1;
+            if (b > 32 && b < 127 && c.celle[b] > 0) ++ascii;
         }
+        // Unicode braille gives no byte a cell; a table of corrections, a few.
+        if (ascii < 40) continue;
+        const auto codice = CodiceEmbosser::DaTabella(percorso);
+        c.traducibile = codice && codice->seiPunti();
         codici.push_back(std::move(c));
     }
     return codici;

@@ -31,8 +31,10 @@ private:
     std::array<int, 256> byte_;
 };
 
-// The display tables of liblouis's folder that can be the embosser's code, with the cell of each
-// byte read through liblouis, by file name.
+// The display tables of liblouis's folder that are embossers' codes, with the cell of each byte
+// read through liblouis, by file name: those that give a cell to most printable ASCII codes
+// (not Unicode braille, nor a table of corrections), each marked with whether the translation
+// can use it (DaTabella and seiPunti).
 std::vector<CodiceCandidato> CodiciEmbosser();
 
 }  // namespace velmarin

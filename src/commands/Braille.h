@@ -43,6 +43,8 @@ struct UscitaBraille {
 struct CodiceCandidato {
     std::string nome;  // the display table's file name, as CodiceBraille= keeps it
     std::array<int, 256> celle{};
+    // The translation can be sent in it: it has a byte for every cell of 6 dots.
+    bool traducibile = true;
 };
 
 // One translation made ready: the table compiled, the code checked, the page known. It sends
@@ -76,8 +78,8 @@ public:
                                                        const UscitaBraille& uscita,
                                                        PaginaBraille pagina,
                                                        std::string& errore) = 0;
-    // The display tables that can be given as the embosser's code (those that prepara accepts),
-    // each with its cells, in the order of their names. Empty where there are none.
+    // The display tables that are embossers' codes (bytes to cells), each with its cells, in the
+    // order of their names. Empty where there are none.
     virtual std::vector<CodiceCandidato> codiciEmbosser() { return {}; }
 };
 

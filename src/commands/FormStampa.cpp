@@ -814,13 +814,11 @@ EsitoComando FormStampa::riconosciCodice(const std::string* risposte) {
     }
 
     const EsitoRiconoscimento esito = riconoscimento.esito();
-    const bool trovato = esito.tipo == EsitoRiconoscimento::Tipo::Trovato ||
-                         (esito.tipo == EsitoRiconoscimento::Tipo::Uguali && esito.identici);
-    const bool inUso = trovato && esito.codici.front() == CodiceBraille;
+    const std::string& codice = esito.daConservare;
+    const bool inUso = !codice.empty() && codice == CodiceBraille;
     messaggi_->mostra(TestoEsito(esito) + (inUso ? " È già il codice dell'embosser in uso." : ""),
-                      kTitoloRiepilogo, Pulsanti::Ok, trovato ? Icona::Nessuna : Icona::Avviso);
-    if (!trovato) return rifiuto;
-    const std::string& codice = esito.codici.front();
+                      kTitoloRiepilogo, Pulsanti::Ok, codice.empty() ? Icona::Avviso : Icona::Nessuna);
+    if (codice.empty()) return rifiuto;
     if (inUso) return EsitoComando::Riuscito;
     if (!messaggi_->mostra(TestoConserva(codice), kTitoloRiconoscimento, Pulsanti::OkAnnulla,
                            Icona::Nessuna))

@@ -151,36 +151,74 @@ std::string PuntiInTesto(unsigned punti) {
     return s.empty() ? "0" : s;
 }
 
-RiconoscimentoCodice::RiconoscimentoCodice(std::vector<CodiceCandidato> candidati)
-    : candidati_(std::move(candidati)), diverse_(candidati_.size(), 0) {}
+RiconoscimentoCodice::RiconoscimentoCodice(const std::vector<CodiceCandidato>& candidati) {
+    for (const CodiceCandidato& c : candidati) {
+        nomi_.push_back(c.nome);
+        traducibili_.push_back(c.traducibile);
+        letture_.push_back({nomi_.size() - 1, false, c.celle});
+        Lettura sei{nomi_.size() - 1, true, c.celle};
+        bool ottoPunti = false;
+        for (int codice = kPrimoCodiceChiesto; codice <= 255; ++codice) {
+            int& cella = sei.celle[static_cast<std::size_t>(codice)];
+            if (cella > 0x3F) ottoPunti = true;
+            if (cella >= 0) cella &= 0x3F;
+        }
+        if (ottoPunti) letture_.push_back(sei);
+    }
+}
 
 bool RiconoscimentoCodice::chiesto(int codice) const {
     return std::find(chiesti_.begin(), chiesti_.end(), codice) != chiesti_.end();
 }
 
+std::vector<const RiconoscimentoCodice::Lettura*> RiconoscimentoCodice::possibili() const {
+    std::vector<const Lettura*> p;
+    for (const Lettura& l : letture_)
+        if (l.diverse == 0) p.push_back(&l);
+    return p;
+}
+
+std::vector<std::string> RiconoscimentoCodice::nomiDi(
+    const std::vector<const Lettura*>& letture) const {
+    std::vector<bool> visto(nomi_.size(), false);
+    for (const Lettura* l : letture) visto[l->nome] = true;
+    std::vector<std::string> nomi;
+    for (std::size_t i = 0; i < nomi_.size(); ++i)
+        if (visto[i]) nomi.push_back(nomi_[i]);
+    return nomi;
+}
+
 std::optional<int> RiconoscimentoCodice::domanda() const {
-    std::vector<std::size_t> possibili;
-    for (std::size_t i = 0; i < candidati_.size(); ++i)
-        if (possibile(i)) possibili.push_back(i);
-    if (possibili.size() < 2) return std::nullopt;
-    // The code whose answer leaves, on average, the fewest candidates: the sum of the squares
-    // of the groups its cells make (a candidate without a cell there stays in every group).
+    const std::vector<const Lettura*> restano = possibili();
+    const std::size_t nomi = nomiDi(restano).size();
+    if (nomi < 2) return std::nullopt;
+    // The code whose answer leaves, on average, the fewest codes by name: the sum of the squares
+    // of the groups its cells make (a reading without a cell there stays in every group). A code
+    // that only tells the two readings of one code apart is no use.
     std::optional<int> migliore;
-    long long punteggioMigliore = 0;
+    std::size_t punteggioMigliore = 0;
     for (int codice : ordineCodici()) {
         if (chiesto(codice)) continue;
-        std::map<int, long long> gruppi;
-        long long senza = 0;
-        for (std::size_t i : possibili) {
-            const int cella = candidati_[i].celle[static_cast<std::size_t>(codice)];
-            if (cella < 0)
-                ++senza;
-            else
-                ++gruppi[cella];
+        std::map<int, std::vector<bool>> gruppi;
+        std::vector<bool> senza(nomi_.size(), false);
+        for (const Lettura* l : restano) {
+            const int cella = l->celle[static_cast<std::size_t>(codice)];
+            if (cella < 0) {
+                senza[l->nome] = true;
+            } else {
+                auto& g = gruppi[cella];
+                g.resize(nomi_.size(), false);
+                g[l->nome] = true;
+            }
         }
-        if (gruppi.size() < 2) continue;  // every answer leaves them all
-        long long punteggio = 0;
-        for (const auto& [cella, n] : gruppi) punteggio += (n + senza) * (n + senza);
+        std::size_t punteggio = 0, piuGrande = 0;
+        for (auto& [cella, g] : gruppi) {
+            std::size_t n = 0;
+            for (std::size_t i = 0; i < g.size(); ++i) n += g[i] || senza[i];
+            punteggio += n * n;
+            piuGrande = std::max(piuGrande, n);
+        }
+        if (piuGrande >= nomi) continue;  // every answer leaves them all
         if (!migliore || punteggio < punteggioMigliore) {
             migliore = codice;
             punteggioMigliore = punteggio;
@@ -203,49 +241,52 @@ void RiconoscimentoCodice::rispondiPunti(int codice, unsigned punti) {
     if (codice < 0 || codice > 255) return;
     chiesti_.push_back(codice);
     ++risposte_;
-    for (std::size_t i = 0; i < candidati_.size(); ++i) {
-        const int cella = candidati_[i].celle[static_cast<std::size_t>(codice)];
-        if (cella >= 0 && static_cast<unsigned>(cella) != punti) ++diverse_[i];
+    for (Lettura& l : letture_) {
+        const int cella = l.celle[static_cast<std::size_t>(codice)];
+        if (cella >= 0 && static_cast<unsigned>(cella) != punti) ++l.diverse;
     }
 }
 
 void RiconoscimentoCodice::salta(int codice) { chiesti_.push_back(codice); }
 
-std::vector<std::string> RiconoscimentoCodice::rimasti() const {
-    std::vector<std::string> nomi;
-    for (std::size_t i = 0; i < candidati_.size(); ++i)
-        if (possibile(i)) nomi.push_back(candidati_[i].nome);
-    return nomi;
-}
-
 EsitoRiconoscimento RiconoscimentoCodice::esito() const {
     EsitoRiconoscimento e;
     e.risposte = risposte_;
-    std::vector<std::size_t> possibili;
-    for (std::size_t i = 0; i < candidati_.size(); ++i)
-        if (possibile(i)) possibili.push_back(i);
-    if (possibili.size() == 1) {
+    const std::vector<const Lettura*> restano = possibili();
+    e.codici = nomiDi(restano);
+    auto conserva = [&] {
+        for (const std::string& nome : e.codici)
+            for (std::size_t i = 0; i < nomi_.size(); ++i)
+                if (nomi_[i] == nome && traducibili_[i] && e.daConservare.empty())
+                    e.daConservare = nome;
+    };
+    if (e.codici.size() == 1) {
         e.tipo = EsitoRiconoscimento::Tipo::Trovato;
-        e.codici = {candidati_[possibili[0]].nome};
+        conserva();
         return e;
     }
-    if (!possibili.empty()) {
+    if (!e.codici.empty()) {
         e.tipo = EsitoRiconoscimento::Tipo::Uguali;
+        // Alike: read the same way, no printed code tells them apart.
         e.identici = true;
-        for (std::size_t i : possibili) {
-            e.codici.push_back(candidati_[i].nome);
-            for (int c = kPrimoCodiceChiesto; c <= 255; ++c)
-                if (candidati_[i].celle[static_cast<std::size_t>(c)] !=
-                    candidati_[possibili[0]].celle[static_cast<std::size_t>(c)])
+        for (const Lettura* a : restano)
+            for (const Lettura* b : restano)
+                if (a->seiPunti == b->seiPunti &&
+                    !std::equal(a->celle.begin() + kPrimoCodiceChiesto, a->celle.end(),
+                                b->celle.begin() + kPrimoCodiceChiesto))
                     e.identici = false;
-        }
+        if (e.identici) conserva();
         return e;
     }
     e.tipo = EsitoRiconoscimento::Tipo::Nessuno;
-    if (candidati_.empty()) return e;
-    e.diverse = *std::min_element(diverse_.begin(), diverse_.end());
-    for (std::size_t i = 0; i < candidati_.size(); ++i)
-        if (diverse_[i] == e.diverse) e.codici.push_back(candidati_[i].nome);
+    if (letture_.empty()) return e;
+    e.diverse = std::min_element(letture_.begin(), letture_.end(), [](const auto& a, const auto& b) {
+                    return a.diverse < b.diverse;
+                })->diverse;
+    std::vector<const Lettura*> vicine;
+    for (const Lettura& l : letture_)
+        if (l.diverse == e.diverse) vicine.push_back(&l);
+    e.codici = nomiDi(vicine);
     return e;
 }
 
@@ -269,18 +310,24 @@ std::string TestoEsito(const EsitoRiconoscimento& esito) {
     const std::string indicate =
         esito.risposte == 1 ? "all'unica cella indicata" : "a tutte le " + celle(esito.risposte) +
                                                                " indicate";
+    // Some codes leave cells without a byte, or put them on the bytes of line and page ends.
+    const std::string nonTraducibile =
+        " Questo codice però non dà un byte a ogni cella di 6 punti: Velmarin non può tradurre in "
+        "braille per questo embosser.";
     if (esito.risposte == 0 && esito.tipo != EsitoRiconoscimento::Tipo::Trovato)
         return "Non è stata indicata nessuna cella: il codice dell'embosser non si può "
                "riconoscere.";
     switch (esito.tipo) {
     case EsitoRiconoscimento::Tipo::Trovato:
         return "Il codice dell'embosser è " + esito.codici.front() + ": corrisponde " + indicate +
-               ".";
+               "." + (esito.daConservare.empty() ? nonTraducibile : "");
     case EsitoRiconoscimento::Tipo::Uguali:
         if (esito.identici)
             return "Corrispondono " + indicate + " " + std::to_string(esito.codici.size()) +
                    " codici uguali in ogni cella: " + elenco(esito.codici) +
-                   ". Per l'embosser sono lo stesso codice: va bene " + esito.codici.front() + ".";
+                   ". Per l'embosser sono lo stesso codice" +
+                   (esito.daConservare.empty() ? "." + nonTraducibile
+                                               : ": va bene " + esito.daConservare + ".");
         return "Corrispondono " + indicate + " " + std::to_string(esito.codici.size()) +
                " codici, uguali in ogni codice chiesto: " + elenco(esito.codici) +
                ". Per sceglierne uno, rifare il riconoscimento rispondendo anche ai codici "

@@ -4,6 +4,7 @@
 // none. The texts the window's dialog and the command line both show.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,11 +50,16 @@ struct EsitoRiconoscimento {
     bool identici = false;
     int risposte = 0;  // the cells answered (skipped codes aside)
     int diverse = 0;   // Nessuno: the cells in which the closest differ from the answers
+    // Trovato, or Uguali and identici: the code to keep, the first the translation can use;
+    // empty when none can.
+    std::string daConservare;
 };
 
+// A code with cells of 8 dots is read two ways: as an 8-dot embosser embosses it, and as a 6-dot
+// one does, which leaves dots 7 and 8 out. An answer with dot 7 or 8 rules the second out.
 class RiconoscimentoCodice {
 public:
-    explicit RiconoscimentoCodice(std::vector<CodiceCandidato> candidati);
+    explicit RiconoscimentoCodice(const std::vector<CodiceCandidato>& candidati);
 
     // The code to ask about next; nullopt once the recognition has its result.
     std::optional<int> domanda() const;
@@ -65,17 +71,23 @@ public:
     // The questions answered or skipped so far.
     int domande() const { return static_cast<int>(chiesti_.size()); }
     EsitoRiconoscimento esito() const;
-    // The codes still possible, by name.
-    std::vector<std::string> rimasti() const;
 
 private:
+    struct Lettura {
+        std::size_t nome;  // in nomi_ and traducibili_
+        bool seiPunti;     // as a 6-dot embosser embosses it
+        std::array<int, 256> celle;
+        int diverse = 0;   // the answers it disagrees with
+    };
     bool chiesto(int codice) const;
-    // Whether candidate i agrees with every answer.
-    bool possibile(std::size_t i) const { return diverse_[i] == 0; }
+    std::vector<const Lettura*> possibili() const;
+    // The names among these readings, each once, in the candidates' order.
+    std::vector<std::string> nomiDi(const std::vector<const Lettura*>& letture) const;
 
-    std::vector<CodiceCandidato> candidati_;
+    std::vector<std::string> nomi_;
+    std::vector<bool> traducibili_;
+    std::vector<Lettura> letture_;
     std::vector<int> chiesti_;  // answered or skipped
-    std::vector<int> diverse_;  // for each candidate, the answers it disagrees with
     int risposte_ = 0;
 };
 

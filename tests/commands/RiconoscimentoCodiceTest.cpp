@@ -208,6 +208,28 @@ TEST_F(Riconosci, CodesAlikeInEveryCellAreNamedTogetherAndNoneMatchingNamesTheCl
         << testi()[0];
 }
 
+TEST_F(Riconosci, ACodeTheTranslationCannotUseIsNamedAndNeverKept) {
+    braille.codici[0].traducibile = false;  // alfa
+    braille.codici[3].traducibile = false;  // gamma
+    const std::string alfa = "64=0";
+    EXPECT_EQ(form->RiconosciCodice(&alfa), EsitoComando::Riuscito);
+    ASSERT_EQ(testi().size(), 3u);
+    EXPECT_NE(testi()[0].find("alfa.dis e alfa-copia.dis. Per l'embosser sono lo stesso codice: "
+                              "va bene alfa-copia.dis."),
+              std::string::npos)
+        << testi()[0];
+    EXPECT_NE(ini().find("CodiceBraille=alfa-copia.dis\r\n"), std::string::npos);
+
+    finestra.box.mostrati.clear();
+    const std::string gamma = "64=123456,96=0";
+    EXPECT_EQ(form->RiconosciCodice(&gamma), EsitoComando::Rifiutato);
+    EXPECT_EQ(testi(), std::vector<std::string>{
+                           "Il codice dell'embosser è gamma.dis: corrisponde a tutte le 2 celle "
+                           "indicate. Questo codice però non dà un byte a ogni cella di 6 punti: "
+                           "Velmarin non può tradurre in braille per questo embosser."});
+    EXPECT_EQ(form->CodiceBraille, "alfa-copia.dis");
+}
+
 TEST_F(Riconosci, GivenAnswersFindWhatTheQuestionsFindAndTheirMistakesAreRefused) {
     finestra.risposteCella = {"123456", "0"};
     finestra.box.risposte = {true, false};
