@@ -17,6 +17,7 @@
 #include "RiconoscimentoCodice.h"
 
 using namespace velmarin;
+using velmarin::test::leggiFile;
 namespace fs = std::filesystem;
 
 namespace {
@@ -126,6 +127,105 @@ TEST(RiconoscimentoLouis, TheCellsAreLibloisOwn) {
         EXPECT_EQ(PuntiInTesto(t.celle[64]), c.c64);
         EXPECT_EQ(PuntiInTesto(t.celle[96]), c.c96);
     }
+}
+
+// The built program, its settings in a folder of the test's own.
+struct Programma : ::testing::Test {
+    velmarin::test::CartellaProva cartella{"velmarin-riconosci-codice"};
+    fs::path ini = cartella.percorso() / "config" / "Velmarin" / "Velmarin.ini";
+
+    void SetUp() override {
+        fs::create_directories(ini.parent_path());
+        // The user's own file exists: it is the one read and written, never one beside the
+        // program.
+        std::ofstream(ini, std::ios::binary) << "Righe=25\r\nCaratteri=40\r\n";
+    }
+    velmarin::test::Processo processo(std::vector<std::string> argomenti,
+                                      std::string ingresso = {}) const {
+        argomenti.insert(argomenti.begin(), VELMARIN_PROGRAMMA);
+        return {argomenti, cartella.percorso().string(),
+                {{"XDG_CONFIG_HOME", (cartella.percorso() / "config").string()},
+                 {"HOME", cartella.percorso().string()}, {"DISPLAY", ""},
+                 {"WAYLAND_DISPLAY", ""}},
+                std::move(ingresso)};
+    }
+};
+
+TEST_F(Programma, FromAPipeAtATerminalAndWithRisposteTheSameCodeIsFoundAndKeptForTraduci) {
+    // The questions the recognition asks of an embosser that reads de-de.dis, and its answers.
+    const auto codici = louis().codiciEmbosser();
+    const auto dede = *std::find_if(codici.begin(), codici.end(),
+                                    [](const auto& c) { return c.nome == "de-de.dis"; });
+    std::vector<std::pair<int, std::string>> risposte;
+    RiconoscimentoCodice r(codici);
+    while (const auto c = r.domanda()) {
+        risposte.emplace_back(*c, PuntiInTesto(dede.celle[static_cast<std::size_t>(*c)]));
+        r.rispondi(*c, risposte.back().second);
+    }
+    ASSERT_EQ(r.esito().tipo, EsitoRiconoscimento::Tipo::Trovato);
+    std::string righe, elenco;
+    for (const auto& [c, punti] : risposte) {
+        righe += punti + "\n";
+        elenco += (elenco.empty() ? "" : ",") + std::to_string(c) + "=" + punti;
+    }
+    const std::string risultato = "Il codice dell'embosser è de-de.dis: corrisponde a tutte le " +
+                                  std::to_string(risposte.size()) + " celle indicate.\n";
+    const std::string prima = leggiFile(ini);
+
+    // From a pipe: a typo first, told and asked again; then "n" to the question whether to keep.
+    const auto tubo = velmarin::test::esegui(processo({"riconosci-codice"}, "4x\n" + righe + "n\n"));
+    EXPECT_EQ(tubo.stato, 0) << tubo.errori;
+    EXPECT_EQ(tubo.uscita, risultato);
+    EXPECT_NE(tubo.errori.find("velmarin: Quali punti ha la cella del codice " +
+                               std::to_string(risposte[0].first)),
+              std::string::npos)
+        << tubo.errori;
+    EXPECT_NE(tubo.errori.find("velmarin: \"x\" non è il numero di un punto"), std::string::npos);
+    EXPECT_NE(tubo.errori.find("velmarin: Annullato: il codice dell'embosser non è cambiato.\n"),
+              std::string::npos);
+    EXPECT_EQ(leggiFile(ini), prima);
+
+    // The same cells given at once: nothing asked but whether to keep it (the input ends: no).
+    const auto date = velmarin::test::esegui(processo({"riconosci-codice", "--risposte", elenco}));
+    EXPECT_EQ(date.stato, 0) << date.errori;
+    EXPECT_EQ(date.uscita, risultato);
+    EXPECT_EQ(date.errori.find("Quali punti"), std::string::npos) << date.errori;
+    EXPECT_EQ(leggiFile(ini), prima);
+
+    // At a terminal, each answer typed and Enter; --si keeps the code without asking.
+    std::vector<std::string> tasti;
+    for (const auto& [c, punti] : risposte) tasti.push_back(punti + "\r");
+    const auto terminale = velmarin::test::eseguiSulTerminale(
+        processo({"riconosci-codice", "--si"}), "Quali punti", tasti);
+    EXPECT_EQ(terminale.stato, 0) << terminale.uscita;
+    EXPECT_NE(terminale.uscita.find(risultato.substr(0, risultato.size() - 1)), std::string::npos)
+        << terminale.uscita;
+    EXPECT_NE(terminale.uscita.find("Il codice dell'embosser ora è de-de.dis, nel file " +
+                                    ini.string() + "."),
+              std::string::npos)
+        << terminale.uscita;
+    const std::string scritto = leggiFile(ini);
+    EXPECT_EQ(scritto.rfind("CodiceBraille=de-de.dis\r\nDefaultPath=", 0), 0u) << scritto;
+    EXPECT_NE(scritto.find("\r\nRighe=25\r\nCaratteri=40\r\n"), std::string::npos)
+        << "only the code is new, the rest as the file had it: " << scritto;
+
+    // The next translation goes out in that code: the bytes of lou_translate with de-de.dis.
+    const std::string testo = "Il 25 aprile: costa 12,50?";
+    cartella.file("t.txt", testo + "\n");
+    const auto traduci = velmarin::test::esegui(processo({"traduci", "t.txt", "-o", "t.brf"}));
+    ASSERT_EQ(traduci.stato, 0) << traduci.errori;
+    EXPECT_NE(traduci.uscita.find("codice dell'embosser de-de.dis"), std::string::npos)
+        << traduci.uscita;
+    velmarin::test::Processo lou;
+    lou.argomenti = {VELMARIN_LOU_TRANSLATE, "-f",
+                     "de-de.dis,/usr/share/liblouis/tables/it.tbl," VELMARIN_REGOLE_ITALIANO_FILE};
+    lou.ingresso = testo + "\n";
+    const auto atteso = velmarin::test::esegui(lou);
+    ASSERT_EQ(atteso.stato, 0) << atteso.errori;
+    ASSERT_EQ(atteso.uscita.back(), '\n');
+    const std::string brf = leggiFile(cartella.percorso() / "t.brf");
+    EXPECT_EQ(brf, atteso.uscita.substr(0, atteso.uscita.size() - 1) + "\r\n\f");
+    EXPECT_NE(brf.find("aprile:"), std::string::npos) << "de-de.dis, not BRF's APRILE3: " << brf;
 }
 
 }  // namespace
