@@ -188,7 +188,9 @@ std::vector<std::string> RiconoscimentoCodice::nomiDi(
     return nomi;
 }
 
-std::optional<int> RiconoscimentoCodice::domanda() const {
+std::optional<int> RiconoscimentoCodice::domanda() const { return migliore(false); }
+
+std::optional<int> RiconoscimentoCodice::migliore(bool ancheSaltati) const {
     const std::vector<const Lettura*> restano = possibili();
     const std::size_t nomi = nomiDi(restano).size();
     if (nomi < 2) return std::nullopt;
@@ -198,7 +200,9 @@ std::optional<int> RiconoscimentoCodice::domanda() const {
     std::optional<int> migliore;
     std::size_t punteggioMigliore = 0;
     for (int codice : ordineCodici()) {
-        if (chiesto(codice)) continue;
+        if (chiesto(codice) && !(ancheSaltati && std::find(saltati_.begin(), saltati_.end(),
+                                                           codice) != saltati_.end()))
+            continue;
         std::map<int, std::vector<bool>> gruppi;
         std::vector<bool> senza(nomi_.size(), false);
         for (const Lettura* l : restano) {
@@ -247,7 +251,10 @@ void RiconoscimentoCodice::rispondiPunti(int codice, unsigned punti) {
     }
 }
 
-void RiconoscimentoCodice::salta(int codice) { chiesti_.push_back(codice); }
+void RiconoscimentoCodice::salta(int codice) {
+    chiesti_.push_back(codice);
+    saltati_.push_back(codice);
+}
 
 EsitoRiconoscimento RiconoscimentoCodice::esito() const {
     EsitoRiconoscimento e;
@@ -276,6 +283,7 @@ EsitoRiconoscimento RiconoscimentoCodice::esito() const {
                                 b->celle.begin() + kPrimoCodiceChiesto))
                     e.identici = false;
         if (e.identici) conserva();
+        if (const auto c = migliore(true)) e.daChiedere = *c;
         return e;
     }
     e.tipo = EsitoRiconoscimento::Tipo::Nessuno;
@@ -330,8 +338,8 @@ std::string TestoEsito(const EsitoRiconoscimento& esito) {
                                                : ": va bene " + esito.daConservare + ".");
         return "Corrispondono " + indicate + " " + std::to_string(esito.codici.size()) +
                " codici, uguali in ogni codice chiesto: " + elenco(esito.codici) +
-               ". Per sceglierne uno, rifare il riconoscimento rispondendo anche ai codici "
-               "saltati.";
+               ". Per sceglierne uno serve anche la cella del codice " +
+               std::to_string(esito.daChiedere) + ".";
     case EsitoRiconoscimento::Tipo::Nessuno:
         if (esito.codici.empty())
             return "Non c'è nessun codice dell'embosser con cui confrontare le risposte.";
@@ -349,7 +357,7 @@ std::string TestoEsito(const EsitoRiconoscimento& esito) {
 
 std::string TestoConserva(const std::string& codice) {
     return "Conservare " + codice + " come codice dell'embosser nelle impostazioni? Carica File "
-           "e la riga di comando lo useranno da ora per il braille.\r\nOK lo conserva, Annulla "
+           "e la riga di comando lo useranno da ora per il braille.\r\nInvio lo conserva, Esc "
            "lascia il codice di ora.";
 }
 

@@ -48,6 +48,8 @@ struct EsitoRiconoscimento {
     std::vector<std::string> codici;
     // Uguali: they are identical on every code the table prints (any of them does).
     bool identici = false;
+    // Uguali and not identici: the code whose cell would best tell them apart.
+    int daChiedere = 0;
     int risposte = 0;  // the cells answered (skipped codes aside)
     int diverse = 0;   // Nessuno: the cells in which the closest differ from the answers
     // Trovato, or Uguali and identici: the code to keep, the first the translation can use;
@@ -80,6 +82,9 @@ private:
         int diverse = 0;   // the answers it disagrees with
     };
     bool chiesto(int codice) const;
+    // The code that best splits the codes still possible, among those not answered (and not
+    // skipped, unless `ancheSaltati`).
+    std::optional<int> migliore(bool ancheSaltati) const;
     std::vector<const Lettura*> possibili() const;
     // The names among these readings, each once, in the candidates' order.
     std::vector<std::string> nomiDi(const std::vector<const Lettura*>& letture) const;
@@ -88,6 +93,7 @@ private:
     std::vector<bool> traducibili_;
     std::vector<Lettura> letture_;
     std::vector<int> chiesti_;  // answered or skipped
+    std::vector<int> saltati_;
     int risposte_ = 0;
 };
 

@@ -246,6 +246,10 @@ TEST_F(Riconosci, GivenAnswersFindWhatTheQuestionsFindAndTheirMistakesAreRefused
         const char* risposte;
         const char* testo;
     } casi[] = {
+        // Cells that leave two codes: which other one tells them apart.
+        {"64=123456", "Corrispondono all'unica cella indicata 2 codici, uguali in ogni codice "
+                      "chiesto: beta.dis e gamma.dis. Per sceglierne uno serve anche la cella del "
+                      "codice 96."},
         {"64=9", "La risposta per il codice 64 non è valida: Il punto 9 non c'è: i punti di una "
                  "cella vanno da 1 a 8."},
         {"64", "Le risposte \"64\" non sono valide: manca \"=\" in \"64\": ogni risposta è il "
@@ -257,6 +261,12 @@ TEST_F(Riconosci, GivenAnswersFindWhatTheQuestionsFindAndTheirMistakesAreRefused
         EXPECT_EQ(form->RiconosciCodice(&r), EsitoComando::Rifiutato);
         EXPECT_EQ(testi(), std::vector<std::string>{c.testo});
     }
+    // Every code skipped: nothing to go by.
+    finestra.box.mostrati.clear();
+    finestra.risposteCella = {"non so", "non so"};
+    EXPECT_EQ(form->RiconosciCodice(), EsitoComando::Rifiutato);
+    EXPECT_EQ(testi(), std::vector<std::string>{"Non è stata indicata nessuna cella: il codice "
+                                                "dell'embosser non si può riconoscere."});
     EXPECT_EQ(ini().find("CodiceBraille"), std::string::npos);
 }
 
