@@ -54,6 +54,7 @@ constexpr WinFormStampa::Id kIdControlli[] = {
     WinFormStampa::IdLblRighe,       WinFormStampa::IdTxtRighe,     WinFormStampa::IdlblCopie,
     WinFormStampa::IdtxtCopie,       kNessunId,                     kNessunId,
     WinFormStampa::IdcmdCaricaFile,  WinFormStampa::IdCmdStampa,    WinFormStampa::IdCmdChiudi,
+    kNessunId,  // the recognition of the embosser's code, which needs the translation's tables
 };
 static_assert(std::size(kIdControlli) == kNumeroControlli);
 

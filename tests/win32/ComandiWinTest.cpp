@@ -262,6 +262,12 @@ TEST_F(ComandiWin, ExitStatusesTellSuccessRefusalAndFileFailureApart) {
         // A name that is not exactly an installed printer's sends nothing, wherever it runs.
         {"tabella --si --stampante " + minuscole(stampante_), "", 4, "non è installata"},
         {"stampa", "", 2, "comando sconosciuto: stampa"},
+        // The braille translation's commands, the recognition of the embosser's code among
+        // them, are not there: all the same way.
+        {"traduci manca.txt", "", 2, "la traduzione in braille non c'è in questa versione"},
+        {"riconosci-codice", "1246\r\n", 2, "la traduzione in braille non c'è in questa versione"},
+        {"riconosci-codice --risposte 36=1246", "", 2,
+         "la traduzione in braille non c'è in questa versione"},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.argomenti);

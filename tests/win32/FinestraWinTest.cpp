@@ -638,6 +638,8 @@ TEST_F(FinestraWin, F1OpensTheHelpBoxFromAnyControl) {
         EXPECT_NE(box.mostrati[0].testo.find("Stampante (Alt+P): "), std::string::npos);
         EXPECT_EQ(box.mostrati[0].testo.find("Braille (Alt+B)"), std::string::npos)
             << "this window has no braille translation";
+        EXPECT_EQ(box.mostrati[0].testo.find("Riconosci codice (Alt+D)"), std::string::npos)
+            << "nor the recognition of the embosser's code";
         EXPECT_NE(box.mostrati[0].testo.find("\"Generic / Text Only\""), std::string::npos);
         EXPECT_NE(box.mostrati[0].testo.find(" nel file " + Utf16InUtf8(app.native()) +
                                              "\\README.txt."),
