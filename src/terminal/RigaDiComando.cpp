@@ -257,7 +257,8 @@ Stato d'uscita:
   2    riga di comando non valida, o la traduzione in braille chiesta dove
        non c'è
   3    rifiutato: un valore non valido (una tabella braille che non c'è o
-       non si può usare), o la conferma annullata
+       non si può usare), o la conferma annullata; per riconosci-codice,
+       nessun codice riconosciuto o le domande interrotte
   4    errore di stampa: stampante non trovata o non installata, nessuna
        stampante predefinita, server di stampa non raggiungibile o che non
        risponde, lavoro non accettato
