@@ -31,4 +31,6 @@ std::optional<std::string> Finestra::chiediCella(const std::string&, const std::
     return std::nullopt;
 }
 
+void Finestra::impostaTabelleBraille(const std::vector<std::string>&, const std::string&) {}
+
 }  // namespace velmarin

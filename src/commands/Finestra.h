@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Avanzamento.h"
 #include "CommonDialog.h"
@@ -41,6 +42,10 @@ public:
     virtual void aggiungiTabellaBraille(const std::string& nome);
     virtual std::string tabellaBraille() const;
     virtual void impostaTabellaBraille(const std::string& nome);
+    // The list's items after "Nessuna traduzione" replaced by `nomi`, in one go, `mostrata` shown
+    // (the first item when it is not among them); the focus stays where it is.
+    virtual void impostaTabelleBraille(const std::vector<std::string>& nomi,
+                                       const std::string& mostrata);
 
     // The guided recognition of the embosser's code, where the window has it: a small modal box
     // that asks `domanda` (after `avviso`, what was wrong with the last answer, when not empty)

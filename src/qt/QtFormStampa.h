@@ -63,6 +63,8 @@ public:
     void impostaTabellaBraille(const std::string& nome) override;
     std::optional<std::string> chiediCella(const std::string& domanda,
                                            const std::string& avviso) override;
+    void impostaTabelleBraille(const std::vector<std::string>& nomi,
+                               const std::string& mostrata) override;
 
 signals:
     // The window was unloaded, by "Chiudi" or by its close box.

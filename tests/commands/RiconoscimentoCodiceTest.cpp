@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "BrailleCodici.h"
 #include "CartellaProva.h"
 #include "FinestraDoppia.h"
 #include "FormStampa.h"
@@ -91,20 +92,10 @@ CodiceCandidato codice(const char* nome, int a64, int a96) {
     return c;
 }
 
-class BrailleDoppio : public Braille {
-public:
-    std::vector<CodiceCandidato> codici{codice("alfa.dis", -1, -1), codice("alfa-copia.dis", -1, -1),
-                                        codice("beta.dis", 63, -1), codice("gamma.dis", 63, 0)};
-    std::vector<TabellaBraille> tabelle() override { return {}; }
-    std::optional<TabellaBraille> ritrova(const std::string&, const std::string&) override {
-        return std::nullopt;
-    }
-    std::optional<TabellaBraille> cerca(const std::string&) override { return std::nullopt; }
-    std::unique_ptr<TraduzioneBraille> prepara(const TabellaBraille&, const UscitaBraille&,
-                                               PaginaBraille, std::string&) override {
-        return nullptr;
-    }
-    std::vector<CodiceCandidato> codiciEmbosser() override { return codici; }
+struct BrailleDoppio : BrailleCodici {
+    BrailleDoppio()
+        : BrailleCodici({codice("alfa.dis", -1, -1), codice("alfa-copia.dis", -1, -1),
+                         codice("beta.dis", 63, -1), codice("gamma.dis", 63, 0)}) {}
 };
 
 struct Riconosci : ::testing::Test {

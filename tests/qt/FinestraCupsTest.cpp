@@ -819,6 +819,7 @@ TEST_F(FinestraCups, ATextFileTranslatedInTheWindowReachesTheEmbosserInItsCode) 
     const auto altra = altraFinestra();
     altra->form.braille = &braille;
     ASSERT_TRUE(altra->form.Form_Load());
+    altra->form.RiempiElencoBraille();
     altra->finestra.show();
     auto* elenco = altra->finestra.findChild<QComboBox*>("ComboBraille");
     ASSERT_NE(elenco, nullptr);
