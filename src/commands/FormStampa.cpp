@@ -828,12 +828,11 @@ EsitoComando FormStampa::RiconosciCodice(const std::string* risposte) {
 
 EsitoComando FormStampa::riconosciCodice(const std::string* risposte) {
     constexpr auto rifiuto = EsitoComando::Rifiutato;
-    const std::vector<CodiceCandidato> candidati =
-        braille ? braille->codiciEmbosser() : std::vector<CodiceCandidato>{};
     if (!braille) {
         avvisa("La traduzione in braille non è disponibile in questa versione di Velmarin.");
         return rifiuto;
     }
+    const std::vector<CodiceCandidato> candidati = braille->codiciEmbosser();
     if (candidati.empty()) {
         avvisa("Non si trova nessun codice dell'embosser (le tabelle .dis di liblouis): manca il "
                "pacchetto liblouis-data?");
