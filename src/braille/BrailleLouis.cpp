@@ -202,6 +202,12 @@ std::optional<TabellaBraille> BrailleLouis::cerca(const std::string& nome) {
     return std::nullopt;
 }
 
+std::vector<CodiceCandidato> BrailleLouis::codiciEmbosser() {
+    if (!louis::Disponibile()) return {};
+    if (!codici_) codici_ = CodiciEmbosser();
+    return *codici_;
+}
+
 std::unique_ptr<TraduzioneBraille> BrailleLouis::prepara(const TabellaBraille& tabella,
                                                          const UscitaBraille& uscita,
                                                          PaginaBraille pagina,

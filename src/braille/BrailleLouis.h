@@ -36,6 +36,7 @@ public:
     std::unique_ptr<TraduzioneBraille> prepara(const TabellaBraille& tabella,
                                                const UscitaBraille& uscita, PaginaBraille pagina,
                                                std::string& errore) override;
+    std::vector<CodiceCandidato> codiciEmbosser() override;
 
     // The embosser's code when none is chosen: BRF for a 6-dot table, 8-dot NABCC for an 8-dot
     // one.
@@ -55,6 +56,7 @@ private:
     bool avviato_ = false, pronto_ = false;
     std::function<void()> avviso_;
     std::thread filo_;
+    std::optional<std::vector<CodiceCandidato>> codici_;  // read at the first request
 };
 
 }  // namespace velmarin

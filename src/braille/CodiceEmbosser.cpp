@@ -1,5 +1,9 @@
 #include "CodiceEmbosser.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
 #include "Louis.h"
 
 namespace velmarin {
@@ -35,6 +39,32 @@ bool CodiceEmbosser::ottoPunti() const {
     for (unsigned punti = 64; punti < 256; ++punti)
         if (byte_[punti] >= 0) return true;
     return false;
+}
+
+std::vector<CodiceCandidato> CodiciEmbosser() {
+    std::vector<std::string> nomi;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(louis::CartellaTabelle(), ec), fine;
+         !ec && it != fine; it.increment(ec))
+        if (it->path().extension() == ".dis") nomi.push_back(it->path().filename().string());
+    std::sort(nomi.begin(), nomi.end());
+    std::vector<CodiceCandidato> codici;
+    for (const std::string& nome : nomi) {
+        const std::string percorso = louis::CartellaTabelle() + nome;
+        CodiceCandidato c{nome, {}};
+        int ascii = 0;  // printable ASCII codes with a cell that is not blank
+        for (unsigned b = 0; b < 256; ++b) {
+            const auto cella = louis::CellaDelCarattere(percorso, b);
+            c.celle[b] = cella && *cella <= 0xFF ? static_cast<int>(*cella) : -1;
+            if (b > 32 && b < 127 && c.celle[b] > 0) ++ascii;
+        }
+        // Unicode braille gives no byte a cell; a table of corrections, a few.
+        if (ascii < 40) continue;
+        const auto codice = CodiceEmbosser::DaTabella(percorso);
+        c.traducibile = codice && codice->seiPunti();
+        codici.push_back(std::move(c));
+    }
+    return codici;
 }
 
 }  // namespace velmarin

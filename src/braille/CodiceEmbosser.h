@@ -6,6 +6,9 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "Braille.h"
 
 namespace velmarin {
 
@@ -27,5 +30,11 @@ public:
 private:
     std::array<int, 256> byte_;
 };
+
+// The display tables of liblouis's folder that are embossers' codes, with the cell of each byte
+// read through liblouis, by file name: those that give a cell to most printable ASCII codes
+// (not Unicode braille, nor a table of corrections), each marked with whether the translation
+// can use it (DaTabella and seiPunti).
+std::vector<CodiceCandidato> CodiciEmbosser();
 
 }  // namespace velmarin

@@ -285,4 +285,11 @@ std::optional<char32_t> CarattereDellaCella(const std::string& tabella, unsigned
     return static_cast<char32_t>(carattere);
 }
 
+std::optional<unsigned> CellaDelCarattere(const std::string& tabella, char32_t c) {
+    widechar carattere = static_cast<widechar>(c), cella = 0;
+    Chiamata chiamata;
+    if (!lou_charToDots(tabella.c_str(), &carattere, &cella, 1, 0)) return std::nullopt;
+    return static_cast<unsigned>(cella & ~LOU_DOTS);
+}
+
 }  // namespace velmarin::louis

@@ -64,5 +64,9 @@ std::string Sillaba(const std::string& lista, std::u32string_view parola);
 // 1 ... bit 7 = dot 8), and whether that character reads back as the same cell: liblouis turns a
 // cell it cannot express into a space, silently.
 std::optional<char32_t> CarattereDellaCella(const std::string& tabella, unsigned punti);
+// The cell that the display table `tabella` makes of the character `c` (bit 0 = dot 1 ...), as an
+// embosser using that code embosses the byte c: liblouis gives a blank cell for a character the
+// table lacks. nullopt when the table cannot be read.
+std::optional<unsigned> CellaDelCarattere(const std::string& tabella, char32_t c);
 
 }  // namespace velmarin::louis

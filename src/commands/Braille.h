@@ -3,6 +3,7 @@
 // The Win32 window and the Windows command line have none.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,6 +36,16 @@ inline constexpr int kRigheMassime = 1000;
 struct UscitaBraille {
     std::string codice;
     bool unicode = false;
+};
+
+// An embosser's code that the guided recognition can name: a liblouis display table, and the cell
+// that an embosser using it makes of each byte (bit 0 = dot 1 ... bit 7 = dot 8; -1 where the
+// table gives no cell of 8 dots or fewer, which says nothing of the embosser).
+struct CodiceCandidato {
+    std::string nome;  // the display table's file name, as CodiceBraille= keeps it
+    std::array<int, 256> celle{};
+    // The translation can be sent in it: it has a byte for every cell of 6 dots.
+    bool traducibile = true;
 };
 
 // One translation made ready: the table compiled, the code checked, the page known. It sends
@@ -77,6 +88,9 @@ public:
                                                        const UscitaBraille& uscita,
                                                        PaginaBraille pagina,
                                                        std::string& errore) = 0;
+    // The display tables that are embossers' codes (bytes to cells), each with its cells, in the
+    // order of their names. Empty where there are none.
+    virtual std::vector<CodiceCandidato> codiciEmbosser() { return {}; }
 };
 
 }  // namespace velmarin

@@ -57,6 +57,10 @@ inline constexpr ControlloFinestra kControlliFinestra[] = {
      RuoloPulsante::Predefinito},
     {"CmdChiudi", TipoControllo::Pulsante, 4252, 3402, 1701, 495, "C&hiudi", 7,
      RuoloPulsante::Annulla},
+    // Right of the printer box: the guided recognition of the embosser's code, which needs the
+    // display tables of the braille translation.
+    {"CmdRiconosci", TipoControllo::Pulsante, 3685, 477, 2268, 495, "Riconosci co&dice", 8,
+     RuoloPulsante::Nessuno, true},
 };
 inline constexpr std::size_t kNumeroControlli = std::size(kControlliFinestra);
 

@@ -27,6 +27,10 @@ std::string Finestra::tabellaBraille() const { return kNessunaTraduzione; }
 
 void Finestra::impostaTabellaBraille(const std::string&) {}
 
+std::optional<std::string> Finestra::chiediCella(const std::string&, const std::string&) {
+    return std::nullopt;
+}
+
 void Finestra::impostaTabelleBraille(const std::vector<std::string>&, const std::string&) {}
 
 }  // namespace velmarin

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,13 @@ public:
     // (the first item when it is not among them); the focus stays where it is.
     virtual void impostaTabelleBraille(const std::vector<std::string>& nomi,
                                        const std::string& mostrata);
+
+    // The guided recognition of the embosser's code, where the window has it: a small modal box
+    // that asks `domanda` (after `avviso`, what was wrong with the last answer, when not empty)
+    // and gives the line typed; nullopt when the user cancels. A window without it answers
+    // nullopt.
+    virtual std::optional<std::string> chiediCella(const std::string& domanda,
+                                                   const std::string& avviso);
 };
 
 }  // namespace velmarin

@@ -17,6 +17,7 @@
 #include "Invio.h"
 #include "Modulo1.h"
 #include "Numeri.h"
+#include "RiconoscimentoCodice.h"
 #include "Tabella.h"
 #include "TestoPiattaforma.h"
 #include "Versione.h"
@@ -898,6 +899,99 @@ EsitoComando FormStampa::traduciInFile(const std::string& percorsoDato,
     if (const std::string tralasciati = traduzione->tralasciati(); !tralasciati.empty())
         avvisa(tralasciati);
     return EsitoComando::Riuscito;
+}
+
+EsitoComando FormStampa::RiconosciCodice(const std::string* risposte) {
+    return protetto([&] { return riconosciCodice(risposte); });
+}
+
+EsitoComando FormStampa::riconosciCodice(const std::string* risposte) {
+    constexpr auto rifiuto = EsitoComando::Rifiutato;
+    if (!braille) {
+        avvisa("La traduzione in braille non è disponibile in questa versione di Velmarin.");
+        return rifiuto;
+    }
+    const std::vector<CodiceCandidato> candidati = braille->codiciEmbosser();
+    if (candidati.empty()) {
+        avvisa("Non si trova nessun codice dell'embosser (le tabelle .dis di liblouis): manca il "
+               "pacchetto liblouis-data?");
+        return rifiuto;
+    }
+    RiconoscimentoCodice riconoscimento(candidati);
+    if (risposte) {
+        std::string errore;
+        const auto date = LeggiRisposte(*risposte, errore);
+        if (date.empty()) {
+            avvisa("Le risposte \"" + *risposte + "\" non sono valide: " + errore + ".");
+            return rifiuto;
+        }
+        for (const auto& [codice, testo] : date)
+            if (const std::string perche = riconoscimento.rispondi(codice, testo); !perche.empty()) {
+                avvisa("La risposta per il codice " + std::to_string(codice) + " non è valida: " +
+                       perche);
+                return rifiuto;
+            }
+    } else {
+        while (const auto codice = riconoscimento.domanda()) {
+            const std::string domanda = TestoDomanda(*codice, pagina_);
+            std::string avviso;
+            for (;;) {
+                const auto testo = finestra_.chiediCella(domanda, avviso);
+                if (!testo) {
+                    avvisa("Riconoscimento annullato: il codice dell'embosser non è cambiato.");
+                    return rifiuto;
+                }
+                avviso = riconoscimento.rispondi(*codice, *testo);
+                if (avviso.empty()) break;
+            }
+        }
+    }
+
+    const EsitoRiconoscimento esito = riconoscimento.esito();
+    const std::string& codice = esito.daConservare;
+    const bool inUso = !codice.empty() && codice == CodiceBraille;
+    messaggi_->mostra(TestoEsito(esito) + (inUso ? " È già il codice dell'embosser in uso." : ""),
+                      kTitoloRiepilogo, Pulsanti::Ok, codice.empty() ? Icona::Avviso : Icona::Nessuna);
+    if (codice.empty()) return rifiuto;
+    if (inUso) return EsitoComando::Riuscito;
+    if (!messaggi_->mostra(TestoConserva(codice), kTitoloRiconoscimento, Pulsanti::OkAnnulla,
+                           Icona::Nessuna))
+        return EsitoComando::Riuscito;
+    return conservaCodice(codice) ? EsitoComando::Riuscito : EsitoComando::ErroreFile;
+}
+
+bool FormStampa::conservaCodice(const std::string& codice) {
+    // Only the code changes now: the rest of the file stays as it is until "Chiudi".
+    const PercorsiImpostazioni percorsi = PercorsoImpostazioni(AppDir, ambiente_.cartellaUtente);
+    ValoriImpostazioni valori{DefaultPath, finestra_.testo(Controllo::TxtRighe),
+                              finestra_.testo(Controllo::TxtCaratteri), codePageImpostazioni_};
+    // As "Chiudi" would write it, where the file does not say.
+    const TabellaBraille scelta = braille && !sceltaDaRitrovare_
+                                      ? tabellaScelta().value_or(TabellaBraille{})
+                                      : sceltaConservata_;
+    valori.TabellaBraille = scelta.ricerca;
+    valori.FileTabellaBraille = scelta.file;
+    if (EsisteFile(percorsi.lettura)) {
+        ValoriImpostazioni letti = valori;
+        if (!LeggiImpostazioni(percorsi.lettura, letti, kSeparatore).ok) {
+            // Written over, its other values would be lost.
+            avvisa("Impossibile leggere il file delle impostazioni:\r\n" + percorsi.lettura +
+                   "\r\nIl codice dell'embosser non è stato conservato.");
+            return false;
+        }
+        valori = std::move(letti);
+    }
+    valori.CodiceBraille = codice;
+    const auto esito = SalvaImpostazioni(percorsoScrittura_, valori);
+    if (!esito.ok) {
+        avvisa(esito.errore);
+        return false;
+    }
+    CodiceBraille = codice;
+    messaggi_->mostra("Il codice dell'embosser ora è " + codice + ", nel file " +
+                          percorsoScrittura_ + ".",
+                      kTitoloRiepilogo, Pulsanti::Ok, Icona::Nessuna);
+    return true;
 }
 
 }  // namespace velmarin

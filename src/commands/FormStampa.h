@@ -68,6 +68,14 @@ public:
     EsitoComando TraduciInFile(const std::string& percorso, const std::string& uscita,
                                bool unicode);
 
+    // The guided recognition of the embosser's code from its calibration table: each cell asked
+    // in the window's box (chiediCella), or with `risposte` ("36=1246,64=4,96=0") the cells
+    // given, nothing asked; the result told, and a code found kept in the settings
+    // (CodiceBraille=) once the user says OK. Riuscito when a code was found.
+    EsitoComando RiconosciCodice(const std::string* risposte = nullptr);
+    // The button of the window.
+    EsitoComando CmdRiconosci_Click() { return RiconosciCodice(); }
+
     // Run-time state of the window.
     std::string DefaultPath;
     std::string AppDir;
@@ -134,6 +142,9 @@ private:
     // A translation ready, or nullptr once the reason is told.
     std::unique_ptr<TraduzioneBraille> preparaTraduzione(const TabellaBraille& tabella,
                                                          bool unicode);
+    EsitoComando riconosciCodice(const std::string* risposte);
+    // Writes `codice` as CodiceBraille= into the settings file, the rest as the file has it.
+    bool conservaCodice(const std::string& codice);
     template <class Comando>
     EsitoComando protetto(Comando comando);
     void erroreImprevisto(const char* motivo);

@@ -31,6 +31,9 @@ constexpr VoceGuida kVoci[] = {
      "invia così come sono."},
     {"CmdStampa", "stampa la tabella di calibrazione e ne scrive una copia in un file di testo."},
     {"CmdChiudi", "salva le impostazioni e chiude Velmarin."},
+    {"CmdRiconosci",
+     "riconosce il codice dell'embosser dalla tabella stampata: chiede i punti della cella di "
+     "alcuni codici, uno alla volta, e conserva nelle impostazioni il codice che corrisponde."},
 };
 
 const char* cosaFa(std::string_view nome) {

@@ -20,6 +20,7 @@
 #include "DescrizioneFinestra.h"
 #include "FormStampa.h"
 #include "QtAvanzamento.h"
+#include "QtDomandaCella.h"
 #include "QtMessaggi.h"
 #include "QtSelettoreFile.h"
 
@@ -138,6 +139,7 @@ QtFormStampa::QtFormStampa(QWidget* parent)
     cmdCaricaFile = findChild<QPushButton*>("cmdCaricaFile");
     CmdStampa = findChild<QPushButton*>("CmdStampa");
     CmdChiudi = findChild<QPushButton*>("CmdChiudi");
+    CmdRiconosci = findChild<QPushButton*>("CmdRiconosci");
     ComboStampanti->setFocus();
 }
 
@@ -157,6 +159,7 @@ void QtFormStampa::collega(FormStampa& form) {
     connect(CmdChiudi, &QPushButton::clicked, this, [&form] { form.CmdChiudi_Click(); });
     connect(CmdStampa, &QPushButton::clicked, this, [&form] { form.CmdStampa_Click(); });
     connect(cmdCaricaFile, &QPushButton::clicked, this, [&form] { form.cmdCaricaFile_Click(); });
+    connect(CmdRiconosci, &QPushButton::clicked, this, [&form] { form.CmdRiconosci_Click(); });
 }
 
 void QtFormStampa::impostaMessaggi(Messaggi* messaggi) {
@@ -232,6 +235,12 @@ std::string QtFormStampa::tabellaBraille() const { return ComboBraille->currentT
 void QtFormStampa::impostaTabellaBraille(const std::string& nome) {
     const int voce = ComboBraille->findText(qs(nome), Qt::MatchExactly | Qt::MatchCaseSensitive);
     ComboBraille->setCurrentIndex(voce >= 0 ? voce : 0);
+}
+
+std::optional<std::string> QtFormStampa::chiediCella(const std::string& domanda,
+                                                     const std::string& avviso) {
+    QtDomandaCella box(this, domanda, avviso);
+    return box.chiedi();
 }
 
 std::intptr_t QtFormStampa::handle() const {

@@ -61,6 +61,8 @@ public:
     void aggiungiTabellaBraille(const std::string& nome) override;
     std::string tabellaBraille() const override;
     void impostaTabellaBraille(const std::string& nome) override;
+    std::optional<std::string> chiediCella(const std::string& domanda,
+                                           const std::string& avviso) override;
     void impostaTabelleBraille(const std::vector<std::string>& nomi,
                                const std::string& mostrata) override;
 
@@ -94,6 +96,7 @@ private:
     QPushButton* cmdCaricaFile;
     QPushButton* CmdStampa;
     QPushButton* CmdChiudi;
+    QPushButton* CmdRiconosci;
 
     std::unique_ptr<Messaggi> messaggiQt_;
     std::unique_ptr<SelettoreFile> selettoreQt_;

@@ -11,6 +11,7 @@
 #include "Istanza.h"
 #include "Invio.h"
 #include "PaginaCodici.h"
+#include "RiconoscimentoCodice.h"
 #include "TestoPiattaforma.h"
 
 namespace velmarin {
@@ -163,7 +164,9 @@ bool FinestraTerminale::mostra(const std::string& testo, const std::string& tito
         terminale_.scriviErrore(righeTerminale(testo));
         if (terminale_.conferma()) return true;
         // A status alone would leave whoever typed the key wondering.
-        terminale_.scriviErrore("Annullato: non è stato stampato nulla.\n");
+        terminale_.scriviErrore(titolo == kTitoloRiconoscimento
+                                    ? "Annullato: il codice dell'embosser non è cambiato.\n"
+                                    : "Annullato: non è stato stampato nulla.\n");
         return false;
     }
     if (titolo == kTitoloRiepilogo)
@@ -171,6 +174,13 @@ bool FinestraTerminale::mostra(const std::string& testo, const std::string& tito
     else
         terminale_.scriviErrore(righeTerminale(testo));
     return true;
+}
+
+std::optional<std::string> FinestraTerminale::chiediCella(const std::string& domanda,
+                                                          const std::string& avviso) {
+    if (!avviso.empty()) terminale_.scriviErrore(righeTerminale(avviso));
+    terminale_.scriviErrore(righeTerminale(domanda));
+    return terminale_.leggiRiga();
 }
 
 std::string FileTradotto(const std::string& percorso, bool unicode) {
@@ -211,10 +221,12 @@ int eseguiRiga(const RichiestaRiga& richiesta, Spooler& spooler,
     case Azione::Invia:
     case Azione::Stampanti:
     case Azione::TabelleBraille:
-    case Azione::Traduci: break;
+    case Azione::Traduci:
+    case Azione::RiconosciCodice: break;
     }
     const bool chiedeBraille = richiesta.azione == Azione::TabelleBraille ||
-                               richiesta.azione == Azione::Traduci || richiesta.braille ||
+                               richiesta.azione == Azione::Traduci ||
+                               richiesta.azione == Azione::RiconosciCodice || richiesta.braille ||
                                richiesta.codiceBraille;
     if (chiedeBraille && !braille) {
         terminale.scriviErrore("la traduzione in braille non c'è in questa versione di Velmarin.\n");
@@ -235,9 +247,10 @@ int eseguiRiga(const RichiestaRiga& richiesta, Spooler& spooler,
     // nothing (the window's box, instead, falls back on the start-up printer). A command that
     // names its printer asks for that one alone; the others ask for the list, once.
     ElencoStampanti elenco;
-    // Translating into a file, or listing the tables, prints nothing.
-    const bool stampa =
-        richiesta.azione != Azione::Traduci && richiesta.azione != Azione::TabelleBraille;
+    // Translating into a file, listing the tables or recognising the code prints nothing.
+    const bool stampa = richiesta.azione != Azione::Traduci &&
+                        richiesta.azione != Azione::TabelleBraille &&
+                        richiesta.azione != Azione::RiconosciCodice;
     if (stampa && richiesta.stampante && richiesta.azione != Azione::Stampanti) {
         const std::string& nome = *richiesta.stampante;
         const Ricerca r = chiediAlServer(terminale, [&] { return spooler.cerca(nome); });
@@ -340,7 +353,9 @@ int eseguiRiga(const RichiestaRiga& richiesta, Spooler& spooler,
     if (richiesta.copie) finestra.impostaTesto(Controllo::txtCopie, *richiesta.copie);
 
     int stato = kUscitaFatto;
-    if (richiesta.azione == Azione::Tabella) {
+    if (richiesta.azione == Azione::RiconosciCodice) {
+        stato = statoDi(form.RiconosciCodice(richiesta.risposte ? &*richiesta.risposte : nullptr));
+    } else if (richiesta.azione == Azione::Tabella) {
         stato = statoDi(form.CmdStampa_Click());
     } else if (richiesta.azione == Azione::Traduci) {
         for (const std::string& file : richiesta.file) {

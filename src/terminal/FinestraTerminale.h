@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ public:
     // Waits for the answer to the confirmation, whose question has been written: Enter is OK;
     // Esc, n, the end of the input and Ctrl+C cancel.
     virtual bool conferma() = 0;
+    // A line of standard input, without its line end, read as typed (the terminal echoes it);
+    // nullopt at the end of the input or after Ctrl+C.
+    virtual std::optional<std::string> leggiRiga() { return std::nullopt; }
     // True once Ctrl+C (or a request to end the process) has come.
     virtual bool interrotto() const = 0;
     // Why a write to standard output failed (a full disk, a closed pipe); empty while none has.
@@ -55,6 +59,9 @@ public:
     void aggiungiTabellaBraille(const std::string&) override {}
     std::string tabellaBraille() const override { return tabellaBraille_; }
     void impostaTabellaBraille(const std::string& nome) override { tabellaBraille_ = nome; }
+    // The question on standard error, the answer a line of standard input.
+    std::optional<std::string> chiediCella(const std::string& domanda,
+                                           const std::string& avviso) override;
 
 private:
     class Progresso;

@@ -30,6 +30,7 @@ const Comando kComandi[] = {
     {"tabelle-braille", Azione::TabelleBraille, {}, false},
     {"traduci", Azione::Traduci, {"braille", "codice-braille", "caratteri", "righe", "codepage", "o"},
      false, true},
+    {"riconosci-codice", Azione::RiconosciCodice, {"risposte", "codepage"}, true},
 };
 // The options that take a value, each with the field of the request it fills.
 struct OpzioneConValore {
@@ -41,6 +42,7 @@ const OpzioneConValore kOpzioniConValore[] = {
     {"righe", &RichiestaRiga::righe},         {"copie", &RichiestaRiga::copie},
     {"codepage", &RichiestaRiga::codePage},   {"braille", &RichiestaRiga::braille},
     {"codice-braille", &RichiestaRiga::codiceBraille}, {"o", &RichiestaRiga::uscita},
+    {"risposte", &RichiestaRiga::risposte},
 };
 
 bool contiene(const auto& elenco, std::string_view nome) {
@@ -98,7 +100,8 @@ RichiestaRiga LeggiRigaDiComando(const std::vector<std::string>& argomenti,
         const std::string& a = argomenti[i];
         if (soloFile || a.size() < 2 || a[0] != '-') {
             if (comando && (comando->azione == Azione::Stampanti ||
-                            comando->azione == Azione::TabelleBraille))
+                            comando->azione == Azione::TabelleBraille ||
+                            comando->azione == Azione::RiconosciCodice))
                 return errore("argomento inatteso: " + a);
             // "velmarin stampa": a command mistyped, which the window would only fail to open.
             if (!comando && !soloFile && r.file.empty() && !esiste(a))
@@ -173,6 +176,8 @@ std::string TestoAiuto() {
      velmarin traduci FILE... [--braille TABELLA] [--codice-braille D]
                       [--caratteri C] [--righe R] [--codepage N] [-o USCITA]
                       [--unicode]
+     velmarin riconosci-codice [--risposte CODICE=PUNTI,...] [--codepage N]
+                               [--si]
 
 Stampa la tabella di calibrazione dei caratteri 32-255 e invia file
 a un embosser braille installato come stampante.
@@ -193,6 +198,12 @@ Comandi:
   traduci    traduce ogni FILE di testo in braille come "Carica File" con
              una tabella, e lo scrive in un file .brf accanto al file (o in
              USCITA) invece di stamparlo
+  riconosci-codice
+             riconosce il codice dell'embosser dalla tabella stampata:
+             chiede i punti della cella di alcuni codici (una risposta per
+             riga da una pipe), nomina la tabella .dis di liblouis che
+             corrisponde e, confermato, la conserva come codice dell'embosser
+             nelle impostazioni (CodiceBraille=)
 
 Opzioni:
   --stampante NOME  la stampante, con il nome esatto di una stampante installata:
@@ -217,14 +228,22 @@ Opzioni:
   -o USCITA         il file scritto da traduci
   --unicode         traduci scrive il braille Unicode (FILE.braille.txt), da
                     leggere in un editor, invece del codice dell'embosser
-  --si              conferma senza chiedere che la stampante è accesa
+  --risposte CODICE=PUNTI,...
+                    le celle lette sulla tabella, senza domande: per esempio
+                    --risposte 36=1246,64=4,96=0 (0 per la cella vuota)
+  --si              conferma senza chiedere che la stampante è accesa (per
+                    riconosci-codice: conserva il codice senza chiedere)
   -h, --help        mostra questo aiuto ed esce
   -v, --version     mostra la versione ed esce
 
 I valori sono giudicati come quelli scritti nelle caselle della finestra.
-Le impostazioni sono lette dal file della finestra, mai scritte.
+Le impostazioni sono lette dal file della finestra, mai scritte, se non
+per il codice che riconosci-codice conserva.
 Nella traduzione in braille una riga del testo è un paragrafo; le righe
 sono di 10-200 celle (--caratteri), le pagine di 1-1000 righe (--righe).
+Le risposte di riconosci-codice sono i numeri dei punti in qualsiasi ordine
+(1246, 1-2-4-6), 0 o una riga vuota per la cella vuota, non so per saltare
+il codice.
 Alla domanda "Assicurarsi che la stampante sia accesa" Invio conferma,
 Esc o n annullano; da una pipe o da un file una riga vuota conferma, ogni
 altra riga e la fine dell'input annullano. Ctrl+C ferma l'invio e ritira
@@ -236,7 +255,8 @@ Stato d'uscita:
   2    riga di comando non valida, o la traduzione in braille chiesta dove
        non c'è
   3    rifiutato: un valore non valido (una tabella braille che non c'è o
-       non si può usare), o la conferma annullata
+       non si può usare), o la conferma annullata; per riconosci-codice,
+       nessun codice riconosciuto o le domande interrotte
   4    errore di stampa: stampante non trovata o non installata, nessuna
        stampante predefinita, server di stampa non raggiungibile o che non
        risponde, lavoro non accettato

@@ -13,7 +13,8 @@ namespace velmarin {
 
 struct RichiestaRiga {
     enum class Azione {
-        Finestra, Aiuto, Versione, Errore, Tabella, Invia, Stampanti, TabelleBraille, Traduci
+        Finestra, Aiuto, Versione, Errore, Tabella, Invia, Stampanti, TabelleBraille, Traduci,
+        RiconosciCodice
     };
     Azione azione = Azione::Finestra;
     // The boxes' texts, as typed after the options; absent ones keep the window's defaults.
@@ -23,6 +24,7 @@ struct RichiestaRiga {
     // the embosser's code, and for traduci the file written and whether in Unicode braille.
     std::optional<std::string> braille, codiceBraille, uscita;
     bool unicode = false;
+    std::optional<std::string> risposte;  // riconosci-codice's cells given at once
     bool si = false;                 // the confirmation answered OK without asking
     std::vector<std::string> file;   // invia's files, and the files the window sends at once
     std::string errore;              // after Errore: what was wrong, in Italian, a line a fact

@@ -146,6 +146,25 @@ bool confermaDaRiga(Leggi leggi) {
     return riga.empty();
 }
 
+// A line, up to its LF (a CR before it dropped); nullopt when the input ends before any byte
+// of it, or the reading fails or is interrupted. A line is bounded: the rest of a longer one is
+// read and dropped.
+template <class Leggi>
+std::optional<std::string> rigaDa(Leggi leggi) {
+    std::string riga;
+    bool letto = false;
+    for (;;) {
+        unsigned char c = 0;
+        const int r = leggi(c);
+        if (r == 1) letto = true;
+        if (r != 1 || c == '\n') break;
+        if (riga.size() < 4096) riga += static_cast<char>(c);
+    }
+    if (!letto || gSegnale) return std::nullopt;
+    if (!riga.empty() && riga.back() == '\r') riga.pop_back();
+    return riga;
+}
+
 }  // namespace
 
 TerminaleSistema::TerminaleSistema() {
@@ -227,6 +246,15 @@ bool TerminaleSistema::conferma() {
     }
 }
 
+std::optional<std::string> TerminaleSistema::leggiRiga() {
+    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    if (!valida(in)) return std::nullopt;
+    return rigaDa([in](unsigned char& c) {
+        DWORD letti = 0;
+        return ReadFile(in, &c, 1, &letti, nullptr) && letti == 1 && !gSegnale ? 1 : 0;
+    });
+}
+
 void TerminaleSistema::terminaSeInterrotto() {}
 
 #else
@@ -271,6 +299,10 @@ bool TerminaleSistema::conferma() {
     }
     tcsetattr(STDIN_FILENO, TCSANOW, &prima);
     return ok;
+}
+
+std::optional<std::string> TerminaleSistema::leggiRiga() {
+    return rigaDa([](unsigned char& c) { return leggiByte(c); });
 }
 
 void TerminaleSistema::terminaSeInterrotto() {

@@ -22,6 +22,7 @@ public:
     void scriviErrore(const std::string& testo) override;
     bool erroreInterattivo() const override;
     bool conferma() override;
+    std::optional<std::string> leggiRiga() override;
     bool interrotto() const override;
     std::string erroreUscita() const override { return erroreUscita_; }
 

@@ -66,13 +66,14 @@ constexpr IdDiControllo kIdControlli[] = {
     {"cmdCaricaFile", WinFormStampa::IdcmdCaricaFile},
     {"CmdStampa", WinFormStampa::IdCmdStampa},
     {"CmdChiudi", WinFormStampa::IdCmdChiudi},
+    {"CmdRiconosci", WinFormStampa::IdCmdRiconosci},
 };
 // A control the description gains and this window does not know gets an id of its own after
 // these, so that it is still created where the description puts it.
 WinFormStampa::Id idDi(const ControlloFinestra& c, std::size_t indice) {
     for (const IdDiControllo& i : kIdControlli)
         if (std::string_view(i.nome) == c.nome) return i.id;
-    return static_cast<WinFormStampa::Id>(WinFormStampa::IdComboBraille + 1 + indice);
+    return static_cast<WinFormStampa::Id>(WinFormStampa::IdCmdRiconosci + 1 + indice);
 }
 
 // The chooser of a window that was given none: no file is ever chosen.
@@ -355,6 +356,7 @@ void WinFormStampa::comando(int id) {
     case IdCmdStampa: form_->CmdStampa_Click(); break;
     case IdCmdChiudi: form_->CmdChiudi_Click(); break;
     case IdcmdCaricaFile: form_->cmdCaricaFile_Click(); break;
+    case IdCmdRiconosci: form_->CmdRiconosci_Click(); break;
     default: break;
     }
 }
@@ -363,7 +365,7 @@ bool WinFormStampa::premiPulsanteConFocus() {
     // Enter on a focused button presses that button, however it got the focus (the dialog
     // manager would press the default one unless Tab had moved the default role there).
     HWND focus = GetFocus();
-    for (Id id : {IdcmdCaricaFile, IdCmdStampa, IdCmdChiudi}) {
+    for (Id id : {IdcmdCaricaFile, IdCmdStampa, IdCmdChiudi, IdCmdRiconosci}) {
         if (focus && focus == controllo(id)) {
             SendMessageW(hwnd_, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
                          reinterpret_cast<LPARAM>(focus));

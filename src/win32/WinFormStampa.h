@@ -47,6 +47,7 @@ public:
         IdcmdCaricaFile,
         IdLblBraille,
         IdComboBraille,
+        IdCmdRiconosci,
         IdCmdStampa = IDOK,
         IdCmdChiudi = IDCANCEL,
     };

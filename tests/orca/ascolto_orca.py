@@ -88,9 +88,18 @@ GUIDA = box("Guida di Velmarin",
             r"Velmarin stampa su un embosser braille\b.* Stampante \(Alt\+P\): .* Caratteri per "
             r"Riga \(Alt\+A\): .* Righe per Pagina \(Alt\+R\): .* Copie da stampare \(Alt\+O\): "
             r".* Carica File \(Alt\+C\): .* Stampa Tabella \(Alt\+S\): .* Chiudi \(Alt\+H\): .* "
+            r"Riconosci codice \(Alt\+D\): .* "
             r"F1 apre questa guida\. .* Velmarin versione 1\.0\.0\. .* Non c'è alcuna garanzia\.")
 # The focused text of a box as heard, which the braille line must hold whole, every line of it.
 TESTO_BOX = re.compile(r"^(.*) sola lettura testo\.$")
+# The button of the recognition of the embosser's code, and its box with the first question, which
+# names the line where the answer is typed.
+RICONOSCI = r"^Riconosci codice pulsante\.$"
+DOMANDA_CELLA = [
+    r"^Riconosci il codice dell'embosser\b",
+    r"^Quali punti ha la cella del codice \d+\b.* Scrivere i numeri dei punti, per esempio 4, o 0 "
+    r"per la cella vuota\. Se la cella non si legge: non so\. testo\.$",
+]
 # Orca's Where Am I (desktop layout).
 DOVE = "KP_Enter"
 
@@ -121,6 +130,7 @@ PASSI = [
      [r" cornice Carica File pulsante$"]),
     ("Tab: Stampa Tabella", ["Tab"], [r"^Stampa Tabella pulsante\.$"]),
     ("Tab: Chiudi", ["Tab"], [r"^Chiudi pulsante\.$"]),
+    ("Tab: Riconosci codice", ["Tab"], [RICONOSCI]),
     ("Tab round to the printer box", ["Tab"], [STAMPANTE, r"^Braille\.$"]),
     ("Enter on the printer box: the confirmation, whole", ["Return"], *CONFERMA),
     ("Esc: back in the window, announced as a window", ["Escape"],
@@ -137,12 +147,14 @@ PASSI = [
     ("Enter: the file chooser, by its title", ["Return"], [r"^Carica File dialogo\b"]),
     ("Esc closes the chooser", ["Escape"], [FINESTRA, r"^Carica File pulsante\.$"]),
     ("Tab round to the printer box, Down twice: the queue that holds its jobs",
-     ["Tab", "Tab", "Tab", "Down", "Down"], [r"^Trattiene$"]),
+     ["Tab", "Tab", "Tab", "Tab", "Down", "Down"], [r"^Trattiene$"]),
     ("Enter: the confirmation", ["Return"], *CONFERMA),
     ("OK: the summary opens with where the table waits, and why", ["Return"], *IN_CODA),
     ("OK: back in the printer box", ["Return"], [FINESTRA, STAMPANTE, r"^Trattiene\.$"]),
     # Each control's access key: a box's key takes the focus there, a button's runs its command,
     # and Orca's Where Am I (KP_Enter) tells the key, with Orca's own settings.
+    ("Shift+Tab: Riconosci codice", ["shift+Tab"], [RICONOSCI]),
+    ("Where Am I tells its key", [DOVE], [RICONOSCI, r"^Alt\+D$"]),
     ("Shift+Tab: Chiudi", ["shift+Tab"], [r"^Chiudi pulsante\.$"]),
     ("Where Am I tells its key", [DOVE], [r"^Chiudi pulsante\.$", r"^Alt\+H$"]),
     ("Shift+Tab: Stampa Tabella", ["shift+Tab"], [r"^Stampa Tabella pulsante\.$"]),
@@ -162,6 +174,11 @@ PASSI = [
     ("Alt+S: the table's confirmation", ["alt+s"], *CONFERMA),
     ("Esc: nothing printed", ["Escape"], [FINESTRA, STAMPANTE]),
     ("F1: the help, whole, with the keys, the version and the licence", ["F1"], *GUIDA),
+    ("OK: back in the window", ["Return"], [FINESTRA, STAMPANTE]),
+    ("Alt+D: the recognition's box, and its first question where the answer is typed",
+     ["alt+d"], DOMANDA_CELLA),
+    ("Esc: the recognition cancelled, said whole", ["Escape"],
+     *box("Avviso", r"Riconoscimento annullato: il codice dell'embosser non è cambiato\.")),
     ("OK: back in the window", ["Return"], [FINESTRA, STAMPANTE]),
 ]
 # Never heard: the main window as a dialog.

@@ -18,12 +18,14 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <new>
 #include <vector>
 
+#include "BrailleCodici.h"
 #include "FinestraDoppia.h"
 #include "AvvioQt.h"
 #include "BrailleLouis.h"
@@ -112,6 +114,7 @@ TEST_F(FinestraQt, ControlsStandAtTheirTwipsPlacesWithTheirTexts) {
         {"cmdCaricaFile", 283, 3402, 1701, 495, "&Carica File"},
         {"CmdStampa", 2268, 3402, 1701, 495, "&Stampa Tabella"},
         {"CmdChiudi", 4252, 3402, 1701, 495, "C&hiudi"},
+        {"CmdRiconosci", 3685, 477, 2268, 495, "Riconosci co&dice"},
     };
     const double px = finestra->logicalDpiX() / 1440.0, py = finestra->logicalDpiY() / 1440.0;
     EXPECT_NEAR(finestra->width(), 6240 * px, 1.0);
@@ -154,7 +157,8 @@ TEST_F(FinestraQt, PrinterListKeepsItsOrderAndEnterAddsNoItem) {
 TEST_F(FinestraQt, FocusStartsInThePrinterBoxAndTabFollowsTheWindow) {
     EXPECT_EQ(nomeFocus(), "ComboStampanti");
     const char* ordine[] = {"TxtCaratteri", "TxtRighe",  "txtCopie", "ComboBraille",
-                            "cmdCaricaFile", "CmdStampa", "CmdChiudi", "ComboStampanti"};
+                            "cmdCaricaFile", "CmdStampa", "CmdChiudi", "CmdRiconosci",
+                            "ComboStampanti"};
     for (const char* atteso : ordine) {
         QTest::keyClick(focus(), Qt::Key_Tab);
         EXPECT_EQ(nomeFocus(), atteso);
@@ -314,7 +318,8 @@ TEST_F(FinestraQt, EveryAccessKeyReachesItsControlAndScreenReadersAreToldIt) {
         const char* nome;
     } pulsanti[] = {{Qt::Key_C, "cmdCaricaFile", "Carica File"},
                     {Qt::Key_S, "CmdStampa", "Stampa Tabella"},
-                    {Qt::Key_H, "CmdChiudi", "Chiudi"}};
+                    {Qt::Key_H, "CmdChiudi", "Chiudi"},
+                    {Qt::Key_D, "CmdRiconosci", "Riconosci codice"}};
     for (const auto& p : pulsanti) {
         QObject* b = controllo<QPushButton>(p.controllo);
         EXPECT_EQ(tastoLetto(b), std::string("Alt+") + static_cast<char>(p.tasto)) << p.controllo;
@@ -354,6 +359,86 @@ TEST_F(FinestraQt, F1OpensTheHelpBox) {
         EXPECT_NE(box.mostrati[0].testo.find("Stampante (Alt+P): "), std::string::npos);
     }
     EXPECT_TRUE(finestra->isVisible());
+}
+
+// Two codes of the test's own, told apart by the cell of 64 alone.
+std::vector<CodiceCandidato> dueCodici() {
+    CodiceCandidato a{"uno.dis", {}}, b{"due.dis", {}};
+    a.celle.fill(1);
+    b.celle.fill(1);
+    b.celle[64] = 0b1000;  // dot 4
+    return {a, b};
+}
+
+TEST_F(FinestraQt, AltDAsksEachCellInABoxWhoseAnswerLineIsNamedByTheQuestion) {
+    BrailleCodici braille(dueCodici());
+    form->braille = &braille;
+    struct Vista {
+        std::string titolo, domanda, avviso, nome;
+        bool focus = false;
+    };
+    std::vector<Vista> viste;
+    const std::vector<QString> risposte = {"4x", "4"};
+    // Each box as it comes: what it shows, then its answer and OK.
+    QTimer timer;
+    int attese = 0;
+    QElapsedTimer orologio;
+    orologio.start();
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        // A box that Enter did not close fails the test instead of hanging it.
+        if (d && orologio.elapsed() > 10000) {
+            d->reject();
+            return;
+        }
+        // Each box once (the next may stand where the last one stood).
+        if (!d || d->property("visto").toBool() || d->objectName() != "DomandaCella" ||
+            !d->isVisible())
+            return;
+        auto* riga = d->findChild<QLineEdit*>("RispostaCella");
+        // The focus comes as the box is activated.
+        if (QApplication::focusWidget() != riga && ++attese < 200) return;
+        attese = 0;
+        d->setProperty("visto", true);
+        auto* avviso = d->findChild<QLabel*>("AvvisoCella");
+        Vista v{d->windowTitle().toStdString(),
+                d->findChild<QLabel*>("TestoDomanda")->text().toStdString(),
+                avviso ? avviso->text().toStdString() : "",
+                QAccessible::queryAccessibleInterface(riga)->text(QAccessible::Name).toStdString(),
+                QApplication::focusWidget() == riga};
+        viste.push_back(v);
+        if (viste.size() > risposte.size() || viste.size() > 5) {
+            d->reject();
+            return;
+        }
+        QTest::keyClicks(riga, risposte[viste.size() - 1]);
+        QTest::keyClick(riga, Qt::Key_Return);
+    });
+    timer.start(10);
+    box.risposte = {true, false};  // the result; the code not kept
+    QTest::keyClick(focus(), Qt::Key_D, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box.mostrati.size() == 2; }, 10000));
+    timer.stop();
+
+    const std::string domanda =
+        "Quali punti ha la cella del codice 64 (@)? Scrivere i numeri dei punti, per esempio 4, o "
+        "0 per la cella vuota. Se la cella non si legge: non so.";
+    ASSERT_EQ(viste.size(), 2u);
+    EXPECT_EQ(viste[0].titolo, "Riconosci il codice dell'embosser");
+    EXPECT_EQ(viste[0].domanda, domanda);
+    EXPECT_EQ(viste[0].avviso, "");
+    EXPECT_EQ(viste[0].nome, domanda);
+    EXPECT_TRUE(viste[0].focus);
+    const std::string avviso = "\"x\" non è il numero di un punto: scrivere i numeri dei punti "
+                               "da 1 a 8, per esempio 1246, 0 per la cella vuota, o non so.";
+    EXPECT_EQ(viste[1].avviso, avviso);
+    EXPECT_EQ(viste[1].nome, avviso + " " + domanda) << "said, and shown on a braille display";
+    EXPECT_TRUE(viste[1].focus);
+    EXPECT_EQ(box.mostrati[0].testo,
+              "Il codice dell'embosser è due.dis: corrisponde all'unica cella indicata.");
+    EXPECT_NE(box.mostrati[1].testo.find("Conservare due.dis"), std::string::npos);
+    EXPECT_TRUE(finestra->isVisible());
+    EXPECT_FALSE(fs::exists(ini()));
 }
 
 TEST_F(FinestraQt, TheWindowIsAnnouncedAsTheApplicationsWindowNotAsADialog) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,23 @@ public:
         log("elenco braille:" + std::to_string(nomi.size()));
         tabelleBraille = nomi;
         impostaTabellaBraille(mostrata);
+    }
+
+    // The recognition's questions, each with the warning before it, and the answers typed
+    // (nullopt: Annulla; none left: Annulla too).
+    struct Domanda {
+        std::string domanda, avviso;
+    };
+    std::vector<Domanda> domande;
+    std::deque<std::optional<std::string>> risposteCella;
+    std::optional<std::string> chiediCella(const std::string& domanda,
+                                           const std::string& avviso) override {
+        log("domanda");
+        domande.push_back({domanda, avviso});
+        if (risposteCella.empty()) return std::nullopt;
+        auto r = risposteCella.front();
+        risposteCella.pop_front();
+        return r;
     }
 
 private:

@@ -87,6 +87,14 @@ TEST(RigaDiComando, EachFormAsksForItsAction) {
         {{"traduci", "a.txt", "b.txt", "-o", "c.brf"}, Azione::Errore, "-o vale per un file solo"},
         {{"traduci", "a.txt", "--si"}, Azione::Errore, "opzione non prevista per traduci: --si"},
         {{"traduci", "a.txt", "--copie", "2"}, Azione::Errore, "opzione non prevista per traduci"},
+        {{"riconosci-codice"}, Azione::RiconosciCodice, ""},
+        {{"riconosci-codice", "--risposte", "36=1246", "--si", "--codepage", "850"},
+         Azione::RiconosciCodice, ""},
+        {{"riconosci-codice", "a.txt"}, Azione::Errore, "argomento inatteso: a.txt"},
+        {{"riconosci-codice", "--codice-braille", "de-de.dis"}, Azione::Errore,
+         "opzione non prevista per riconosci-codice: --codice-braille"},
+        {{"traduci", "a.txt", "--risposte", "36=1"}, Azione::Errore,
+         "opzione non prevista per traduci: --risposte"},
         {{"--stampante", "E"}, Azione::Errore, "opzione non prevista per la finestra: --stampante"},
         {{"tabella", "--si=no"}, Azione::Errore, "l'opzione --si non prende valori"},
         {{"stampanti", "--codepage", "850"}, Azione::Errore,
@@ -120,6 +128,9 @@ TEST(RigaDiComando, TheTranslationsOptionsAreTakenAsTyped) {
     EXPECT_EQ(t.uscita, "b.brf");
     EXPECT_TRUE(t.unicode);
     EXPECT_EQ(t.file, std::vector<std::string>{"a.txt"});
+    const RichiestaRiga r = LeggiRigaDiComando({"riconosci-codice", "--risposte=36=1246,64=4"});
+    ASSERT_EQ(r.azione, Azione::RiconosciCodice) << r.errore;
+    EXPECT_EQ(r.risposte, "36=1246,64=4");
 }
 
 TEST(RigaDiComando, OptionsGiveTheBoxesTextsAsTypedAndFilesKeepTheirOrder) {
@@ -308,7 +319,8 @@ TEST(ProgramWithoutADisplay, AWrongLineSaysHowToAskForHelp) {
     EXPECT_EQ(sconosciuto.stato, 2);
     EXPECT_EQ(sconosciuto.errori,
               "velmarin: comando sconosciuto: stampa (e nessun file ha questo nome)\n"
-              "velmarin: comandi: tabella, invia, stampanti, tabelle-braille, traduci\n"
+              "velmarin: comandi: tabella, invia, stampanti, tabelle-braille, traduci, "
+              "riconosci-codice\n"
               "velmarin: Vedere: velmarin --help\n");
 }
 

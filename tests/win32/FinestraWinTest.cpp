@@ -460,7 +460,7 @@ TEST_F(FinestraWin, FocusStartsInThePrinterBoxAndTabFollowsTheWindow) {
     EXPECT_EQ(idFocus(), Id::IdComboStampanti);
     const Id ordine[] = {Id::IdTxtCaratteri, Id::IdTxtRighe,  Id::IdtxtCopie,
                          Id::IdComboBraille, Id::IdcmdCaricaFile, Id::IdCmdStampa,
-                         Id::IdCmdChiudi,    Id::IdComboStampanti};
+                         Id::IdCmdChiudi,    Id::IdCmdRiconosci,   Id::IdComboStampanti};
     // The dialog manager's order, and the Tab key through the window's loop.
     HWND h = c(Id::IdComboStampanti);
     for (Id atteso : ordine) {
@@ -642,6 +642,7 @@ TEST_F(FinestraWin, F1OpensTheHelpBoxFromAnyControl) {
         EXPECT_EQ(box.mostrati[0].pulsanti, Pulsanti::Ok);
         EXPECT_NE(box.mostrati[0].testo.find("Stampante (Alt+P): "), std::string::npos);
         EXPECT_NE(box.mostrati[0].testo.find("Braille (Alt+B): "), std::string::npos);
+        EXPECT_NE(box.mostrati[0].testo.find("Riconosci codice (Alt+D)"), std::string::npos);
         EXPECT_NE(box.mostrati[0].testo.find("\"Generic / Text Only\""), std::string::npos);
         EXPECT_NE(box.mostrati[0].testo.find(" nel file " + Utf16InUtf8(app.native()) +
                                              "\\README.txt."),
