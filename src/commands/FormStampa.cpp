@@ -11,6 +11,7 @@
 
 #include "CommonDialog.h"
 #include "FilePiattaforma.h"
+#include "Formato.h"
 #include "Guida.h"
 #include "Impostazioni.h"
 #include "Invio.h"
@@ -565,6 +566,18 @@ EsitoComando FormStampa::caricaFile(const std::string* scelto) {
         percorso = richiesta.Filename;
     }
 
+    // What the file is comes first: a document or a format not read is never sent as text nor
+    // byte for byte, and the printer need not be switched on for it. A file that cannot be read
+    // is told further on, as before.
+    {
+        std::string motivo;
+        if (const auto formato = RiconosciFile(percorso, motivo);
+            formato && formato->formato != Formato::Testo) {
+            avvisa(MessaggioFormatoNonLetto(percorso, *formato, false));
+            return rifiuto;
+        }
+    }
+
     if (!confermaStampanteAccesa()) return rifiuto;
 
     const auto ultimo = percorso.find_last_of(kSeparatore);
@@ -702,6 +715,15 @@ EsitoComando FormStampa::traduciInFile(const std::string& percorsoDato,
     AvanzamentoCopie avanzamento(finestra_.avanzamento(), *messaggi_, ritardoAvanzamento,
                                  intervalloAvanzamento, 0);
     std::string motivo;
+    const auto formato = RiconosciFile(percorso, motivo);
+    if (!formato) {
+        avvisa(MessaggioFileIlleggibile(percorso, motivo));
+        return EsitoComando::ErroreFile;
+    }
+    if (formato->formato != Formato::Testo) {
+        avvisa(MessaggioFormatoNonLetto(percorso, *formato, false));
+        return EsitoComando::Rifiutato;
+    }
     const auto classificazione = ClassificaFile(percorso, &motivo, kRegolaRighe, &avanzamento);
     if (!classificazione && motivo.empty()) return EsitoComando::Rifiutato;
     if (!classificazione) {

@@ -48,6 +48,8 @@ public:
     std::uintmax_t dimensione() const { return dimensione_; }
     // Up to n bytes: 0 at the end of the file, -1 when the read failed (motivo() says why).
     std::ptrdiff_t leggi(char* dove, std::size_t n);
+    // The next read from byte `da` of the file. False when the system refused (motivo() says why).
+    bool posiziona(std::uintmax_t da);
     const std::string& motivo() const { return motivo_; }
 
 private:

@@ -32,6 +32,7 @@
 #include "QtFormStampa.h"
 #include "ServerCups.h"
 #include "Tabella.h"
+#include "Zip.h"
 #include "LeggiFile.h"
 #include "PaginaCodici.h"
 
@@ -1564,4 +1565,54 @@ int main(int argc, char** argv) {
     ServerCups::condiviso();
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
+}
+
+// What would come out on paper as junk: a format that is not read is refused by its signature,
+// whatever its name, before anything is asked or sent; nothing reaches the embosser and no file
+// is written.
+TEST_F(RigaDiComandoCups, FormatsThatAreNotReadAreRefusedAndNothingReachesTheEmbosser) {
+    using namespace std::literals;
+    struct Caso {
+        const char* nome;
+        std::string byte;
+        const char* formato;
+    } casi[] = {
+        {"vecchio.doc", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"s + std::string(600, '\0') +
+                            "W\0o\0r\0d\0D\0o\0c\0u\0m\0e\0n\0t\0"s,
+         "un documento Word nel formato vecchio (.doc)"},
+        {"lettera.txt", "{\\rtf1\\ansi Caro Mario,\\par\n\x1b" "A}\n", "un documento RTF"},
+        {"foto.brf", "\x89PNG\r\n\x1A\n\0\0\0\rIHDR\r\n\x1b@"s, "un'immagine PNG"},
+        {"conti.xlsx", test::ScriviZip({{"xl/workbook.xml", "<workbook/>"}}),
+         "un foglio di calcolo Excel (XLSX)"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        scrivi(inRiga(c.nome), c.byte);
+        const std::string messaggio = "velmarin: Il file " + inRiga(c.nome).string() + " è " +
+                                      c.formato + ", un formato che Velmarin non legge";
+        for (const std::vector<std::string>& argomenti :
+             {std::vector<std::string>{"invia", c.nome, "--si"},
+              {"invia", c.nome, "--braille", "Italiano, 6 punti", "--si"},
+              {"traduci", c.nome, "-o", "uscita.brf"}}) {
+            const EsitoProcesso e = programma(argomenti);
+            EXPECT_EQ(e.stato, 3) << e.errori;
+            EXPECT_THAT(e.errori, HasSubstr(messaggio));
+            EXPECT_EQ(e.uscita, "");
+        }
+        EXPECT_FALSE(fs::exists(inRiga("uscita.brf")));
+    }
+
+    // The window: the box says it, with no confirmation asked before.
+    SelettoreDoppio selettore;
+    Risponditore risposte;
+    caricaFile(inRiga("vecchio.doc"), "1", selettore);
+    ASSERT_FALSE(risposte.scaduto);
+    ASSERT_EQ(risposte.visti.size(), 1u);
+    EXPECT_EQ(risposte.visti[0].titolo, "Avviso");
+    EXPECT_THAT(risposte.visti[0].testo,
+                HasSubstr("un documento Word nel formato vecchio (.doc), un formato che Velmarin "
+                          "non legge: non è stato inviato nulla."));
+    rispondeAncora();
+    EXPECT_FALSE(embosser->attendiLavori(1, std::chrono::milliseconds(500)));
+    EXPECT_THAT(embosser->lavori(), IsEmpty());
 }
