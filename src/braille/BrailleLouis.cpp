@@ -4,6 +4,8 @@
 #include <system_error>
 
 #include "CodiceEmbosser.h"
+#include "ImpaginaDocumento.h"
+#include "Lettori.h"
 #include "Louis.h"
 #include "Traduzione.h"
 
@@ -41,7 +43,22 @@ public:
         Traduttore traduttore(*tabella_, static_cast<std::size_t>(pagina_.celle),
                               static_cast<std::size_t>(pagina_.righe),
                               codice_ ? &*codice_ : nullptr, scrivi);
-        const Esito esito = TraduciFile(percorso, codifica, pagina, traduttore, progresso, motivo);
+        Esito esito = Esito::Fatto;
+        if (EDocumento(formato_)) {
+            ImpaginaDocumento impaginazione(traduttore);
+            if (std::string problema = LeggiDocumento(percorso, formato_, impaginazione);
+                !problema.empty()) {
+                motivo = "Il file " + percorso + " non si può leggere: " + problema + ".";
+                return Esito::NonProdotto;
+            }
+            traduttore.fine();
+            if (traduttore.fermato() && !traduttore.errore().empty()) {
+                motivo = traduttore.errore();
+                esito = Esito::NonProdotto;
+            }
+        } else {
+            esito = TraduciFile(percorso, codifica, pagina, traduttore, progresso, motivo);
+        }
         pagine_ = traduttore.pagine();
         tralasciati_ = traduttore.tralasciati();
         if (esito == Esito::NonProdotto)
@@ -49,8 +66,12 @@ public:
         return esito;
     }
 
+    void leggiCome(Formato formato) override { formato_ = formato; }
+
     std::string nota() const override {
-        return "Tradotto in braille con " + descrizione() + ": " + std::to_string(pagine_) +
+        return (EDocumento(formato_) ? "Letto come " + NomeBreve(formato_) + " e tradotto"
+                                     : std::string("Tradotto")) +
+               " in braille con " + descrizione() + ": " + std::to_string(pagine_) +
                (pagine_ == 1 ? " pagina" : " pagine") + " per copia.";
     }
 
@@ -95,6 +116,7 @@ private:
     PaginaBraille pagina_;
     long long pagine_ = 0;
     Tralasciati tralasciati_;
+    Formato formato_ = Formato::Testo;
 };
 
 }  // namespace

@@ -211,6 +211,13 @@ void Traduttore::traduci(std::u32string_view pezzo) {
 
 void Traduttore::riga(const RigaBraille& riga) {
     if (fermato_) return;
+    if (riga.rientro > 0) {
+        if (!codice_) {
+            for (std::size_t k = 0; k < riga.rientro; ++k) uscita_ += CarattereInUtf8(kCellaVuota);
+        } else {
+            uscita_.append(riga.rientro, static_cast<char>(codice_->byte(0)));
+        }
+    }
     for (char32_t c : riga.celle) {
         if (!codice_) {
             uscita_ += CarattereInUtf8(c);

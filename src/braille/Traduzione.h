@@ -63,6 +63,17 @@ public:
     void saltoPagina() override;
     // The text's end: the last page closed and the last bytes handed out.
     void fine();
+    // A print page of the document begins here: its number, "" when the document gives none.
+    // Told in page numbers on the braille page; nothing yet.
+    void paginaStampa(const std::string& numero) { (void)numero; }
+    // The layout of a document's blocks (see Impaginatore): for the paragraph about to begin.
+    void rientri(std::size_t primaRiga, std::size_t altre, bool centrato) {
+        impaginatore_.rientri(primaRiga, altre, centrato);
+    }
+    void rigaVuota() { impaginatore_.rigaVuota(); }
+    std::size_t righeLibere() const { return impaginatore_.righeLibere(); }
+    void saltoPaginaSeScritta() { impaginatore_.saltoPaginaSeScritta(); }
+    TabellaPronta& tabella() { return tabella_; }
 
     // Stopped by a fault: errore() says which, or the bytes were no longer taken.
     bool fermato() const { return fermato_; }

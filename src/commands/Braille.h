@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DescrizioneFinestra.h"
+#include "Formato.h"
 #include "Invio.h"
 
 namespace velmarin {
@@ -44,6 +45,9 @@ public:
     virtual std::string descrizione() const = 0;
     // Braille pages of the last file translated.
     virtual long long pagine() const = 0;
+    // The files that follow are documents of `formato`, read and laid out as such (Testo: text
+    // files, a line a paragraph).
+    virtual void leggiCome(Formato formato) = 0;
     // The characters that had no rule in the last file and were left out, said for a screen
     // reader; "" when there were none.
     virtual std::string tralasciati() const = 0;

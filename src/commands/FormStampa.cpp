@@ -569,12 +569,22 @@ EsitoComando FormStampa::caricaFile(const std::string* scelto) {
     // What the file is comes first: a document or a format not read is never sent as text nor
     // byte for byte, and the printer need not be switched on for it. A file that cannot be read
     // is told further on, as before.
+    std::optional<Riconoscimento> documento;
     {
         std::string motivo;
         if (const auto formato = RiconosciFile(percorso, motivo);
             formato && formato->formato != Formato::Testo) {
-            avvisa(MessaggioFormatoNonLetto(percorso, *formato, false));
-            return rifiuto;
+            if (formato->formato == Formato::NonLetto || !braille) {
+                avvisa(MessaggioFormatoNonLetto(percorso, *formato, braille != nullptr));
+                return rifiuto;
+            }
+            if (!tabellaScelta()) {
+                avvisa("Il file " + percorso + " è " + formato->nome + ": per stamparlo "
+                       "scegliere una tabella nell'elenco Braille, che lo traduce e lo impagina. "
+                       "Non è stato inviato nulla.");
+                return rifiuto;
+            }
+            documento = formato;
         }
     }
 
@@ -612,7 +622,10 @@ EsitoComando FormStampa::caricaFile(const std::string* scelto) {
                                      intervalloAvanzamento, numeroCopie);
         // Classifying a large file takes a while too: it is the first part of the work.
         std::string motivo;
-        const auto classificazione = ClassificaFile(percorso, &motivo, kRegolaRighe, &avanzamento);
+        // A document is read by its reader, never as text lines nor byte for byte.
+        const auto classificazione =
+            documento ? std::optional<Classificazione>(Classificazione{})
+                      : ClassificaFile(percorso, &motivo, kRegolaRighe, &avanzamento);
         if (!classificazione && motivo.empty()) {
             annullato = true;
         } else if (!classificazione) {
@@ -625,6 +638,7 @@ EsitoComando FormStampa::caricaFile(const std::string* scelto) {
             // A text file with a table chosen: nothing is sent untranslated.
             fallito(rifiuto);
         } else {
+            if (traduzione) traduzione->leggiCome(documento ? documento->formato : Formato::Testo);
             // Counted in an int: a 16-bit counter would overflow past 32767 copies.
             for (int copia = 1; copia <= numeroCopie; ++copia) {
                 if (!avanzamento.copia(copia)) {
@@ -720,11 +734,14 @@ EsitoComando FormStampa::traduciInFile(const std::string& percorsoDato,
         avvisa(MessaggioFileIlleggibile(percorso, motivo));
         return EsitoComando::ErroreFile;
     }
-    if (formato->formato != Formato::Testo) {
-        avvisa(MessaggioFormatoNonLetto(percorso, *formato, false));
+    if (formato->formato == Formato::NonLetto) {
+        avvisa(MessaggioFormatoNonLetto(percorso, *formato, true));
         return EsitoComando::Rifiutato;
     }
-    const auto classificazione = ClassificaFile(percorso, &motivo, kRegolaRighe, &avanzamento);
+    const auto classificazione =
+        EDocumento(formato->formato)
+            ? std::optional<Classificazione>(Classificazione{})
+            : ClassificaFile(percorso, &motivo, kRegolaRighe, &avanzamento);
     if (!classificazione && motivo.empty()) return EsitoComando::Rifiutato;
     if (!classificazione) {
         avvisa(MessaggioFileIlleggibile(percorso, motivo));
@@ -737,6 +754,7 @@ EsitoComando FormStampa::traduciInFile(const std::string& percorsoDato,
     }
     std::unique_ptr<TraduzioneBraille> traduzione = preparaTraduzione(*tabella, unicode);
     if (!traduzione) return EsitoComando::Rifiutato;
+    traduzione->leggiCome(formato->formato);
     if (!avanzamento.copia(1)) return EsitoComando::Rifiutato;
 
     // Written beside its place and put there whole: an old file of the name stays until then.
@@ -778,7 +796,10 @@ EsitoComando FormStampa::traduciInFile(const std::string& percorsoDato,
     if (ec) return nonScritto(MotivoErrore(ec.value()));
 
     const long long pagine = traduzione->pagine();
-    messaggi_->mostra("Tradotto il file " + percorso + "\r\nnel file " + uscita + " con " +
+    messaggi_->mostra(std::string(EDocumento(formato->formato) ? "Letto come " +
+                                          NomeBreve(formato->formato) + " e tradotto il file "
+                                                                   : "Tradotto il file ") +
+                          percorso + "\r\nnel file " + uscita + " con " +
                           traduzione->descrizione() + ": " + std::to_string(pagine) +
                           (pagine == 1 ? " pagina." : " pagine."),
                       kTitoloRiepilogo, Pulsanti::Ok, Icona::Nessuna);

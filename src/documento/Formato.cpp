@@ -323,9 +323,11 @@ std::string MessaggioFormatoNonLetto(const std::string& percorso, const Riconosc
     if (r.formato == Formato::NonLetto) {
         testo += ", un formato che Velmarin non legge: non è stato inviato nulla.\r\n" + r.consiglio;
     } else {
-        (void)lettoriDisponibili;
-        testo += ", che questa versione di Velmarin non sa leggere: non è stato inviato nulla.\r\n"
-                 "Salvarlo come testo (.txt) dal programma che lo apre, poi caricare quel file.";
+        testo += lettoriDisponibili
+                     ? ", che Velmarin non sa leggere: non è stato inviato nulla.\r\n"
+                     : ", e in questa versione di Velmarin (per Windows) i documenti non si "
+                       "leggono: non è stato inviato nulla.\r\n";
+        testo += "Salvarlo come testo (.txt) dal programma che lo apre, poi caricare quel file.";
     }
     return testo;
 }
