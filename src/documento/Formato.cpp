@@ -137,8 +137,12 @@ std::optional<Riconoscimento> firma(std::string_view t) {
     // Audio and video.
     if (iniziaCon(t, "ID3") && byte(t, 3) >= 2 && byte(t, 3) <= 4 && byte(t, 4) != 0xFF)
         return nonLetto("un file audio MP3", kConsiglioAudio);
-    if (byte(t, 0) == 0xFF && (byte(t, 1) & 0xE0) == 0xE0 && (byte(t, 1) & 0x06) != 0 &&
-        (byte(t, 2) & 0xF0) != 0xF0 && t.size() >= 4)
+    // A bare MPEG layer 3 frame: its header's version, layer, rate and frequency. UTF-16's byte
+    // order marks (FF FE, FE FF) are text and match none of them.
+    if (const unsigned b1 = byte(t, 1), b2 = byte(t, 2);
+        t.size() >= 4 && byte(t, 0) == 0xFF &&
+        (b1 == 0xFB || b1 == 0xFA || b1 == 0xF3 || b1 == 0xF2 || b1 == 0xE3 || b1 == 0xE2) &&
+        (b2 >> 4) != 0 && (b2 >> 4) != 0xF && ((b2 >> 2) & 3) != 3)
         return nonLetto("un file audio MP3", kConsiglioAudio);
     if (iniziaCon(t, "fLaC")) return nonLetto("un file audio FLAC", kConsiglioAudio);
     if (iniziaCon(t, "OggS\0"sv)) return nonLetto("un file audio o video Ogg", kConsiglioAudio);

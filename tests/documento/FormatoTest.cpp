@@ -51,6 +51,7 @@ TEST(Formato, SignaturesOfWhatIsNotReadAreRefusedByName) {
         {conZeri("\x7F" "ELF\x02\x01"), "un programma (ELF)"},
         {conZeri("MZ\x90"), "un programma per Windows (EXE o DLL)"},
         {conZeri("ID3\x04"), "un file audio MP3"},
+        {conZeri("\xFF\xFB\x90\x64"), "un file audio MP3"},
         {conZeri("OggS\0\x02"s), "un file audio o video Ogg"},
         {conZeri("RIFF\x24\0\0\0WAVEfmt "s), "un file audio WAV"},
         {conZeri("\0\0\0\x20" "ftypisom"s), "un video MP4"},
@@ -105,7 +106,9 @@ TEST(Formato, TextsThatLookLikeASignatureStayText) {
     for (const std::string& testo :
          {"BMW e Fiat\r\n"s, "MZ sta per Mazara\r\n"s, "ID3 e poi\r\n"s, "<p>Ciao</p>"s,
           "PK è una sigla\r\n"s, "%PDF è scritto qui\r\n"s, "\x1B" "A\r\nciao\r\n"s,
-          "7z non è qui"s, ""s, "GIF87 senza a"s, "BZh9 e basta"s}) {
+          "7z non è qui"s, ""s, "GIF87 senza a"s, "BZh9 e basta"s,
+          // UTF-16 with its byte order mark, whose first byte is also an MP3 frame's.
+          "\xFF\xFE" "c\0i\0a\0o\0"s, "\xFE\xFF\0c\0i"s, "\xFF\xFE\0\0\0\0"s}) {
         SCOPED_TRACE(testo);
         EXPECT_EQ(RiconosciByte(testo, "lettera.txt").formato, Formato::Testo);
     }
