@@ -3,8 +3,7 @@
 namespace velmarin {
 
 void ImpaginaDocumento::testo(const Blocco& blocco) {
-    // Emphasis is kept in the blocks; the text goes to the translation as it reads.
-    for (const Pezzo& p : blocco.pezzi) traduttore_.testo(p.testo);
+    for (const Pezzo& p : blocco.pezzi) traduttore_.testo(p.testo, p.enfasi);
     traduttore_.fineRiga();
 }
 

@@ -59,6 +59,8 @@ public:
                const CodiceEmbosser* codice, Scrivi scrivi);
 
     void testo(std::u32string_view testo) override;
+    // Text of a document with its emphasis (Enfasi's bits).
+    void testo(std::u32string_view testo, unsigned enfasi);
     void fineRiga() override;
     void saltoPagina() override;
     // The text's end: the last page closed and the last bytes handed out.
@@ -83,6 +85,7 @@ public:
 
 private:
     void traduci(std::u32string_view pezzo);
+    void spezzaParagrafo();
     void tralascia(char32_t c);
     void riga(const RigaBraille& riga) override;
     void finePagina() override;
@@ -93,6 +96,8 @@ private:
     Scrivi scrivi_;
     Impaginatore impaginatore_;
     std::u32string paragrafo_;  // what of the current line awaits translation
+    std::vector<unsigned short> enfasi_, enfasiFiltrata_;  // its typeforms, when some has one
+    bool conEnfasi_ = false;
     std::u32string filtrato_, celle_;
     std::vector<int> posizioni_;
     std::string uscita_;

@@ -12,6 +12,7 @@
 #include "FinestraDoppia.h"
 #include "FormStampa.h"
 #include "LeggiFile.h"
+#include "Pdf.h"
 #include "Zip.h"
 
 using namespace velmarin;
@@ -205,6 +206,35 @@ TEST_F(Documenti, ADocumentIsSentAsItsBrailleAndDamagedOnesAreRefusedWithNothing
         EXPECT_NE(finestra->box.mostrati.back().testo.find(c.motivo), std::string::npos)
             << finestra->box.mostrati.back().testo;
     }
+}
+
+TEST_F(Documenti, MarkdownGivesTheSameLinesSaveThePageBreakItHasNot) {
+    const std::string md = "# La città\n\nPerché *così* bella e **forte**?\n\n## L’università\n\n"
+                           "Il lunedì è aperta.\n\n- pane\n  - vino\n\n1. primo\n   1. dentro\n"
+                           "2. secondo\n\n| uno | due |\n|---|---|\n| tre | quattro |\n\nFine.\n";
+    std::string atteso = traduci("lettera.docx", docx());
+    // Markdown numbers a nested list as it numbers the outer one, and has no page break.
+    atteso.replace(atteso.find("  A4 DENTRO"), 11, "  #A4 DENTRO");
+    atteso.replace(atteso.find("\f  .FINE4"), 1, "");
+    // Markdown's table writes a header row like any other.
+    EXPECT_EQ(traduci("nota.md", md), atteso);
+}
+
+TEST_F(Documenti, EmphasisReachesTablesThatWriteItsIndicators) {
+    finestra->sceltaBraille = "Inglese UEB, integrale";
+    const std::string con = traduci("con.html", "<html><body><p>the <em>cat</em> sat</p></body></html>");
+    const std::string senza = traduci("senza.html", "<html><body><p>the cat sat</p></body></html>");
+    EXPECT_EQ(senza, "  THE CAT SAT\r\n\f");
+    // UEB's italic word indicator, dots 4-6 2.
+    EXPECT_EQ(con, "  THE .1CAT SAT\r\n\f");
+}
+
+TEST_F(Documenti, APdfIsReadAPageAtATimeItsLinesJoinedIntoParagraphs) {
+    const std::string pdf = ScriviPdf({{"Prima riga del testo che", "continua qui.", "", "Altro."},
+                                       {"Seconda pagina."}});
+    EXPECT_EQ(traduci("lettera.pdf", pdf),
+              "  .PRIMA RIGA DEL\r\nTESTO CHE CONTINUA\r\nQUI4\r\n  .ALTRO4\r\n"
+              "  .SECONDA PAGINA4\r\n\f");
 }
 
 }  // namespace
