@@ -32,6 +32,7 @@
 #include "QtFormStampa.h"
 #include "ServerCups.h"
 #include "Tabella.h"
+#include "Pdf.h"
 #include "Zip.h"
 #include "LeggiFile.h"
 #include "PaginaCodici.h"
@@ -1615,4 +1616,40 @@ TEST_F(RigaDiComandoCups, FormatsThatAreNotReadAreRefusedAndNothingReachesTheEmb
     rispondeAncora();
     EXPECT_FALSE(embosser->attendiLavori(1, std::chrono::milliseconds(500)));
     EXPECT_THAT(embosser->lavori(), IsEmpty());
+}
+
+// The junk that a document's own bytes made on paper: invia and traduci of a DOCX and of a PDF
+// now read them, and the embosser gets their braille.
+TEST_F(RigaDiComandoCups, InviaAndTraduciReadADocxAndAPdfInsteadOfSendingTheirBytes) {
+    const std::string w = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+    scrivi(inRiga("lettera.docx"),
+           test::ScriviZip({{"[Content_Types].xml", "<Types/>"},
+                            {"word/document.xml", "<w:document " + w + "><w:body><w:p><w:r><w:t>"
+                                                  "Perché la città è così bella?</w:t></w:r></w:p>"
+                                                  "</w:body></w:document>"}}));
+    scrivi(inRiga("lettera.pdf"), test::ScriviPdf({{"Perch\xE9 la citt\xE0 \xE8 cos\xEC bella?"}}));
+    const std::string brf = "  .PERCH= LA CITT( !\r\nCOS/ BELLA5\r\n\f";
+    for (const char* nome : {"lettera.docx", "lettera.pdf"}) {
+        SCOPED_TRACE(nome);
+        embosser->svuota();
+        const EsitoProcesso e = programma({"invia", nome, "--braille", "Italiano, 6 punti",
+                                           "--caratteri", "20", "--righe", "3", "--si"});
+        ASSERT_EQ(e.stato, 0) << e.errori;
+        EXPECT_THAT(e.uscita, HasSubstr(std::string("Letto come ") +
+                                        (nome[8] == 'd' ? "documento Word" : "PDF") +
+                                        " e tradotto in braille con la tabella Italiano, 6 punti"));
+        ASSERT_TRUE(embosser->attendiLavori(1));
+        EXPECT_EQ(embosser->lavori()[0], brf);
+
+        const EsitoProcesso t = programma({"traduci", nome, "-o", "uscita.brf", "--caratteri", "20",
+                                           "--righe", "3"});
+        ASSERT_EQ(t.stato, 0) << t.errori;
+        EXPECT_EQ(leggiFile(inRiga("uscita.brf")), brf);
+    }
+    // Without a table a document is not sent: it asks for one.
+    embosser->svuota();
+    const EsitoProcesso n = programma({"invia", "lettera.docx", "--braille", "Nessuna traduzione", "--si"});
+    EXPECT_EQ(n.stato, 3);
+    EXPECT_THAT(n.errori, HasSubstr("è un documento Word (DOCX): per stamparlo scegliere una tabella"));
+    EXPECT_FALSE(embosser->attendiLavori(1, std::chrono::milliseconds(300)));
 }
