@@ -119,7 +119,57 @@ private:
     Formato formato_ = Formato::Testo;
 };
 
+// A document in characters of the embosser's code page.
+class ImpaginazioneCaratteri : public TraduzioneBraille {
+public:
+    ImpaginazioneCaratteri(PaginaBraille pagina, const PaginaCodici& codici)
+        : pagina_(pagina), codici_(codici) {}
+
+    Esito produci(const std::string& percorso, Codifica, const PaginaCodici&,
+                  const std::function<bool(std::string_view)>& scrivi, Progresso*,
+                  std::string& motivo) override {
+        percorso_ = percorso;
+        ScrittoreCaratteri scrittore(static_cast<std::size_t>(pagina_.celle),
+                                     static_cast<std::size_t>(pagina_.righe), codici_, scrivi);
+        ImpaginaDocumento impaginazione(scrittore);
+        if (std::string problema = LeggiDocumento(percorso, formato_, impaginazione);
+            !problema.empty()) {
+            motivo = "Il file " + percorso + " non si può leggere: " + problema + ".";
+            return Esito::NonProdotto;
+        }
+        scrittore.fine();
+        pagine_ = scrittore.pagine();
+        senza_ = scrittore.senzaCodice();
+        return Esito::Fatto;
+    }
+    std::string nota() const override {
+        return "Letto come " + NomeBreve(formato_) + " e impaginato in caratteri: " +
+               std::to_string(pagine_) + (pagine_ == 1 ? " pagina" : " pagine") + " per copia.";
+    }
+    std::string descrizione() const override {
+        return "i caratteri della code page " + std::to_string(codici_.numero());
+    }
+    long long pagine() const override { return pagine_; }
+    void leggiCome(Formato formato) override { formato_ = formato; }
+    std::string tralasciati() const override {
+        return senza_.quanti ? MessaggioSenzaCodice(percorso_, senza_, codici_) : std::string();
+    }
+
+private:
+    PaginaBraille pagina_;
+    const PaginaCodici& codici_;
+    Formato formato_ = Formato::Testo;
+    long long pagine_ = 0;
+    CaratteriSenzaCodice senza_;
+    std::string percorso_;
+};
+
 }  // namespace
+
+std::unique_ptr<TraduzioneBraille> BrailleLouis::preparaCaratteri(PaginaBraille pagina,
+                                                                  const PaginaCodici& codici) {
+    return std::make_unique<ImpaginazioneCaratteri>(pagina, codici);
+}
 
 BrailleLouis::BrailleLouis()
     : elenco_(std::async(std::launch::async, [] {

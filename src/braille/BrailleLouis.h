@@ -29,6 +29,8 @@ public:
     std::unique_ptr<TraduzioneBraille> prepara(const TabellaBraille& tabella,
                                                const UscitaBraille& uscita, PaginaBraille pagina,
                                                std::string& errore) override;
+    std::unique_ptr<TraduzioneBraille> preparaCaratteri(PaginaBraille pagina,
+                                                        const PaginaCodici& codici) override;
 
     // The embosser's code when none is chosen: BRF for a 6-dot table, 8-dot NABCC for an 8-dot
     // one.

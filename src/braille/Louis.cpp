@@ -1,5 +1,7 @@
 #include "Louis.h"
 
+#include <algorithm>
+
 #include <liblouis.h>
 
 #include <cstdlib>
@@ -157,9 +159,13 @@ bool Traduci(const std::string& lista, std::u32string_view testo, std::u32string
         origini.resize(spazio);
         int letti = n;
         int scritti = static_cast<int>(spazio);
-        // The library may write into the typeforms: a copy for each try.
+        // The library may write into the typeforms, as far as its output goes: a copy for each
+        // try, as long as the output buffer.
         const bool conEnfasi = enfasi.size() == ingresso.size();
-        if (conEnfasi) st.tipi.assign(enfasi.begin(), enfasi.end());
+        if (conEnfasi) {
+            st.tipi.assign(std::max(spazio, enfasi.size()), 0);
+            std::copy(enfasi.begin(), enfasi.end(), st.tipi.begin());
+        }
         if (!lou_translate(lista.c_str(), ingresso.data(), &letti, uscita.data(), &scritti,
                            conEnfasi ? st.tipi.data() : nullptr, nullptr, nullptr,
                            origini.data(), nullptr,

@@ -71,6 +71,10 @@ public:
                                                        const UscitaBraille& uscita,
                                                        PaginaBraille pagina,
                                                        std::string& errore) = 0;
+    // A document laid out as braille would be, in characters of `codici` ("Nessuna
+    // traduzione", for embossers that translate themselves).
+    virtual std::unique_ptr<TraduzioneBraille> preparaCaratteri(PaginaBraille pagina,
+                                                                const PaginaCodici& codici) = 0;
 };
 
 }  // namespace velmarin

@@ -518,6 +518,12 @@ std::unique_ptr<TraduzioneBraille> FormStampa::preparaTraduzione(const TabellaBr
     return traduzione;
 }
 
+std::unique_ptr<TraduzioneBraille> FormStampa::preparaCaratteri() {
+    const std::optional<PaginaBraille> pagina = leggiPaginaBraille();
+    if (!pagina) return nullptr;
+    return braille->preparaCaratteri(*pagina, pagina_);
+}
+
 EsitoComando FormStampa::caricaFile(const std::string* scelto) {
     constexpr auto rifiuto = EsitoComando::Rifiutato;
     // A chooser may leave its folder current (Windows' does): the command ends in the folder it
@@ -578,12 +584,6 @@ EsitoComando FormStampa::caricaFile(const std::string* scelto) {
                 avvisa(MessaggioFormatoNonLetto(percorso, *formato, braille != nullptr));
                 return rifiuto;
             }
-            if (!tabellaScelta()) {
-                avvisa("Il file " + percorso + " è " + formato->nome + ": per stamparlo "
-                       "scegliere una tabella nell'elenco Braille, che lo traduce e lo impagina. "
-                       "Non è stato inviato nulla.");
-                return rifiuto;
-            }
             documento = formato;
         }
     }
@@ -632,8 +632,12 @@ EsitoComando FormStampa::caricaFile(const std::string* scelto) {
             // Nothing was begun: a pipe, a device or a folder is refused before it is read.
             avvisa(MessaggioFileIlleggibile(percorso, motivo));
             fallito(EsitoComando::ErroreFile);
+        } else if (documento && !tabellaScelta() &&
+                   !(traduzione = preparaCaratteri())) {
+            fallito(rifiuto);
         } else if (const auto tabella =
-                       classificazione->escape || !braille ? std::nullopt : tabellaScelta();
+                       classificazione->escape || !braille || traduzione ? std::nullopt
+                                                                         : tabellaScelta();
                    tabella && !(traduzione = preparaTraduzione(*tabella, false))) {
             // A text file with a table chosen: nothing is sent untranslated.
             fallito(rifiuto);

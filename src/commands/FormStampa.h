@@ -114,6 +114,8 @@ private:
     bool leggiCaratteriERighe(double& caratteri, double& righe);
     std::optional<PaginaBraille> leggiPaginaBraille();
     // A translation ready, or nullptr once the reason is told.
+    // A document laid out in characters of the embosser's code page, on the boxes' page.
+    std::unique_ptr<TraduzioneBraille> preparaCaratteri();
     std::unique_ptr<TraduzioneBraille> preparaTraduzione(const TabellaBraille& tabella,
                                                          bool unicode);
     template <class Comando>

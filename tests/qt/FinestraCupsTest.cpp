@@ -1646,10 +1646,13 @@ TEST_F(RigaDiComandoCups, InviaAndTraduciReadADocxAndAPdfInsteadOfSendingTheirBy
         ASSERT_EQ(t.stato, 0) << t.errori;
         EXPECT_EQ(leggiFile(inRiga("uscita.brf")), brf);
     }
-    // Without a table a document is not sent: it asks for one.
+    // Without a table, the same layout in characters of the embosser's code page.
     embosser->svuota();
-    const EsitoProcesso n = programma({"invia", "lettera.docx", "--braille", "Nessuna traduzione", "--si"});
-    EXPECT_EQ(n.stato, 3);
-    EXPECT_THAT(n.errori, HasSubstr("è un documento Word (DOCX): per stamparlo scegliere una tabella"));
-    EXPECT_FALSE(embosser->attendiLavori(1, std::chrono::milliseconds(300)));
+    const EsitoProcesso n = programma({"invia", "lettera.docx", "--braille", "Nessuna traduzione",
+                                       "--caratteri", "20", "--righe", "3", "--si"});
+    ASSERT_EQ(n.stato, 0) << n.errori;
+    EXPECT_THAT(n.uscita, HasSubstr("Letto come documento Word e impaginato in caratteri: 1 pagina "
+                                    "per copia."));
+    ASSERT_TRUE(embosser->attendiLavori(1));
+    EXPECT_EQ(embosser->lavori()[0], "  Perch\xE9 la citt\xE0 \xE8\r\ncos\xEC bella?\r\n\f");
 }
