@@ -28,6 +28,9 @@ namespace {
 using Orologio = std::chrono::steady_clock;
 
 const char* const kAvviso = "Avviso";
+const char* const kFiltroDocumenti =
+    "Documenti (*.docx;*.odt;*.epub;*.html;*.htm;*.xhtml;*.md;*.markdown;*.pdf)|"
+    "*.docx;*.odt;*.epub;*.html;*.htm;*.xhtml;*.md;*.markdown;*.pdf";
 const char* const kConferma =
     "Assicurarsi che la stampante sia accesa.\r\nPremere Invio per iniziare, Esc per annullare.";
 
@@ -563,7 +566,11 @@ EsitoComando FormStampa::caricaFile(const std::string* scelto) {
     } else {
         cCommonDialog dialogo(finestra_.selettoreFile());
         ParametriApertura richiesta;
-        richiesta.Filter = "Tutti i Files (*.*)|*.*";
+        // Everything first, and chosen: a file is known by its content, not by its name. The
+        // documents where they can be read.
+        richiesta.Filter = std::string("Tutti i Files (*.*)|*.*|") +
+                           (braille ? std::string(kFiltroDocumenti) + "|" : std::string()) +
+                           "Testo (*.txt;*.brf)|*.txt;*.brf";
         richiesta.FilterIndex = 1;
         richiesta.InitDir = DefaultPath;
         richiesta.DlgTitle = "Carica File";

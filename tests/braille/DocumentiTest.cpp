@@ -208,6 +208,18 @@ TEST_F(Documenti, ADocumentIsSentAsItsBrailleAndDamagedOnesAreRefusedWithNothing
     }
 }
 
+TEST_F(Documenti, TheChooserOffersEverythingFirstThenDocumentsThenText) {
+    finestra->selettore.scelte = {""};
+    form->cmdCaricaFile_Click();
+    ASSERT_EQ(finestra->selettore.richieste.size(), 1u);
+    EXPECT_EQ(finestra->selettore.richieste[0].lpstrFilter,
+              std::string("Tutti i Files (*.*)\0*.*\0"
+                          "Documenti (*.docx;*.odt;*.epub;*.html;*.htm;*.xhtml;*.md;*.markdown;*.pdf)\0"
+                          "*.docx;*.odt;*.epub;*.html;*.htm;*.xhtml;*.md;*.markdown;*.pdf\0"
+                          "Testo (*.txt;*.brf)\0*.txt;*.brf\0\0", 195));
+    EXPECT_EQ(finestra->selettore.richieste[0].nFilterIndex, 1);
+}
+
 TEST_F(Documenti, MarkdownGivesTheSameLinesSaveThePageBreakItHasNot) {
     const std::string md = "# La città\n\nPerché *così* bella e **forte**?\n\n## L’università\n\n"
                            "Il lunedì è aperta.\n\n- pane\n  - vino\n\n1. primo\n   1. dentro\n"

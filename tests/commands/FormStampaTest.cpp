@@ -32,6 +32,7 @@
 using namespace velmarin;
 using namespace velmarin::test;
 namespace fs = std::filesystem;
+using namespace std::literals;
 
 namespace {
 
@@ -599,7 +600,7 @@ TEST_F(CaricaFile, AsksInTheRememberedFolderAndAStopLeavesEverythingAsItWas) {
     const auto& r = finestra.selettore.richieste[0];
     EXPECT_EQ(r.lpstrInitialDir, "/dati/");
     EXPECT_EQ(r.lpstrTitle, "Carica File");
-    EXPECT_EQ(r.lpstrFilter, std::string("Tutti i Files (*.*)\0*.*\0\0", 25));
+    EXPECT_EQ(r.lpstrFilter, "Tutti i Files (*.*)\0*.*\0Testo (*.txt;*.brf)\0*.txt;*.brf\0\0"s);
     EXPECT_EQ(r.nFilterIndex, 1);
     EXPECT_EQ(r.hwndOwner, 4242);
     EXPECT_EQ(r.Flags, 0x1000u);
