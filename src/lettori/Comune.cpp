@@ -88,6 +88,10 @@ Doc ParseXml(const std::string& byte, const std::string& nome) {
                             XML_PARSE_NOCDATA));
     if (!d || !xmlDocGetRootElement(d.get()))
         throw Problema{"la sua parte " + nome + " non è XML ben formato" + dettaglio()};
+    // No document format declares entities: what does is built to expand beyond measure.
+    if (d->intSubset && d->intSubset->entities)
+        throw Problema{"la sua parte " + nome + " contiene dichiarazioni di entità, che un "
+                       "documento non usa"};
     return d;
 }
 

@@ -8,11 +8,14 @@
 #include <fstream>
 #include <memory>
 
+#include <zlib.h>
+
 #include "BrailleLouis.h"
 #include "FinestraDoppia.h"
 #include "FormStampa.h"
 #include "LeggiFile.h"
 #include "Pdf.h"
+#include "Processo.h"
 #include "Zip.h"
 
 using namespace velmarin;
@@ -107,6 +110,21 @@ std::string epub() {
                       {"OEBPS/testo/capitolo.xhtml", xhtml}});
 }
 
+// A raw deflate stream, as a zip stores a compressed part.
+std::string deflate(const std::string& dati) {
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    std::string uscita(deflateBound(&z, dati.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(dati.data()));
+    z.avail_in = static_cast<uInt>(dati.size());
+    z.next_out = reinterpret_cast<Bytef*>(uscita.data());
+    z.avail_out = static_cast<uInt>(uscita.size());
+    deflate(&z, Z_FINISH);
+    uscita.resize(z.total_out);
+    deflateEnd(&z);
+    return uscita;
+}
+
 BrailleLouis& louis() {
     static BrailleLouis b;
     return b;
@@ -192,6 +210,39 @@ TEST_F(Documenti, ADocumentIsSentAsItsBrailleAndDamagedOnesAreRefusedWithNothing
         {"troncato.docx", intero.substr(0, intero.size() / 2), "danneggiato o incompleto"},
         {"senza.docx", ScriviZip({{"word/document.xml", std::string("<w:document ") + kW + "><w:body><w:p>"}}),
          "non è XML ben formato"},
+        {"crc.docx",
+         [&] {
+             std::string z = intero;
+             z[z.find("La citt")] = 'X';  // the part's bytes no longer match its CRC
+             return z;
+         }(),
+         "è danneggiata"},
+        {"bomba.docx",
+         [] {
+             const std::string zeri(64u << 20, ' ');
+             return ScriviZip({{"word/document.xml", zeri, deflate(zeri)}});
+         }(),
+         "bomba zip"},
+        {"entita.docx",
+         ScriviZip({{"word/document.xml",
+                     std::string("<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY a \"aaaaaaaaaa\">"
+                                 "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                                 "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]>"
+                                 "<w:document ") + kW + "><w:body><w:p><w:r><w:t>&c;</w:t></w:r>"
+                                 "</w:p></w:body></w:document>"}}),
+         "entit"},  // libxml2's own bound on expansion, or the declarations refused
+        {"profondo.docx",
+         ScriviZip({{"word/document.xml", std::string("<w:document ") + kW + "><w:body>" + [] {
+             std::string s;
+             for (int i = 0; i < 100000; ++i) s += "<w:sdt>";
+             return s;
+         }()}}),
+         "non è XML ben formato"},
+        {"senzaparte.epub",
+         ScriviZip({{"mimetype", "application/epub+zip"},
+                    {"META-INF/container.xml", "<container><rootfiles><rootfile "
+                                               "full-path=\"OEBPS/libro.opf\"/></rootfiles></container>"}}),
+         "manca la sua parte OEBPS/libro.opf"},
         {"profondo.html", "<html><body>" + std::string(0, ' ') + [] {
              std::string s;
              for (int i = 0; i < 5000; ++i) s += "<div>";
@@ -247,6 +298,22 @@ TEST_F(Documenti, APdfIsReadAPageAtATimeItsLinesJoinedIntoParagraphs) {
     EXPECT_EQ(traduci("lettera.pdf", pdf),
               "  .PRIMA RIGA DEL\r\nTESTO CHE CONTINUA\r\nQUI4\r\n  .ALTRO4\r\n"
               "  .SECONDA PAGINA4\r\n\f");
+}
+
+TEST_F(Documenti, TheWordsAreLiblouissOwnTranslationOfTheSameParagraph) {
+    const std::string frase = "Il 25 aprile 2024 l’università di Padova è aperta dal lunedì al venerdì.";
+    finestra->testi[Controllo::TxtCaratteri] = "200";
+    const std::string brf = traduci("frase.html", "<html><body><h3>" + frase + "</h3></body></html>");
+    Processo p;
+    p.argomenti = {VELMARIN_LOU_TRANSLATE, "-f", std::string("en-us-brf.dis,") +
+                   "/usr/share/liblouis/tables/it.tbl," + VELMARIN_REGOLE_ITALIANO_FILE};
+    p.ingresso = frase;
+    const EsitoProcesso e = esegui(p);
+    ASSERT_EQ(e.stato, 0) << e.errori;
+    std::string attesa = e.uscita;
+    while (!attesa.empty() && (attesa.back() == '\n' || attesa.back() == '\r')) attesa.pop_back();
+    // A lower heading from cell 5, on a page of its own.
+    EXPECT_EQ(brf, "    " + attesa + "\r\n\f");
 }
 
 }  // namespace
