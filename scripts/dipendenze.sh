@@ -58,6 +58,7 @@ test=(
   python3                 # runs the Orca test
   liblouis-bin            # lou_translate: the braille tests compare with it, and the benchmark
   zlib1g-dev              # zlib: the document tests compress the parts of the zips they write
+  liblouisutdml-bin       # file2brl: the benchmark's peer for documents
   # Fuzzing and the sanitizer run (scripts/test-fuzz.sh, scripts/test-sanitizzatori.sh).
   clang                   # libFuzzer's compiler
   libclang-rt-14-dev      # the libFuzzer and sanitizer runtimes
