@@ -33,6 +33,8 @@ const std::string& percorso() {
         char modello[] = "/tmp/velmarin-fuzz-documento-XXXXXX";
         const int fd = mkstemp(modello);
         if (fd >= 0) close(fd);
+        // Gone when the run ends.
+        std::atexit([] { unlink(percorso().c_str()); });
         return std::string(modello);
     }();
     return p;
