@@ -28,16 +28,18 @@ struct Verifica : DestinazioneDocumento {
     }
 };
 
-const std::string& percorso() {
-    static const std::string p = [] {
-        char modello[] = "/tmp/velmarin-fuzz-documento-XXXXXX";
-        const int fd = mkstemp(modello);
+char gPercorso[] = "/tmp/velmarin-fuzz-documento-XXXXXX";
+
+const char* percorso() {
+    static const bool fatto = [] {
+        const int fd = mkstemp(gPercorso);
         if (fd >= 0) close(fd);
         // Gone when the run ends.
-        std::atexit([] { unlink(percorso().c_str()); });
-        return std::string(modello);
+        std::atexit([] { unlink(gPercorso); });
+        return true;
     }();
-    return p;
+    (void)fatto;
+    return gPercorso;
 }
 
 std::string contenitore(const std::string& xml) {
