@@ -654,6 +654,23 @@ void scegli(FinestraDoppia& finestra, const fs::path& percorso) {
     finestra.selettore.scelte = {percorso.string()};
 }
 
+// Where no reader is built (the Windows build has no braille seam), a document is refused with
+// its format named and what to do, before the confirmation; nothing is sent.
+TEST_F(CaricaFile, WithoutReadersADocumentIsRefusedByItsFormatAndNothingIsSent) {
+    const fs::path pdf = lavoro.percorso / "lettera.txt";
+    scrivi(pdf, "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n\x1b" "A\n");
+    ASSERT_TRUE(form->Form_Load());
+    scegli(finestra, pdf);
+    EXPECT_EQ(form->cmdCaricaFile_Click(), EsitoComando::Rifiutato);
+    EXPECT_TRUE(spooler.lavori.empty());
+    ASSERT_EQ(finestra.box.mostrati.size(), 1u);
+    EXPECT_EQ(finestra.box.mostrati[0].testo,
+              "Il file " + pdf.string() + " è un documento PDF, e in questa versione di Velmarin "
+              "(per Windows) i documenti non si leggono: non è stato inviato nulla.\r\nSalvarlo "
+              "come testo (.txt) dal programma che lo apre, poi caricare quel file.");
+    EXPECT_EQ(finestra.box.mostrati[0].titolo, "Avviso");
+}
+
 TEST_F(CaricaFile, WhatIsNotARegularFileIsRefusedBeforeAnyJobAndWithoutWaiting) {
     const fs::path fifo = lavoro.percorso / "fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
