@@ -21,14 +21,14 @@ void ImpaginaDocumento::blocco(const Blocco& b) {
         pagina_.rigaVuota();
         // The heading, the blank line after a level-1 one and the first line of its text go
         // on one page.
-        if (pagina_.righeLibere() < (b.livello == 1 ? 3u : 2u))
-            pagina_.saltoPaginaSeScritta();
+        pagina_.trattieni(true);
         if (b.livello == 1)
             pagina_.rientri(0, 0, true);
         else
             pagina_.rientri(4, 4, false);
         testo(b);
         if (b.livello == 1) pagina_.rigaVuota();
+        pagina_.trattieni(false);
         return;
     case TipoBlocco::Paragrafo:
         pagina_.rientri(2, 0, false);

@@ -25,6 +25,8 @@ public:
     virtual void rigaVuota() = 0;
     virtual std::size_t righeLibere() const = 0;
     virtual void saltoPaginaSeScritta() = 0;
+    // Holds the lines that follow with the first line after them (see Impaginatore::trattieni).
+    virtual void trattieni(bool si) = 0;
     virtual void paginaStampa(const std::string& numero) = 0;
     // Whether the character can be written (a bullet that cannot is written as the hyphen).
     virtual bool scrivibile(char32_t c) = 0;
@@ -57,6 +59,7 @@ public:
     void rigaVuota() override { impaginatore_.rigaVuota(); }
     std::size_t righeLibere() const override { return impaginatore_.righeLibere(); }
     void saltoPaginaSeScritta() override { impaginatore_.saltoPaginaSeScritta(); }
+    void trattieni(bool si) override { impaginatore_.trattieni(si); }
     void paginaStampa(const std::string&) override {}
     bool scrivibile(char32_t c) override { return codici_.codice(c) >= 0; }
     void fine();

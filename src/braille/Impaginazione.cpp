@@ -104,8 +104,9 @@ void Impaginatore::spezza() {
 
 void Impaginatore::emetti(std::u32string_view celle, std::size_t spaziDopo, Divisione divisione,
                           bool fine) {
+    if (!trattenute_.empty() && !tieni_) rilascia(1);
     // A full page ends only when a line needs the next one: the text's last page ends in fine().
-    if (righeInPagina_ == righe_) chiudiPagina();
+    if (!tieni_ && righeInPagina_ == righe_) chiudiPagina();
     RigaBraille r;
     r.celle = celle;
     r.spaziPrima = spaziPrima_;
@@ -116,8 +117,32 @@ void Impaginatore::emetti(std::u32string_view celle, std::size_t spaziDopo, Divi
                           : celle_ - larghezza();
     spaziPrima_ = 0;
     inizioParagrafo_ = false;
+    if (tieni_) {
+        // Held with what follows: its own copy, since the cells are the layout's buffers.
+        trattenute_.push_back({std::u32string(celle), r});
+        return;
+    }
     ++righeInPagina_;
     uscita_.riga(r);
+}
+
+void Impaginatore::rilascia(std::size_t seguenti) {
+    std::vector<Trattenuta> righe;
+    righe.swap(trattenute_);
+    // The held lines and the `seguenti` after them on one page, when a page can hold them.
+    if (righeInPagina_ > 0 && righeInPagina_ + righe.size() + seguenti > righe_) chiudiPagina();
+    for (Trattenuta& t : righe) {
+        if (t.celle.empty() && righeInPagina_ == 0) continue;  // no blank line tops a page
+        if (righeInPagina_ == righe_) chiudiPagina();
+        t.riga.celle = t.celle;
+        ++righeInPagina_;
+        uscita_.riga(t.riga);
+    }
+}
+
+void Impaginatore::trattieni(bool si) {
+    if (paragrafoAperto_ && !si) fineParagrafo();
+    tieni_ = si;
 }
 
 void Impaginatore::chiudiPagina() {
@@ -139,11 +164,15 @@ void Impaginatore::fineParagrafo() {
 
 void Impaginatore::saltoPagina() {
     if (paragrafoAperto_) fineParagrafo();
+    tieni_ = false;
+    rilascia(0);
     chiudiPagina();
 }
 
 void Impaginatore::fine() {
     if (paragrafoAperto_) fineParagrafo();
+    tieni_ = false;
+    rilascia(0);
     if (righeInPagina_ > 0 || pagine_ == 0) chiudiPagina();
 }
 
@@ -162,13 +191,15 @@ void Impaginatore::rientri(std::size_t primaRiga, std::size_t altre, bool centra
 
 void Impaginatore::rigaVuota() {
     if (paragrafoAperto_) fineParagrafo();
-    if (righeInPagina_ == 0 || righeInPagina_ == righe_) return;
+    if (trattenute_.empty() && (righeInPagina_ == 0 || righeInPagina_ == righe_)) return;
     emetti(std::u32string_view(), 0, Divisione::Nessuna, true);
     inizioParagrafo_ = true;
 }
 
 void Impaginatore::saltoPaginaSeScritta() {
     if (paragrafoAperto_) fineParagrafo();
+    tieni_ = false;
+    rilascia(0);
     if (righeInPagina_ > 0) chiudiPagina();
 }
 

@@ -73,6 +73,9 @@ public:
     std::size_t righeLibere() const { return righe_ - std::min(righe_, righeInPagina_); }
     // A page break that gives no empty page.
     void saltoPaginaSeScritta();
+    // The lines from here on (a heading, the blank line after it) are held, and go out with the
+    // first line that follows them, on its page when one page can hold them all.
+    void trattieni(bool si);
 
 private:
     std::size_t larghezza() const;
@@ -100,6 +103,13 @@ private:
     std::u32string appoggio_;
     std::size_t primaRiga_ = 0, altre_ = 0;
     bool centrato_ = false;
+    struct Trattenuta {
+        std::u32string celle;
+        RigaBraille riga;
+    };
+    void rilascia(std::size_t seguenti);
+    std::vector<Trattenuta> trattenute_;
+    bool tieni_ = false;
 };
 
 }  // namespace velmarin

@@ -259,6 +259,20 @@ TEST_F(Documenti, ADocumentIsSentAsItsBrailleAndDamagedOnesAreRefusedWithNothing
     }
 }
 
+// A heading never ends a page: it moves to the next one with the first line of its text, and no
+// blank line tops that page.
+TEST_F(Documenti, AHeadingGoesToTheNextPageWithItsFirstLine) {
+    const std::string riempi = "<p>uno due tre quattro cinque sei sette otto nove dieci undici "
+                               "dodici tredici quattordici</p>";  // 5 lines of 20 cells, and a blank
+    const std::string brf = traduci(
+        "titolo.html", "<html><body>" + riempi + "<h2>Un titolo lungo su due righe</h2>"
+                       "<p>Testo.</p></body></html>");
+    EXPECT_EQ(brf,
+              "  UNO DUE TRE\r\nQUATTRO CINQUE SEI\r\nSETTE OTTO NOVE\r\nDIECI UNDICI DODICI\r\n"
+              "TREDICI QUATTORDICI\r\n\r\n\f"
+              "    .UN TITOLO LUNGO\r\n    SU DUE RIGHE\r\n  .TESTO4\r\n\f");
+}
+
 TEST_F(Documenti, TheChooserOffersEverythingFirstThenDocumentsThenText) {
     finestra->selettore.scelte = {""};
     form->cmdCaricaFile_Click();
