@@ -487,20 +487,20 @@ bool FormStampa::leggiCaratteriERighe(double& caratteri, double& righe) {
     return true;
 }
 
-std::optional<PaginaBraille> FormStampa::leggiPaginaBraille() {
+std::optional<PaginaBraille> FormStampa::leggiPaginaBraille(const char* con) {
     // Read and judged as the table command reads them; then the bounds of a braille page.
     double caratteri = 0, righeLette = 0;
     if (!leggiCaratteriERighe(caratteri, righeLette)) return std::nullopt;
     const double celle = arrotondato(caratteri);
     const double righe = arrotondato(righeLette);
     if (!(celle >= kCelleMinime && celle <= kCelleMassime)) {
-        avvisa("Con la traduzione in braille, i caratteri per riga devono essere almeno " +
+        avvisa(std::string(con) + ", i caratteri per riga devono essere almeno " +
                std::to_string(kCelleMinime) + " e al massimo " + std::to_string(kCelleMassime) +
                ".");
         return std::nullopt;
     }
     if (!(righe >= kRigheMinime && righe <= kRigheMassime)) {
-        avvisa("Con la traduzione in braille, le righe per pagina devono essere almeno " +
+        avvisa(std::string(con) + ", le righe per pagina devono essere almeno " +
                std::to_string(kRigheMinime) + " e al massimo " + std::to_string(kRigheMassime) +
                ".");
         return std::nullopt;
@@ -522,7 +522,7 @@ std::unique_ptr<TraduzioneBraille> FormStampa::preparaTraduzione(const TabellaBr
 }
 
 std::unique_ptr<TraduzioneBraille> FormStampa::preparaCaratteri() {
-    const std::optional<PaginaBraille> pagina = leggiPaginaBraille();
+    const std::optional<PaginaBraille> pagina = leggiPaginaBraille("Con un documento");
     if (!pagina) return nullptr;
     return braille->preparaCaratteri(*pagina, pagina_);
 }

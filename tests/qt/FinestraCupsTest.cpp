@@ -846,6 +846,41 @@ TEST_F(FinestraCups, ATextFileTranslatedInTheWindowReachesTheEmbosserInItsCode) 
     EXPECT_EQ(embosser->lavori()[0], "PRECIPITEVO-\r\nLISSIMEVOL-\r\n\fMENTE E POI\r\nS/\r\n\f");
 }
 
+TEST_F(FinestraCups, ADocumentChosenInTheWindowReachesTheEmbosserAsItsBraille) {
+    BrailleLouis braille;
+    const auto altra = altraFinestra();
+    altra->form.braille = &braille;
+    ASSERT_TRUE(altra->form.Form_Load());
+    altra->finestra.show();
+    auto* elenco = altra->finestra.findChild<QComboBox*>("ComboBraille");
+    ASSERT_NE(elenco, nullptr);
+    elenco->setCurrentIndex(elenco->findText("Italiano, 6 punti"));
+    altra->finestra.findChild<QLineEdit*>("TxtCaratteri")->setText("20");
+    altra->finestra.findChild<QLineEdit*>("TxtRighe")->setText("3");
+    const fs::path file = inLavoro("lettera.txt");  // its name says nothing: its content does
+    std::ofstream(file, std::ios::binary)
+        << test::ScriviZip({{"mimetype", "application/vnd.oasis.opendocument.text"},
+                            {"content.xml",
+                             "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                             "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:text>"
+                             "<text:h text:outline-level=\"1\">Gita</text:h><text:p>Domani.</text:p>"
+                             "</office:text></office:body></office:document-content>"}});
+    SelettoreDoppio selettore;
+    selettore.scelte = {file.string()};
+    altra->finestra.impostaSelettore(&selettore);
+    Risponditore risposte;
+    altra->pulsante("cmdCaricaFile")->click();
+    ASSERT_FALSE(risposte.scaduto);
+    ASSERT_EQ(risposte.visti.size(), 2u);
+    EXPECT_EQ(risposte.visti[1].testo,
+              "Caricato il file " + file.string() + "\ne inviato alla stampante Embosser.\n"
+              "Stampate 1 copie.\nLetto come documento OpenDocument e tradotto in braille con la "
+              "tabella Italiano, 6 punti (it.tbl), codice dell'embosser en-us-brf.dis: 1 pagina "
+              "per copia.");
+    ASSERT_TRUE(embosser->attendiLavori(1));
+    EXPECT_EQ(embosser->lavori()[0], "       .GITA\r\n\r\n  .DOMANI4\r\n\f");
+}
+
 TEST_F(FinestraCups, AUnicodeFileChosenInTheWindowReachesTheEmbosserInItsCodePage) {
     const fs::path file = inLavoro("lettera.txt");
     std::ofstream(file, std::ios::binary) << "Caff\xC3\xA8 \xE2\x86\x92 ore 10\n";
