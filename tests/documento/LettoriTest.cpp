@@ -72,4 +72,30 @@ TEST(Lettori, EveryPrintPageBoundaryIsKeptWhereItFalls) {
               (std::vector<std::string>{"N 1", "P uno", "N 2", "P due"}));
 }
 
+TEST(Lettori, NotesFollowTheirParagraphImagesGiveTheirTextAndWhatIsNotReadIsLeftOut) {
+    const std::string w = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+                          "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\"";
+    EXPECT_EQ(leggi("n.docx",
+                    ScriviZip({{"word/document.xml",
+                                "<w:document " + w + "><w:body><w:p><w:r><w:t>Vedi</w:t></w:r>"
+                                "<w:r><w:footnoteReference w:id=\"7\"/></w:r>"
+                                "<w:r><w:rPr><w:vanish/></w:rPr><w:t>nascosto</w:t></w:r>"
+                                "<w:del><w:r><w:delText>tolto</w:delText></w:r></w:del>"
+                                "<w:r><w:drawing><wp:inline><wp:docPr id=\"1\" descr=\"un gatto\"/>"
+                                "</wp:inline></w:drawing></w:r></w:p><w:p><w:r><w:t>Dopo.</w:t></w:r></w:p>"
+                                "</w:body></w:document>"},
+                               {"word/footnotes.xml",
+                                "<w:footnotes " + w + "><w:footnote w:id=\"7\"><w:p><w:r><w:t>La nota."
+                                "</w:t></w:r></w:p></w:footnote></w:footnotes>"}}),
+                    Formato::Docx),
+              (std::vector<std::string>{"N 1", "P Vedi(1) [Immagine: un gatto]", "P Nota 1: La nota.",
+                                        "P Dopo."}));
+    EXPECT_EQ(leggi("n.html",
+                    "<html><head><title>T</title><style>p{}</style></head><body><script>x()</script>"
+                    "<p>Uno <img alt=\"logo\"> <span hidden>no</span><span aria-hidden=\"true\">no"
+                    "</span>due</p><!-- commento --><template><p>no</p></template></body></html>",
+                    Formato::Html),
+              (std::vector<std::string>{"P Uno [Immagine: logo] due"}));
+}
+
 }  // namespace
