@@ -23,7 +23,6 @@ public:
     virtual void fineRiga() = 0;
     virtual void rientri(std::size_t primaRiga, std::size_t altre, bool centrato) = 0;
     virtual void rigaVuota() = 0;
-    virtual std::size_t righeLibere() const = 0;
     virtual void saltoPaginaSeScritta() = 0;
     // Holds the lines that follow with the first line after them (see Impaginatore::trattieni).
     virtual void trattieni(bool si) = 0;
@@ -57,7 +56,6 @@ public:
         impaginatore_.rientri(primaRiga, altre, centrato);
     }
     void rigaVuota() override { impaginatore_.rigaVuota(); }
-    std::size_t righeLibere() const override { return impaginatore_.righeLibere(); }
     void saltoPaginaSeScritta() override { impaginatore_.saltoPaginaSeScritta(); }
     void trattieni(bool si) override { impaginatore_.trattieni(si); }
     void paginaStampa(const std::string&) override {}

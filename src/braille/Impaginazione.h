@@ -69,8 +69,6 @@ public:
     void rientri(std::size_t primaRiga, std::size_t altre, bool centrato);
     // An empty line, save at the top of a page.
     void rigaVuota();
-    // Lines still free on the current page (0 on a full one).
-    std::size_t righeLibere() const { return righe_ - std::min(righe_, righeInPagina_); }
     // A page break that gives no empty page.
     void saltoPaginaSeScritta();
     // The lines from here on (a heading, the blank line after it) are held, and go out with the

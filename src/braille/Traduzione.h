@@ -74,7 +74,6 @@ public:
         impaginatore_.rientri(primaRiga, altre, centrato);
     }
     void rigaVuota() override { impaginatore_.rigaVuota(); }
-    std::size_t righeLibere() const override { return impaginatore_.righeLibere(); }
     void saltoPaginaSeScritta() override { impaginatore_.saltoPaginaSeScritta(); }
     void trattieni(bool si) override { impaginatore_.trattieni(si); }
     bool scrivibile(char32_t c) override { return tabella_.definito(c); }
