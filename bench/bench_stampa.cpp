@@ -9,7 +9,7 @@
 //                [--classifica EXE] [--classifica-win EXE] [--velmarin EXE]
 //
 // Keys: tabella, binario-100k, binario-1m, binario-10m, binario-1g, testo-10m, utf8-10m,
-// traduci-10m, avvio, comandi, win, tabella-200, avvio-200, classifica, classifica-win. --avvio and
+// traduci-10m, documento, avvio, comandi, win, tabella-200, avvio-200, classifica, classifica-win. --avvio and
 // --dialogo are the start-up probes (bench_avvio and bench_dialogo_vuoto); --win is the
 // cross-built bench_invio_win.exe, run under Wine; --classifica and --classifica-win are
 // bench_classifica of the two builds, whose rows (in GB/s) follow the table; --velmarin is the
@@ -46,6 +46,7 @@
 #include "FormStampa.h"
 #include "ServerCups.h"
 #include "Tabella.h"
+#include "Zip.h"
 
 extern char** environ;
 
@@ -450,6 +451,84 @@ public:
                   << loroPiccolo / 1024 << " / " << loroGrande / 1024 << " MiB | - |" << std::endl;
     }
 
+    // "velmarin traduci" of a generated DOCX of some 300 braille pages (40 cells, 25 lines)
+    // against the same text as a plain text file translated, and against file2brl (liblouisutdml)
+    // on the content.xml of the same text as ODT; then the document's peak memory.
+    void rigaDocumento(const std::string& lavoro, const std::string& velmarin) {
+        const std::string frasi[] = {
+            "Nel mezzo del cammin di nostra vita mi ritrovai per una selva oscura, che la diritta "
+            "via era smarrita.",
+            "Il 25 aprile 2024 ho comprato 3 libri: costavano 12,50 euro, e l'università di "
+            "Padova è aperta dal lunedì al venerdì.",
+            "Perché la città è così bella? Forse perché le sue piazze, all'alba, sono vuote."};
+        constexpr int kParagrafi = 2600;
+        std::string testo, corpoDocx, corpoOdt;
+        for (int n = 0; n < kParagrafi; ++n) {
+            const std::string& f = frasi[n % 3];
+            testo += f + "\n";
+            corpoDocx += "<w:p><w:r><w:t>" + f + "</w:t></w:r></w:p>";
+            corpoOdt += "<text:p>" + f + "</text:p>";
+        }
+        const std::string docx = velmarin::test::ScriviZip(
+            {{"[Content_Types].xml", "<Types/>"},
+             {"word/document.xml",
+              "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+              "<w:body>" + corpoDocx + "</w:body></w:document>"}});
+        const fs::path documento = scrivi("documento.docx", docx);
+        const fs::path semplice = scrivi("documento.txt", testo);
+        const fs::path contenuto = scrivi(
+            "content.xml",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
+            "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+            "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body>"
+            "<office:text>" + corpoOdt + "</office:text></office:body></office:document-content>");
+        const fs::path nulla = scrivi("nulla-documento.txt", "");
+        const fs::path uscita = base_ / "dati" / "documento.brf";
+        const std::map<std::string, std::string> env{
+            {"XDG_CONFIG_HOME", (base_ / "utente").string()}, {"DISPLAY", ""}};
+        long picco = 0;
+        auto traduci = [&](const fs::path& file) {
+            const double t0 = oraMs();
+            if (eseguiSuFile({velmarin, "traduci", file.string(), "--braille", "Italiano, 6 punti",
+                              "--caratteri", "40", "--righe", "25", "-o", uscita.string()},
+                             env, nulla, base_ / "dati" / "riepilogo-documento.txt", picco) != 0)
+                muori("velmarin traduci of the document failed");
+            return oraMs() - t0;
+        };
+        Misure doc, txt;
+        traduci(documento);
+        traduci(semplice);
+        for (int i = 0; i < ripetizioni_; ++i) {
+            doc.aggiungi(traduci(documento));
+            txt.aggiungi(traduci(semplice));
+        }
+        stampaRiga(lavoro, doc, "`velmarin traduci` of the same text as plain text", txt);
+        traduci(documento);
+        const long piccoDocumento = picco;
+        if (!fs::exists("/usr/bin/file2brl")) {
+            std::cout << "| " << lavoro << " | - | file2brl | not installed (liblouisutdml-bin) | - |"
+                      << std::endl;
+        } else {
+            const fs::path loro = base_ / "dati" / "documento-file2brl.brf";
+            auto file2brl = [&] {
+                const double t0 = oraMs();
+                eseguiSuFile({"file2brl", contenuto.string(), loro.string()}, {}, nulla,
+                             base_ / "dati" / "file2brl.txt", picco);
+                return oraMs() - t0;
+            };
+            Misure noi, essi;
+            traduci(documento);
+            file2brl();
+            for (int i = 0; i < ripetizioni_; ++i) {
+                noi.aggiungi(traduci(documento));
+                essi.aggiungi(file2brl());
+            }
+            stampaRiga(lavoro, noi, "`file2brl` on the same text's ODT content.xml", essi);
+        }
+        std::cout << "| " << lavoro << ": peak resident memory | " << piccoDocumento / 1024
+                  << " MiB | - | - | - |" << std::endl;
+    }
+
     // Italian prose in UTF-8, lines ended by CR LF, converted into Windows-1252 as it is sent.
     // Peers: iconv into lp, on the text with the form feed the sender adds; and Velmarin itself
     // on the same text already in Windows-1252, which it sends as it is.
@@ -717,6 +796,8 @@ int main(int argc, char** argv) {
     if (riga("binario-1g")) banco.rigaBinario("byte-for-byte 1 GiB", GiB, ripetizioniGrandi);
     if (riga("testo-10m")) banco.rigaTesto("text, 10 MiB of 80-character lines", 10 * MiB);
     if (riga("utf8-10m")) banco.rigaTestoUtf8(10 * MiB);
+    if (riga("documento") && !velmarin.empty())
+        banco.rigaDocumento("`velmarin traduci` of a DOCX of about 300 braille pages", velmarin);
     if (riga("traduci-10m") && !velmarin.empty())
         banco.rigaTraduzione("`velmarin traduci` into braille, 10 MiB of Italian text", velmarin,
                              10 * MiB);

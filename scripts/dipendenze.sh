@@ -23,6 +23,12 @@ programma=(
   cups-client             # lpadmin, lpstat: that server's queue, and the test for a printer
   liblouis-dev            # liblouis, the braille translation (src/braille, Linux only)
   liblouis-data           # its translation, display and hyphenation tables
+  # The readers of documents (src/lettori, Linux only).
+  libzip-dev              # libzip: the DOCX, ODT and EPUB containers
+  libxml2-dev             # libxml2: their XML, and HTML
+  libmd4c-dev             # md4c: Markdown
+  libpoppler-cpp-dev      # poppler's C++ interface: PDF
+  pkgconf                 # finds those four for the build
 )
 test=(
   cups-ipp-utils          # ipptool: the Windows tests read job names off the server;
@@ -51,6 +57,8 @@ test=(
   xdotool                 # sends the keys (also used by the package checks)
   python3                 # runs the Orca test
   liblouis-bin            # lou_translate: the braille tests compare with it, and the benchmark
+  zlib1g-dev              # zlib: the document tests compress the parts of the zips they write
+  liblouisutdml-bin       # file2brl: the benchmark's peer for documents
   # Fuzzing and the sanitizer run (scripts/test-fuzz.sh, scripts/test-sanitizzatori.sh).
   clang                   # libFuzzer's compiler
   libclang-rt-14-dev      # the libFuzzer and sanitizer runtimes

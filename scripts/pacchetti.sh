@@ -169,6 +169,7 @@ verifica "a .brf file is a braille-ready file (text/x-brf, a kind of text)" \
 offerto() { da_file_manager gio mime "$1" | grep -q "^	$id.desktop\$"; }
 verifica "Velmarin is offered for braille-ready files" offerto text/x-brf
 verifica "and for plain text" offerto text/plain
+verifica "and for Word documents" offerto application/vnd.openxmlformats-officedocument.wordprocessingml.document
 verifica "the package's program is stripped" \
   grep -q ', stripped' <<<"$(file -b "$TMP/deb/usr/bin/velmarin")"
 

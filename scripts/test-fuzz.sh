@@ -16,10 +16,11 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" \
   > "$build/configura.log" 2>&1 || { cat "$build/configura.log"; exit 1; }
 cmake --build "$build" --target fuzz_impostazioni fuzz_numeri fuzz_tabella fuzz_righe fuzz_filtro \
-  fuzz_decodifica fuzz_braille
+  fuzz_decodifica fuzz_braille fuzz_docx fuzz_odt fuzz_epub fuzz_html fuzz_markdown fuzz_pdf
 
 esito=0
-for nome in impostazioni numeri tabella righe filtro decodifica braille; do
+for nome in impostazioni numeri tabella righe filtro decodifica braille docx odt epub html \
+  markdown pdf; do
   corpus=$(mktemp -d)
   if "$build/tests/fuzz/fuzz_$nome" -max_total_time="$secondi" -timeout=10 -rss_limit_mb=2048 \
        -artifact_prefix="$build/crash-$nome-" -print_final_stats=1 \

@@ -6,6 +6,10 @@
 
 #include "CacheTabelle.h"
 #include "CodiceEmbosser.h"
+#include "ImpaginaDocumento.h"
+#if VELMARIN_LETTORI
+#include "Lettori.h"
+#endif
 #include "Louis.h"
 #include "TestoPiattaforma.h"
 #include "Traduzione.h"
@@ -13,6 +17,17 @@
 namespace velmarin {
 
 namespace {
+
+// The document read by its format's reader; where no reader is built, the reason.
+std::string leggiDocumento(const std::string& percorso, Formato formato,
+                           DestinazioneDocumento& destinazione) {
+#if VELMARIN_LETTORI
+    return LeggiDocumento(percorso, formato, destinazione);
+#else
+    (void)percorso, (void)formato, (void)destinazione;
+    return "in questa versione di Velmarin i documenti non si leggono";
+#endif
+}
 
 std::string nomeFile(const std::string& percorso) {
     const auto barra = percorso.find_last_of(kSeparatori);
@@ -42,7 +57,22 @@ public:
         Traduttore traduttore(*tabella_, static_cast<std::size_t>(pagina_.celle),
                               static_cast<std::size_t>(pagina_.righe),
                               codice_ ? &*codice_ : nullptr, scrivi);
-        const Esito esito = TraduciFile(percorso, codifica, pagina, traduttore, progresso, motivo);
+        Esito esito = Esito::Fatto;
+        if (EDocumento(formato_)) {
+            ImpaginaDocumento impaginazione(traduttore);
+            if (std::string problema = leggiDocumento(percorso, formato_, impaginazione);
+                !problema.empty()) {
+                motivo = "Il file " + percorso + " non si può leggere: " + problema + ".";
+                return Esito::NonProdotto;
+            }
+            traduttore.fine();
+            if (traduttore.fermato() && !traduttore.errore().empty()) {
+                motivo = traduttore.errore();
+                esito = Esito::NonProdotto;
+            }
+        } else {
+            esito = TraduciFile(percorso, codifica, pagina, traduttore, progresso, motivo);
+        }
         pagine_ = traduttore.pagine();
         tralasciati_ = traduttore.tralasciati();
         if (esito == Esito::NonProdotto)
@@ -50,8 +80,12 @@ public:
         return esito;
     }
 
+    void leggiCome(Formato formato) override { formato_ = formato; }
+
     std::string nota() const override {
-        return "Tradotto in braille con " + descrizione() + ": " + std::to_string(pagine_) +
+        return (EDocumento(formato_) ? "Letto come " + NomeBreve(formato_) + " e tradotto"
+                                     : std::string("Tradotto")) +
+               " in braille con " + descrizione() + ": " + std::to_string(pagine_) +
                (pagine_ == 1 ? " pagina" : " pagine") + " per copia.";
     }
 
@@ -96,9 +130,62 @@ private:
     PaginaBraille pagina_;
     long long pagine_ = 0;
     Tralasciati tralasciati_;
+    Formato formato_ = Formato::Testo;
+};
+
+// A document in characters of the embosser's code page.
+class ImpaginazioneCaratteri : public TraduzioneBraille {
+public:
+    ImpaginazioneCaratteri(PaginaBraille pagina, const PaginaCodici& codici)
+        : pagina_(pagina), codici_(codici) {}
+
+    Esito produci(const std::string& percorso, Codifica, const PaginaCodici&,
+                  const std::function<bool(std::string_view)>& scrivi, Progresso*,
+                  std::string& motivo) override {
+        percorso_ = percorso;
+        ScrittoreCaratteri scrittore(static_cast<std::size_t>(pagina_.celle),
+                                     static_cast<std::size_t>(pagina_.righe), codici_, scrivi);
+        ImpaginaDocumento impaginazione(scrittore);
+        if (std::string problema = leggiDocumento(percorso, formato_, impaginazione);
+            !problema.empty()) {
+            motivo = "Il file " + percorso + " non si può leggere: " + problema + ".";
+            return Esito::NonProdotto;
+        }
+        scrittore.fine();
+        pagine_ = scrittore.pagine();
+        senza_ = scrittore.senzaCodice();
+        return Esito::Fatto;
+    }
+    std::string nota() const override {
+        return "Letto come " + NomeBreve(formato_) + " e impaginato in caratteri: " +
+               std::to_string(pagine_) + (pagine_ == 1 ? " pagina" : " pagine") + " per copia.";
+    }
+    std::string descrizione() const override {
+        return "i caratteri della code page " + std::to_string(codici_.numero());
+    }
+    long long pagine() const override { return pagine_; }
+    void leggiCome(Formato formato) override { formato_ = formato; }
+    std::string tralasciati() const override {
+        return senza_.quanti ? MessaggioSenzaCodice(percorso_, senza_, codici_) : std::string();
+    }
+
+private:
+    PaginaBraille pagina_;
+    const PaginaCodici& codici_;
+    Formato formato_ = Formato::Testo;
+    long long pagine_ = 0;
+    CaratteriSenzaCodice senza_;
+    std::string percorso_;
 };
 
 }  // namespace
+
+std::unique_ptr<TraduzioneBraille> BrailleLouis::preparaCaratteri(PaginaBraille pagina,
+                                                                  const PaginaCodici& codici) {
+    return std::make_unique<ImpaginazioneCaratteri>(pagina, codici);
+}
+
+bool BrailleLouis::leggeDocumenti() const { return VELMARIN_LETTORI != 0; }
 
 BrailleLouis::BrailleLouis(std::string fileCache) : fileCache_(std::move(fileCache)) {}
 

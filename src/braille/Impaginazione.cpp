@@ -17,7 +17,7 @@ void Impaginatore::aggiungi(std::u32string_view celle, const Sillabatore& sillab
     // Asked only for a word longer than a line, once its cells of this piece are all known,
     // while `sillabe` serves.
     auto dividi = [&](std::size_t fine) {
-        if (sillabeChieste_ || parola_.size() <= celle_) return;
+        if (sillabeChieste_ || parola_.size() <= larghezza()) return;
         sillabeChieste_ = true;
         if (parolaDelPezzo_ && sillabe) sillabe_ = sillabe(inizioParola_, fine);
     };
@@ -48,7 +48,7 @@ void Impaginatore::aggiungi(std::u32string_view celle, const Sillabatore& sillab
     // that a text without blanks never gathers in memory.
     dividi(celle.size());
     parolaDelPezzo_ = false;
-    if (parola_.size() > celle_) {
+    if (parola_.size() > larghezza()) {
         liberaRiga();
         spezza();
     }
@@ -66,7 +66,7 @@ void Impaginatore::liberaRiga() {
 }
 
 void Impaginatore::piazza() {
-    if (riga_.size() + spazi_ + parola_.size() <= celle_) {
+    if (riga_.size() + spazi_ + parola_.size() <= larghezza()) {
         riga_.append(spazi_, kCellaVuota);
         riga_ += parola_;
         spazi_ = 0;
@@ -80,17 +80,17 @@ void Impaginatore::piazza() {
 }
 
 void Impaginatore::spezza() {
-    while (parola_.size() > celle_) {
+    while (parola_.size() > larghezza()) {
         // The longest head that ends at a syllable and leaves room for the hyphen cell.
         std::size_t taglio = 0;
         for (std::size_t p : sillabe_)
-            if (p >= 1 && p + 1 <= celle_ && p < parola_.size()) taglio = std::max(taglio, p);
+            if (p >= 1 && p + 1 <= larghezza() && p < parola_.size()) taglio = std::max(taglio, p);
         if (taglio > 0) {
             appoggio_.assign(parola_, 0, taglio);
             appoggio_ += trattino_;
             emetti(appoggio_, 0, Divisione::Sillaba, false);
         } else {
-            taglio = celle_;
+            taglio = larghezza();
             appoggio_.assign(parola_, 0, taglio);
             emetti(appoggio_, 0, Divisione::Taglio, false);
         }
@@ -104,18 +104,45 @@ void Impaginatore::spezza() {
 
 void Impaginatore::emetti(std::u32string_view celle, std::size_t spaziDopo, Divisione divisione,
                           bool fine) {
+    if (!trattenute_.empty() && !tieni_) rilascia(1);
     // A full page ends only when a line needs the next one: the text's last page ends in fine().
-    if (righeInPagina_ == righe_) chiudiPagina();
+    if (!tieni_ && righeInPagina_ == righe_) chiudiPagina();
     RigaBraille r;
     r.celle = celle;
     r.spaziPrima = spaziPrima_;
     r.spaziDopo = spaziDopo;
     r.divisione = divisione;
     r.fineParagrafo = fine;
+    r.rientro = centrato_ ? (celle_ - std::min(celle_, celle.size())) / 2
+                          : celle_ - larghezza();
     spaziPrima_ = 0;
     inizioParagrafo_ = false;
+    if (tieni_) {
+        // Held with what follows: its own copy, since the cells are the layout's buffers.
+        trattenute_.push_back({std::u32string(celle), r});
+        return;
+    }
     ++righeInPagina_;
     uscita_.riga(r);
+}
+
+void Impaginatore::rilascia(std::size_t seguenti) {
+    std::vector<Trattenuta> righe;
+    righe.swap(trattenute_);
+    // The held lines and the `seguenti` after them on one page, when a page can hold them.
+    if (righeInPagina_ > 0 && righeInPagina_ + righe.size() + seguenti > righe_) chiudiPagina();
+    for (Trattenuta& t : righe) {
+        if (t.celle.empty() && righeInPagina_ == 0) continue;  // no blank line tops a page
+        if (righeInPagina_ == righe_) chiudiPagina();
+        t.riga.celle = t.celle;
+        ++righeInPagina_;
+        uscita_.riga(t.riga);
+    }
+}
+
+void Impaginatore::trattieni(bool si) {
+    if (paragrafoAperto_ && !si) fineParagrafo();
+    tieni_ = si;
 }
 
 void Impaginatore::chiudiPagina() {
@@ -131,16 +158,49 @@ void Impaginatore::fineParagrafo() {
     spazi_ = 0;
     inizioParagrafo_ = true;
     paragrafoAperto_ = false;
+    primaRiga_ = altre_ = 0;
+    centrato_ = false;
 }
 
 void Impaginatore::saltoPagina() {
     if (paragrafoAperto_) fineParagrafo();
+    tieni_ = false;
+    rilascia(0);
     chiudiPagina();
 }
 
 void Impaginatore::fine() {
     if (paragrafoAperto_) fineParagrafo();
+    tieni_ = false;
+    rilascia(0);
     if (righeInPagina_ > 0 || pagine_ == 0) chiudiPagina();
+}
+
+
+std::size_t Impaginatore::larghezza() const {
+    // At least 2 cells stay for the text, whatever the indent.
+    const std::size_t rientro = centrato_ ? 0 : inizioParagrafo_ ? primaRiga_ : altre_;
+    return celle_ - std::min(rientro, celle_ > 2 ? celle_ - 2 : 0);
+}
+
+void Impaginatore::rientri(std::size_t primaRiga, std::size_t altre, bool centrato) {
+    primaRiga_ = primaRiga;
+    altre_ = altre;
+    centrato_ = centrato;
+}
+
+void Impaginatore::rigaVuota() {
+    if (paragrafoAperto_) fineParagrafo();
+    if (trattenute_.empty() && (righeInPagina_ == 0 || righeInPagina_ == righe_)) return;
+    emetti(std::u32string_view(), 0, Divisione::Nessuna, true);
+    inizioParagrafo_ = true;
+}
+
+void Impaginatore::saltoPaginaSeScritta() {
+    if (paragrafoAperto_) fineParagrafo();
+    tieni_ = false;
+    rilascia(0);
+    if (righeInPagina_ > 0) chiudiPagina();
 }
 
 }  // namespace velmarin

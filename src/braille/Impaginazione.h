@@ -32,6 +32,7 @@ struct RigaBraille {
     std::size_t spaziDopo = 0;
     Divisione divisione = Divisione::Nessuna;
     bool fineParagrafo = false;
+    std::size_t rientro = 0;  // blank cells the line begins with (a document's layout)
 };
 
 class UscitaPagine {
@@ -63,7 +64,19 @@ public:
 
     long long pagine() const { return pagine_; }
 
+    // A document's layout, for the paragraph about to begin: its first line from cell
+    // `primaRiga` + 1, the others from `altre` + 1, or each line centred.
+    void rientri(std::size_t primaRiga, std::size_t altre, bool centrato);
+    // An empty line, save at the top of a page.
+    void rigaVuota();
+    // A page break that gives no empty page.
+    void saltoPaginaSeScritta();
+    // The lines from here on (a heading, the blank line after it) are held, and go out with the
+    // first line that follows them, on its page when one page can hold them all.
+    void trattieni(bool si);
+
 private:
+    std::size_t larghezza() const;
     void piazza();
     void liberaRiga();
     void spezza();
@@ -86,6 +99,15 @@ private:
     std::size_t righeInPagina_ = 0;
     long long pagine_ = 0;
     std::u32string appoggio_;
+    std::size_t primaRiga_ = 0, altre_ = 0;
+    bool centrato_ = false;
+    struct Trattenuta {
+        std::u32string celle;
+        RigaBraille riga;
+    };
+    void rilascia(std::size_t seguenti);
+    std::vector<Trattenuta> trattenute_;
+    bool tieni_ = false;
 };
 
 }  // namespace velmarin

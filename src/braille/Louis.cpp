@@ -1,5 +1,7 @@
 #include "Louis.h"
 
+#include <algorithm>
+
 #include <liblouis.h>
 
 #include <algorithm>
@@ -27,6 +29,7 @@ struct Stato {
     // The translation's buffers, kept from call to call: no allocation for each piece of a text.
     std::vector<widechar> ingresso, uscita;
     std::vector<int> origini;
+    std::vector<formtype> tipi;
     ~Stato() {
         if (iniziato) lou_free();
     }
@@ -225,7 +228,8 @@ std::string Prepara(const std::string& lista, const std::vector<std::string>& re
 }
 
 bool Traduci(const std::string& lista, std::u32string_view testo, std::u32string& celle,
-             std::vector<int>& posizioni, bool senzaIndefiniti, std::string& errore) {
+             std::vector<int>& posizioni, bool senzaIndefiniti, std::string& errore,
+             const std::vector<unsigned short>& enfasi) {
     celle.clear();
     posizioni.clear();
     if (testo.size() > kMassimoTesto) {
@@ -248,8 +252,16 @@ bool Traduci(const std::string& lista, std::u32string_view testo, std::u32string
         origini.resize(spazio);
         int letti = n;
         int scritti = static_cast<int>(spazio);
+        // The library may write into the typeforms, as far as its output goes: a copy for each
+        // try, as long as the output buffer.
+        const bool conEnfasi = enfasi.size() == ingresso.size();
+        if (conEnfasi) {
+            st.tipi.assign(std::max(spazio, enfasi.size()), 0);
+            std::copy(enfasi.begin(), enfasi.end(), st.tipi.begin());
+        }
         if (!lou_translate(lista.c_str(), ingresso.data(), &letti, uscita.data(), &scritti,
-                           nullptr, nullptr, nullptr, origini.data(), nullptr,
+                           conEnfasi ? st.tipi.data() : nullptr, nullptr, nullptr,
+                           origini.data(), nullptr,
                            senzaIndefiniti ? noUndefined : 0)) {
             errore = messaggi.empty() ? "la traduzione non è riuscita" : messaggi;
             return false;

@@ -52,8 +52,11 @@ std::string Prepara(const std::string& lista, const std::vector<std::string>& re
 // them (the display table first in the list chooses its characters) and `posizioni`, for each
 // of those, the index of the character it came from. `senzaIndefiniti`: a character without a
 // rule is dropped instead of spelled out. False with the library's messages in `errore`.
+// `enfasi`, when not empty, gives each character's emphasis as liblouis's typeforms (1 italic,
+// 2 underline, 4 bold), for the tables that write emphasis indicators.
 bool Traduci(const std::string& lista, std::u32string_view testo, std::u32string& celle,
-             std::vector<int>& posizioni, bool senzaIndefiniti, std::string& errore);
+             std::vector<int>& posizioni, bool senzaIndefiniti, std::string& errore,
+             const std::vector<unsigned short>& enfasi = {});
 
 // Where the hyphenation dictionary of `lista` lets `parola` be split: for each character, '1'
 // when a hyphen may stand before it. Empty when the list has no dictionary or the word cannot

@@ -118,15 +118,36 @@ Traduttore::Traduttore(TabellaPronta& tabella, std::size_t celle, std::size_t ri
       scrivi_(std::move(scrivi)),
       impaginatore_(*this, celle, righe, tabella.trattino()) {}
 
+void Traduttore::testo(std::u32string_view testo, unsigned enfasi) {
+    if (fermato_) return;
+    // liblouis's typeforms: italic 1, underline 2, bold 4.
+    const unsigned short tipo = static_cast<unsigned short>(((enfasi & 1u) ? 1u : 0u) |
+                                                            ((enfasi & 4u) ? 2u : 0u) |
+                                                            ((enfasi & 2u) ? 4u : 0u));
+    if (tipo != 0 && !conEnfasi_) {
+        conEnfasi_ = true;
+        enfasi_.assign(paragrafo_.size(), 0);
+    }
+    if (conEnfasi_) enfasi_.insert(enfasi_.end(), testo.size(), tipo);
+    paragrafo_ += testo;
+    spezzaParagrafo();
+}
+
 void Traduttore::testo(std::u32string_view testo) {
     if (fermato_) return;
+    if (conEnfasi_) enfasi_.insert(enfasi_.end(), testo.size(), 0);
     paragrafo_ += testo;
+    spezzaParagrafo();
+}
+
+void Traduttore::spezzaParagrafo() {
     // Calls of bounded size: a long line goes in pieces that end at a space where it has one.
     while (!fermato_ && paragrafo_.size() > louis::kMassimoTesto) {
         std::size_t fine = paragrafo_.rfind(U' ', louis::kMassimoTesto - 1);
         fine = fine == std::u32string::npos || fine == 0 ? louis::kMassimoTesto : fine + 1;
         traduci(std::u32string_view(paragrafo_).substr(0, fine));
         paragrafo_.erase(0, fine);
+        if (conEnfasi_) enfasi_.erase(enfasi_.begin(), enfasi_.begin() + static_cast<std::ptrdiff_t>(fine));
         // The lines laid out so far go on their way: a paragraph of any length never gathers.
         svuota(false);
     }
@@ -136,6 +157,8 @@ void Traduttore::fineRiga() {
     if (fermato_) return;
     traduci(paragrafo_);
     paragrafo_.clear();
+    enfasi_.clear();
+    conEnfasi_ = false;
     if (fermato_) return;
     impaginatore_.fineParagrafo();
     svuota(false);
@@ -165,13 +188,20 @@ void Traduttore::traduci(std::u32string_view pezzo) {
     if (pezzo.empty()) return;
     // What the table has no rule for is left out and counted, never spelled as '\xhhhh'.
     filtrato_.clear();
-    for (char32_t c : pezzo) {
-        if (tabella_.definito(c))
+    enfasiFiltrata_.clear();
+    // The piece is the head of paragrafo_: its typeforms are the head of enfasi_.
+    const bool conEnfasi = conEnfasi_ && enfasi_.size() >= pezzo.size();
+    for (std::size_t k = 0; k < pezzo.size(); ++k) {
+        const char32_t c = pezzo[k];
+        if (tabella_.definito(c)) {
             filtrato_ += c;
-        else
+            if (conEnfasi) enfasiFiltrata_.push_back(enfasi_[k]);
+        } else {
             tralascia(c);
+        }
     }
-    if (!louis::Traduci(tabella_.lista(), filtrato_, celle_, posizioni_, false, errore_)) {
+    if (!louis::Traduci(tabella_.lista(), filtrato_, celle_, posizioni_, false, errore_,
+                        enfasiFiltrata_)) {
         fermato_ = true;
         return;
     }
@@ -215,6 +245,13 @@ void Traduttore::traduci(std::u32string_view pezzo) {
 
 void Traduttore::riga(const RigaBraille& riga) {
     if (fermato_) return;
+    if (riga.rientro > 0) {
+        if (!codice_) {
+            for (std::size_t k = 0; k < riga.rientro; ++k) uscita_ += CarattereInUtf8(kCellaVuota);
+        } else {
+            uscita_.append(riga.rientro, static_cast<char>(codice_->byte(0)));
+        }
+    }
     for (char32_t c : riga.celle) {
         if (!codice_) {
             uscita_ += CarattereInUtf8(c);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "CodiceEmbosser.h"
+#include "ImpaginaDocumento.h"
 #include "Impaginazione.h"
 #include "Invio.h"
 #include "Pulizia.h"
@@ -50,7 +51,7 @@ const std::vector<std::string>& RegoleItaliano();
 // The characters left out, in the order they first came, with how many times each.
 using Tralasciati = std::vector<std::pair<char32_t, long long>>;
 
-class Traduttore : public DestinazionePulizia, private UscitaPagine {
+class Traduttore : public DestinazionePulizia, public Impaginabile, private UscitaPagine {
 public:
     using Scrivi = std::function<bool(std::string_view)>;
     // `codice` nullptr: the cells as Unicode braille (UTF-8). `scrivi` is handed the bytes in
@@ -59,10 +60,23 @@ public:
                const CodiceEmbosser* codice, Scrivi scrivi);
 
     void testo(std::u32string_view testo) override;
+    // Text of a document with its emphasis (Enfasi's bits).
+    void testo(std::u32string_view testo, unsigned enfasi) override;
     void fineRiga() override;
     void saltoPagina() override;
     // The text's end: the last page closed and the last bytes handed out.
     void fine();
+    // A print page of the document begins here: its number, "" when the document gives none.
+    // Told in page numbers on the braille page; nothing yet.
+    void paginaStampa(const std::string& numero) override { (void)numero; }
+    // The layout of a document's blocks (see Impaginatore): for the paragraph about to begin.
+    void rientri(std::size_t primaRiga, std::size_t altre, bool centrato) override {
+        impaginatore_.rientri(primaRiga, altre, centrato);
+    }
+    void rigaVuota() override { impaginatore_.rigaVuota(); }
+    void saltoPaginaSeScritta() override { impaginatore_.saltoPaginaSeScritta(); }
+    void trattieni(bool si) override { impaginatore_.trattieni(si); }
+    bool scrivibile(char32_t c) override { return tabella_.definito(c); }
 
     // Stopped by a fault: errore() says which, or the bytes were no longer taken.
     bool fermato() const { return fermato_; }
@@ -72,6 +86,7 @@ public:
 
 private:
     void traduci(std::u32string_view pezzo);
+    void spezzaParagrafo();
     void tralascia(char32_t c);
     void riga(const RigaBraille& riga) override;
     void finePagina() override;
@@ -82,6 +97,8 @@ private:
     Scrivi scrivi_;
     Impaginatore impaginatore_;
     std::u32string paragrafo_;  // what of the current line awaits translation
+    std::vector<unsigned short> enfasi_, enfasiFiltrata_;  // its typeforms, when some has one
+    bool conEnfasi_ = false;
     std::u32string filtrato_, celle_;
     std::vector<int> posizioni_;
     std::string uscita_;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "DescrizioneFinestra.h"
+#include "Formato.h"
 #include "Invio.h"
 
 namespace velmarin {
@@ -56,6 +57,9 @@ public:
     virtual std::string descrizione() const = 0;
     // Braille pages of the last file translated.
     virtual long long pagine() const = 0;
+    // The files that follow are documents of `formato`, read and laid out as such (Testo: text
+    // files, a line a paragraph).
+    virtual void leggiCome(Formato formato) = 0;
     // The characters that had no rule in the last file and were left out, said for a screen
     // reader; "" when there were none.
     virtual std::string tralasciati() const = 0;
@@ -91,6 +95,12 @@ public:
     // The display tables that are embossers' codes (bytes to cells), each with its cells, in the
     // order of their names. Empty where there are none.
     virtual std::vector<CodiceCandidato> codiciEmbosser() { return {}; }
+    // A document laid out as braille would be, in characters of `codici` ("Nessuna
+    // traduzione", for embossers that translate themselves).
+    virtual std::unique_ptr<TraduzioneBraille> preparaCaratteri(PaginaBraille pagina,
+                                                                const PaginaCodici& codici) = 0;
+    // Whether documents can be read here (their readers are built in), not only text files.
+    virtual bool leggeDocumenti() const { return true; }
 };
 
 }  // namespace velmarin

@@ -12,6 +12,7 @@
 
 #include "CommonDialog.h"
 #include "FilePiattaforma.h"
+#include "Formato.h"
 #include "Guida.h"
 #include "Impostazioni.h"
 #include "Invio.h"
@@ -31,6 +32,9 @@ using Orologio = std::chrono::steady_clock;
 const char* const kAvviso = "Avviso";
 // Beside a settings file that could not be read, the name it is kept under when replaced.
 const char* const kSuffissoIlleggibile = ".illeggibile";
+const char* const kFiltroDocumenti =
+    "Documenti (*.docx;*.odt;*.epub;*.html;*.htm;*.xhtml;*.md;*.markdown;*.pdf)|"
+    "*.docx;*.odt;*.epub;*.html;*.htm;*.xhtml;*.md;*.markdown;*.pdf";
 const char* const kConferma =
     "Assicurarsi che la stampante sia accesa.\r\nPremere Invio per iniziare, Esc per annullare.";
 
@@ -591,20 +595,20 @@ bool FormStampa::leggiCaratteriERighe(double& caratteri, double& righe) {
     return true;
 }
 
-std::optional<PaginaBraille> FormStampa::leggiPaginaBraille() {
+std::optional<PaginaBraille> FormStampa::leggiPaginaBraille(const char* con) {
     // Read and judged as the table command reads them; then the bounds of a braille page.
     double caratteri = 0, righeLette = 0;
     if (!leggiCaratteriERighe(caratteri, righeLette)) return std::nullopt;
     const double celle = arrotondato(caratteri);
     const double righe = arrotondato(righeLette);
     if (!(celle >= kCelleMinime && celle <= kCelleMassime)) {
-        avvisa("Con la traduzione in braille, i caratteri per riga devono essere almeno " +
+        avvisa(std::string(con) + ", i caratteri per riga devono essere almeno " +
                std::to_string(kCelleMinime) + " e al massimo " + std::to_string(kCelleMassime) +
                "." + dalleImpostazioni(Controllo::TxtCaratteri));
         return std::nullopt;
     }
     if (!(righe >= kRigheMinime && righe <= kRigheMassime)) {
-        avvisa("Con la traduzione in braille, le righe per pagina devono essere almeno " +
+        avvisa(std::string(con) + ", le righe per pagina devono essere almeno " +
                std::to_string(kRigheMinime) + " e al massimo " + std::to_string(kRigheMassime) +
                "." + dalleImpostazioni(Controllo::TxtRighe));
         return std::nullopt;
@@ -623,6 +627,12 @@ std::unique_ptr<TraduzioneBraille> FormStampa::preparaTraduzione(const TabellaBr
     auto traduzione = braille->prepara(tabella, uscita, *pagina, errore);
     if (!traduzione) avvisa(errore);
     return traduzione;
+}
+
+std::unique_ptr<TraduzioneBraille> FormStampa::preparaCaratteri() {
+    const std::optional<PaginaBraille> pagina = leggiPaginaBraille("Con un documento");
+    if (!pagina) return nullptr;
+    return braille->preparaCaratteri(*pagina, pagina_);
 }
 
 EsitoComando FormStampa::caricaFile(const std::string* scelto) {
@@ -664,13 +674,33 @@ EsitoComando FormStampa::caricaFile(const std::string* scelto) {
     } else {
         cCommonDialog dialogo(finestra_.selettoreFile());
         ParametriApertura richiesta;
-        richiesta.Filter = "Tutti i Files (*.*)|*.*";
+        // Everything first, and chosen: a file is known by its content, not by its name. The
+        // documents where they can be read.
+        richiesta.Filter = std::string("Tutti i Files (*.*)|*.*|") +
+                           (leggeDocumenti() ? std::string(kFiltroDocumenti) + "|" : std::string()) +
+                           "Testo (*.txt;*.brf)|*.txt;*.brf";
         richiesta.FilterIndex = 1;
         richiesta.InitDir = DefaultPath;
         richiesta.DlgTitle = "Carica File";
         richiesta.Owner = finestra_.handle();
         if (!dialogo.VBGetOpenFileName(richiesta)) return rifiuto;
         percorso = richiesta.Filename;
+    }
+
+    // What the file is comes first: a document or a format not read is never sent as text nor
+    // byte for byte, and the printer need not be switched on for it. A file that cannot be read
+    // is told further on, as before.
+    std::optional<Riconoscimento> documento;
+    {
+        std::string motivo;
+        if (const auto formato = RiconosciFile(percorso, motivo);
+            formato && formato->formato != Formato::Testo) {
+            if (formato->formato == Formato::NonLetto || !leggeDocumenti()) {
+                avvisa(MessaggioFormatoNonLetto(percorso, *formato, leggeDocumenti()));
+                return rifiuto;
+            }
+            documento = formato;
+        }
     }
 
     if (!confermaStampanteAccesa()) return rifiuto;
@@ -709,19 +739,27 @@ EsitoComando FormStampa::caricaFile(const std::string* scelto) {
                                      intervalloAvanzamento, numeroCopie);
         // Classifying a large file takes a while too: it is the first part of the work.
         std::string motivo;
-        const auto classificazione = ClassificaFile(percorso, &motivo, kRegolaRighe, &avanzamento);
+        // A document is read by its reader, never as text lines nor byte for byte.
+        const auto classificazione =
+            documento ? std::optional<Classificazione>(Classificazione{})
+                      : ClassificaFile(percorso, &motivo, kRegolaRighe, &avanzamento);
         if (!classificazione && motivo.empty()) {
             annullato = true;
         } else if (!classificazione) {
             // Nothing was begun: a pipe, a device or a folder is refused before it is read.
             avvisa(MessaggioFileIlleggibile(percorso, motivo));
             fallito(EsitoComando::ErroreFile);
+        } else if (documento && !tabellaScelta() &&
+                   !(traduzione = preparaCaratteri())) {
+            fallito(rifiuto);
         } else if (const auto tabella =
-                       classificazione->escape || !braille ? std::nullopt : tabellaScelta();
+                       classificazione->escape || !braille || traduzione ? std::nullopt
+                                                                         : tabellaScelta();
                    tabella && !(traduzione = preparaTraduzione(*tabella, false))) {
             // A text file with a table chosen: nothing is sent untranslated.
             fallito(rifiuto);
         } else {
+            if (traduzione) traduzione->leggiCome(documento ? documento->formato : Formato::Testo);
             // Counted in an int: a 16-bit counter would overflow past 32767 copies.
             for (int copia = 1; copia <= numeroCopie; ++copia) {
                 if (!avanzamento.copia(copia)) {
@@ -853,7 +891,20 @@ EsitoComando FormStampa::traduciInFile(const std::string& percorsoDato,
     AvanzamentoCopie avanzamento(finestra_.avanzamento(), *messaggi_, ritardoAvanzamento,
                                  intervalloAvanzamento, 0);
     std::string motivo;
-    const auto classificazione = ClassificaFile(percorso, &motivo, kRegolaRighe, &avanzamento);
+    const auto formato = RiconosciFile(percorso, motivo);
+    if (!formato) {
+        avvisa(MessaggioFileIlleggibile(percorso, motivo));
+        return EsitoComando::ErroreFile;
+    }
+    if (formato->formato == Formato::NonLetto ||
+        (EDocumento(formato->formato) && !leggeDocumenti())) {
+        avvisa(MessaggioFormatoNonLetto(percorso, *formato, leggeDocumenti()));
+        return EsitoComando::Rifiutato;
+    }
+    const auto classificazione =
+        EDocumento(formato->formato)
+            ? std::optional<Classificazione>(Classificazione{})
+            : ClassificaFile(percorso, &motivo, kRegolaRighe, &avanzamento);
     if (!classificazione && motivo.empty()) return EsitoComando::Rifiutato;
     if (!classificazione) return illeggibile(motivo);
     if (classificazione->escape) {
@@ -863,6 +914,7 @@ EsitoComando FormStampa::traduciInFile(const std::string& percorsoDato,
     }
     std::unique_ptr<TraduzioneBraille> traduzione = preparaTraduzione(*tabella, unicode);
     if (!traduzione) return EsitoComando::Rifiutato;
+    traduzione->leggiCome(formato->formato);
     if (!avanzamento.copia(1)) return EsitoComando::Rifiutato;
 
     // Written beside its place, in a file of this run's own, and put there whole: an old file of
@@ -892,7 +944,10 @@ EsitoComando FormStampa::traduciInFile(const std::string& percorsoDato,
     if (const std::string perche = file.conferma(); !perche.empty()) return nonScritto(perche);
 
     const long long pagine = traduzione->pagine();
-    messaggi_->mostra("Tradotto il file " + percorso + "\r\nnel file " + uscita + " con " +
+    messaggi_->mostra(std::string(EDocumento(formato->formato) ? "Letto come " +
+                                          NomeBreve(formato->formato) + " e tradotto il file "
+                                                                   : "Tradotto il file ") +
+                          percorso + "\r\nnel file " + uscita + " con " +
                           traduzione->descrizione() + ": " + std::to_string(pagine) +
                           (pagine == 1 ? " pagina." : " pagine."),
                       kTitoloRiepilogo, Pulsanti::Ok, Icona::Nessuna);

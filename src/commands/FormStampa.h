@@ -138,8 +138,12 @@ private:
     // The two layout boxes, as numbers in the regional settings' form (told and false when
     // either is not one), read with "." as the decimal point.
     bool leggiCaratteriERighe(double& caratteri, double& righe);
-    std::optional<PaginaBraille> leggiPaginaBraille();
+    std::optional<PaginaBraille> leggiPaginaBraille(const char* con = "Con la traduzione in braille");
     // A translation ready, or nullptr once the reason is told.
+    // A document laid out in characters of the embosser's code page, on the boxes' page.
+    std::unique_ptr<TraduzioneBraille> preparaCaratteri();
+    // Documents are read here: a translation with their readers built in.
+    bool leggeDocumenti() const { return braille && braille->leggeDocumenti(); }
     std::unique_ptr<TraduzioneBraille> preparaTraduzione(const TabellaBraille& tabella,
                                                          bool unicode);
     EsitoComando riconosciCodice(const std::string* risposte);

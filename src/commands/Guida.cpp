@@ -10,6 +10,20 @@ namespace velmarin {
 
 namespace {
 
+// What Carica File does with documents, on each platform.
+#ifdef _WIN32
+#define kGuidaDocumenti                                                                          \
+    " I documenti (Word, OpenDocument, EPUB, pagine web, Markdown, PDF) in questa versione non "   \
+    "si leggono: vanno salvati come testo. Non si inviano mai i file di Office vecchi (.doc), "    \
+    "RTF, fogli di calcolo, presentazioni, immagini, archivi, programmi, audio e video."
+#else
+#define kGuidaDocumenti                                                                          \
+    " Legge anche i documenti Word (DOCX), OpenDocument (ODT), EPUB, le pagine web, Markdown e "  \
+    "PDF, e li impagina: titoli, paragrafi rientrati, elenchi con il loro segno, tabelle una riga " \
+    "per paragrafo, salti pagina. Non invia mai i file di Office vecchi (.doc), RTF, fogli di "   \
+    "calcolo, presentazioni, immagini, archivi, programmi, audio e video."
+#endif
+
 // What each control does, by its name in the description. A control without a line here is still
 // listed, by its caption and key.
 struct VoceGuida {
@@ -25,7 +39,7 @@ constexpr VoceGuida kVoci[] = {
     {"txtCopie", "quante volte Carica File invia il file."},
     {"cmdCaricaFile",
      "sceglie un file e lo invia alla stampante: come righe di testo, oppure così com'è se "
-     "contiene già i comandi dell'embosser."},
+     "contiene già i comandi dell'embosser." kGuidaDocumenti},
     {"ComboBraille",
      "la tabella con cui Carica File traduce in braille i file di testo; con Nessuna traduzione li "
      "invia così come sono."},

@@ -95,6 +95,14 @@ std::ptrdiff_t FileLettura::leggi(char* dove, std::size_t n) {
     return contati(static_cast<std::ptrdiff_t>(letti));
 }
 
+bool FileLettura::posiziona(std::uintmax_t da) {
+    LARGE_INTEGER posizione{};
+    posizione.QuadPart = static_cast<LONGLONG>(da);
+    if (handle_ && SetFilePointerEx(handle_, posizione, nullptr, FILE_BEGIN)) return true;
+    motivo_ = handle_ ? MotivoUltimoErrore() : "file non aperto";
+    return false;
+}
+
 #else
 
 std::string MotivoErrore(int codice) {
@@ -172,6 +180,12 @@ std::ptrdiff_t FileLettura::leggi(char* dove, std::size_t n) {
         motivo_ = MotivoUltimoErrore();
         return -1;
     }
+}
+
+bool FileLettura::posiziona(std::uintmax_t da) {
+    if (fd_ >= 0 && lseek(fd_, static_cast<off_t>(da), SEEK_SET) >= 0) return true;
+    motivo_ = fd_ >= 0 ? MotivoUltimoErrore() : "file non aperto";
+    return false;
 }
 
 #endif

@@ -54,6 +54,8 @@ public:
     // that a file a writer goes on growing still ends; one cut shorter meanwhile fails
     // (kMotivoAccorciato). What is sent is then the file as it was when it was opened, or nothing.
     void soloDimensioneIniziale() { soloDimensione_ = true; }
+    // The next read from byte `da` of the file. False when the system refused (motivo() says why).
+    bool posiziona(std::uintmax_t da);
     const std::string& motivo() const { return motivo_; }
 
 private:

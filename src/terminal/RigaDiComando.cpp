@@ -244,6 +244,15 @@ sono di 10-200 celle (--caratteri), le pagine di 1-1000 righe (--righe).
 Le risposte di riconosci-codice sono i numeri dei punti in qualsiasi ordine
 (1246, 1-2-4-6), 0 o una riga vuota per la cella vuota, non so per saltare
 il codice.
+Documenti: invia e traduci leggono DOCX, ODT, EPUB, HTML, Markdown (.md) e
+PDF, riconosciuti dal contenuto, e li impaginano: titoli di livello 1
+centrati, gli altri dalla cella 5, paragrafi rientrati di 2, elenchi con il
+loro segno e il rientro sospeso, tabelle una riga per paragrafo (celle
+separate da "; "), salti pagina; con "Nessuna traduzione" la stessa
+impaginazione in caratteri della code page. Solo su Linux.
+Mai inviati, né come testo né byte per byte (stato 3): .doc e gli altri file
+di Office vecchi, RTF, fogli di calcolo, presentazioni, immagini, archivi,
+programmi, audio e video; un documento danneggiato, con il problema detto.
 Alla domanda "Assicurarsi che la stampante sia accesa" Invio conferma,
 Esc o n annullano; da una pipe o da un file una riga vuota conferma, ogni
 altra riga e la fine dell'input annullano. Ctrl+C ferma l'invio e ritira
@@ -255,8 +264,9 @@ Stato d'uscita:
   2    riga di comando non valida, o la traduzione in braille chiesta dove
        non c'è
   3    rifiutato: un valore non valido (una tabella braille che non c'è o
-       non si può usare), o la conferma annullata; per riconosci-codice,
-       nessun codice riconosciuto o le domande interrotte
+       non si può usare), un formato che non si legge o un documento
+       danneggiato, o la conferma annullata; per riconosci-codice, nessun
+       codice riconosciuto o le domande interrotte
   4    errore di stampa: stampante non trovata o non installata, nessuna
        stampante predefinita, server di stampa non raggiungibile o che non
        risponde, lavoro non accettato

@@ -274,6 +274,11 @@ struct BrailleContato : Braille {
         ++domande;
         return louis().prepara(t, u, p, errore);
     }
+    std::unique_ptr<TraduzioneBraille> preparaCaratteri(PaginaBraille p,
+                                                        const PaginaCodici& c) override {
+        ++domande;
+        return louis().preparaCaratteri(p, c);
+    }
 };
 
 TEST_F(FormBraille, OnTheCommandLineOnlyACommandThatTranslatesLooksForTheKeptTable) {

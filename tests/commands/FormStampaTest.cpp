@@ -33,6 +33,7 @@
 using namespace velmarin;
 using namespace velmarin::test;
 namespace fs = std::filesystem;
+using namespace std::literals;
 
 namespace {
 
@@ -767,7 +768,7 @@ TEST_F(CaricaFile, AsksInTheRememberedFolderAndAStopLeavesEverythingAsItWas) {
     const auto& r = finestra.selettore.richieste[0];
     EXPECT_EQ(r.lpstrInitialDir, "/dati/");
     EXPECT_EQ(r.lpstrTitle, "Carica File");
-    EXPECT_EQ(r.lpstrFilter, std::string("Tutti i Files (*.*)\0*.*\0\0", 25));
+    EXPECT_EQ(r.lpstrFilter, "Tutti i Files (*.*)\0*.*\0Testo (*.txt;*.brf)\0*.txt;*.brf\0\0"s);
     EXPECT_EQ(r.nFilterIndex, 1);
     EXPECT_EQ(r.hwndOwner, 4242);
     EXPECT_EQ(r.Flags, 0x1000u);
@@ -819,6 +820,23 @@ TEST_F(CaricaFile, SendsEachCopyAsAJobRemembersTheFolderAndEndsInTheFolderItBega
 // Chooses `percorso` in the chooser and answers OK at the confirmation.
 void scegli(FinestraDoppia& finestra, const fs::path& percorso) {
     finestra.selettore.scelte = {percorso.string()};
+}
+
+// Where no reader is built (the Windows build has no braille seam), a document is refused with
+// its format named and what to do, before the confirmation; nothing is sent.
+TEST_F(CaricaFile, WithoutReadersADocumentIsRefusedByItsFormatAndNothingIsSent) {
+    const fs::path pdf = lavoro.percorso / "lettera.txt";
+    scrivi(pdf, "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n\x1b" "A\n");
+    ASSERT_TRUE(form->Form_Load());
+    scegli(finestra, pdf);
+    EXPECT_EQ(form->cmdCaricaFile_Click(), EsitoComando::Rifiutato);
+    EXPECT_TRUE(spooler.lavori.empty());
+    ASSERT_EQ(finestra.box.mostrati.size(), 1u);
+    EXPECT_EQ(finestra.box.mostrati[0].testo,
+              "Il file " + pdf.string() + " è un documento PDF, e in questa versione di Velmarin "
+              "(per Windows) i documenti non si leggono: non è stato inviato nulla.\r\nSalvarlo "
+              "come testo (.txt) dal programma che lo apre, poi caricare quel file.");
+    EXPECT_EQ(finestra.box.mostrati[0].titolo, "Avviso");
 }
 
 TEST_F(CaricaFile, WhatIsNotARegularFileIsRefusedBeforeAnyJobAndWithoutWaiting) {

@@ -32,6 +32,8 @@
 #include "QtFormStampa.h"
 #include "ServerCups.h"
 #include "Tabella.h"
+#include "Pdf.h"
+#include "Zip.h"
 #include "LeggiFile.h"
 #include "PaginaCodici.h"
 
@@ -847,6 +849,42 @@ TEST_F(FinestraCups, ATextFileTranslatedInTheWindowReachesTheEmbosserInItsCode) 
     EXPECT_EQ(embosser->lavori()[0], "PRECIPITEVO-\r\nLISSIMEVOL-\r\n\fMENTE E POI\r\nS/\r\n\f");
 }
 
+TEST_F(FinestraCups, ADocumentChosenInTheWindowReachesTheEmbosserAsItsBraille) {
+    BrailleLouis braille;
+    const auto altra = altraFinestra();
+    altra->form.braille = &braille;
+    ASSERT_TRUE(altra->form.Form_Load());
+    altra->finestra.show();
+    altra->form.RiempiElencoBraille();
+    auto* elenco = altra->finestra.findChild<QComboBox*>("ComboBraille");
+    ASSERT_NE(elenco, nullptr);
+    elenco->setCurrentIndex(elenco->findText("Italiano, 6 punti"));
+    altra->finestra.findChild<QLineEdit*>("TxtCaratteri")->setText("20");
+    altra->finestra.findChild<QLineEdit*>("TxtRighe")->setText("3");
+    const fs::path file = inLavoro("lettera.txt");  // its name says nothing: its content does
+    std::ofstream(file, std::ios::binary)
+        << test::ScriviZip({{"mimetype", "application/vnd.oasis.opendocument.text"},
+                            {"content.xml",
+                             "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                             "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:text>"
+                             "<text:h text:outline-level=\"1\">Gita</text:h><text:p>Domani.</text:p>"
+                             "</office:text></office:body></office:document-content>"}});
+    SelettoreDoppio selettore;
+    selettore.scelte = {file.string()};
+    altra->finestra.impostaSelettore(&selettore);
+    Risponditore risposte;
+    altra->pulsante("cmdCaricaFile")->click();
+    ASSERT_FALSE(risposte.scaduto);
+    ASSERT_EQ(risposte.visti.size(), 2u);
+    EXPECT_EQ(risposte.visti[1].testo,
+              "Caricato il file " + file.string() + "\ne inviato alla stampante Embosser.\n"
+              "Stampate 1 copie.\nLetto come documento OpenDocument e tradotto in braille con la "
+              "tabella Italiano, 6 punti (it.tbl), codice dell'embosser en-us-brf.dis: 1 pagina "
+              "per copia.");
+    ASSERT_TRUE(embosser->attendiLavori(1));
+    EXPECT_EQ(embosser->lavori()[0], "       .GITA\r\n\r\n  .DOMANI4\r\n\f");
+}
+
 TEST_F(FinestraCups, AUnicodeFileChosenInTheWindowReachesTheEmbosserInItsCodePage) {
     const fs::path file = inLavoro("lettera.txt");
     std::ofstream(file, std::ios::binary) << "Caff\xC3\xA8 \xE2\x86\x92 ore 10\n";
@@ -1566,4 +1604,93 @@ int main(int argc, char** argv) {
     ServerCups::condiviso();
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
+}
+
+// What would come out on paper as junk: a format that is not read is refused by its signature,
+// whatever its name, before anything is asked or sent; nothing reaches the embosser and no file
+// is written.
+TEST_F(RigaDiComandoCups, FormatsThatAreNotReadAreRefusedAndNothingReachesTheEmbosser) {
+    using namespace std::literals;
+    struct Caso {
+        const char* nome;
+        std::string byte;
+        const char* formato;
+    } casi[] = {
+        {"vecchio.doc", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"s + std::string(600, '\0') +
+                            "W\0o\0r\0d\0D\0o\0c\0u\0m\0e\0n\0t\0"s,
+         "un documento Word nel formato vecchio (.doc)"},
+        {"lettera.txt", "{\\rtf1\\ansi Caro Mario,\\par\n\x1b" "A}\n", "un documento RTF"},
+        {"foto.brf", "\x89PNG\r\n\x1A\n\0\0\0\rIHDR\r\n\x1b@"s, "un'immagine PNG"},
+        {"conti.xlsx", test::ScriviZip({{"xl/workbook.xml", "<workbook/>"}}),
+         "un foglio di calcolo Excel (XLSX)"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        scrivi(inRiga(c.nome), c.byte);
+        const std::string messaggio = "velmarin: Il file " + inRiga(c.nome).string() + " è " +
+                                      c.formato + ", un formato che Velmarin non legge";
+        for (const std::vector<std::string>& argomenti :
+             {std::vector<std::string>{"invia", c.nome, "--si"},
+              {"invia", c.nome, "--braille", "Italiano, 6 punti", "--si"},
+              {"traduci", c.nome, "-o", "uscita.brf"}}) {
+            const EsitoProcesso e = programma(argomenti);
+            EXPECT_EQ(e.stato, 3) << e.errori;
+            EXPECT_THAT(e.errori, HasSubstr(messaggio));
+            EXPECT_EQ(e.uscita, "");
+        }
+        EXPECT_FALSE(fs::exists(inRiga("uscita.brf")));
+    }
+
+    // The window: the box says it, with no confirmation asked before.
+    SelettoreDoppio selettore;
+    Risponditore risposte;
+    caricaFile(inRiga("vecchio.doc"), "1", selettore);
+    ASSERT_FALSE(risposte.scaduto);
+    ASSERT_EQ(risposte.visti.size(), 1u);
+    EXPECT_EQ(risposte.visti[0].titolo, "Avviso");
+    EXPECT_THAT(risposte.visti[0].testo,
+                HasSubstr("un documento Word nel formato vecchio (.doc), un formato che Velmarin "
+                          "non legge: non è stato inviato nulla."));
+    rispondeAncora();
+    EXPECT_FALSE(embosser->attendiLavori(1, std::chrono::milliseconds(500)));
+    EXPECT_THAT(embosser->lavori(), IsEmpty());
+}
+
+// The junk that a document's own bytes made on paper: invia and traduci of a DOCX and of a PDF
+// now read them, and the embosser gets their braille.
+TEST_F(RigaDiComandoCups, InviaAndTraduciReadADocxAndAPdfInsteadOfSendingTheirBytes) {
+    const std::string w = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+    scrivi(inRiga("lettera.docx"),
+           test::ScriviZip({{"[Content_Types].xml", "<Types/>"},
+                            {"word/document.xml", "<w:document " + w + "><w:body><w:p><w:r><w:t>"
+                                                  "Perché la città è così bella?</w:t></w:r></w:p>"
+                                                  "</w:body></w:document>"}}));
+    scrivi(inRiga("lettera.pdf"), test::ScriviPdf({{"Perch\xE9 la citt\xE0 \xE8 cos\xEC bella?"}}));
+    const std::string brf = "  .PERCH= LA CITT( !\r\nCOS/ BELLA5\r\n\f";
+    for (const char* nome : {"lettera.docx", "lettera.pdf"}) {
+        SCOPED_TRACE(nome);
+        embosser->svuota();
+        const EsitoProcesso e = programma({"invia", nome, "--braille", "Italiano, 6 punti",
+                                           "--caratteri", "20", "--righe", "3", "--si"});
+        ASSERT_EQ(e.stato, 0) << e.errori;
+        EXPECT_THAT(e.uscita, HasSubstr(std::string("Letto come ") +
+                                        (nome[8] == 'd' ? "documento Word" : "PDF") +
+                                        " e tradotto in braille con la tabella Italiano, 6 punti"));
+        ASSERT_TRUE(embosser->attendiLavori(1));
+        EXPECT_EQ(embosser->lavori()[0], brf);
+
+        const EsitoProcesso t = programma({"traduci", nome, "-o", "uscita.brf", "--caratteri", "20",
+                                           "--righe", "3"});
+        ASSERT_EQ(t.stato, 0) << t.errori;
+        EXPECT_EQ(leggiFile(inRiga("uscita.brf")), brf);
+    }
+    // Without a table, the same layout in characters of the embosser's code page.
+    embosser->svuota();
+    const EsitoProcesso n = programma({"invia", "lettera.docx", "--braille", "Nessuna traduzione",
+                                       "--caratteri", "20", "--righe", "3", "--si"});
+    ASSERT_EQ(n.stato, 0) << n.errori;
+    EXPECT_THAT(n.uscita, HasSubstr("Letto come documento Word e impaginato in caratteri: 1 pagina "
+                                    "per copia."));
+    ASSERT_TRUE(embosser->attendiLavori(1));
+    EXPECT_EQ(embosser->lavori()[0], "  Perch\xE9 la citt\xE0 \xE8\r\ncos\xEC bella?\r\n\f");
 }

@@ -30,6 +30,9 @@ public:
         errore = "nessuna traduzione in questa prova";
         return nullptr;
     }
+    std::unique_ptr<TraduzioneBraille> preparaCaratteri(PaginaBraille, const PaginaCodici&) override {
+        return nullptr;
+    }
     std::vector<CodiceCandidato> codiciEmbosser() override { return codici; }
 };
 

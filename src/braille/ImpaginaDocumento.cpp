@@ -1,0 +1,96 @@
+#include "ImpaginaDocumento.h"
+
+#include <algorithm>
+
+namespace velmarin {
+
+void ImpaginaDocumento::testo(const Blocco& blocco) {
+    for (const Pezzo& p : blocco.pezzi) pagina_.testo(p.testo, p.enfasi);
+    pagina_.fineRiga();
+}
+
+void ImpaginaDocumento::blocco(const Blocco& b) {
+    switch (b.tipo) {
+    case TipoBlocco::SaltoPagina:
+        pagina_.saltoPaginaSeScritta();
+        return;
+    case TipoBlocco::PaginaStampa:
+        pagina_.paginaStampa(b.numero);
+        return;
+    case TipoBlocco::Titolo:
+        pagina_.rigaVuota();
+        // The heading, the blank line after a level-1 one and the first line of its text go
+        // on one page.
+        pagina_.trattieni(true);
+        if (b.livello == 1)
+            pagina_.rientri(0, 0, true);
+        else
+            pagina_.rientri(4, 4, false);
+        testo(b);
+        if (b.livello == 1) pagina_.rigaVuota();
+        pagina_.trattieni(false);
+        return;
+    case TipoBlocco::Paragrafo:
+        pagina_.rientri(2, 0, false);
+        testo(b);
+        return;
+    case TipoBlocco::Voce: {
+        const std::size_t margine = 2 * static_cast<std::size_t>(std::max(b.livello, 1) - 1);
+        pagina_.rientri(margine, margine + 2, false);
+        std::u32string segno = b.segno;
+        // A bullet the table has no cell for is written as the hyphen.
+        for (char32_t& c : segno)
+            if (c == kPuntoElenco && !pagina_.scrivibile(c)) c = U'-';
+        if (!segno.empty()) pagina_.testo(segno + U" ", kNessunaEnfasi);
+        testo(b);
+        return;
+    }
+    }
+}
+
+ScrittoreCaratteri::ScrittoreCaratteri(std::size_t celle, std::size_t righe,
+                                       const PaginaCodici& codici, Scrivi scrivi)
+    : codici_(codici), scrivi_(std::move(scrivi)), impaginatore_(*this, celle, righe, U'-') {}
+
+void ScrittoreCaratteri::testo(std::u32string_view testo, unsigned) {
+    if (fermato_) return;
+    // The layout breaks lines at its blank cell: a space is one.
+    pezzo_.assign(testo);
+    for (char32_t& c : pezzo_)
+        if (c == U' ') c = kCellaVuota;
+    impaginatore_.aggiungi(pezzo_);
+}
+
+void ScrittoreCaratteri::fineRiga() {
+    if (fermato_) return;
+    impaginatore_.fineParagrafo();
+    svuota(false);
+}
+
+void ScrittoreCaratteri::fine() {
+    if (fermato_) return;
+    impaginatore_.fine();
+    svuota(true);
+}
+
+void ScrittoreCaratteri::riga(const RigaBraille& riga) {
+    if (fermato_) return;
+    riga_.assign(riga.rientro, U' ');
+    riga_ += riga.celle;
+    std::replace(riga_.begin(), riga_.end(), kCellaVuota, U' ');
+    codici_.codifica(riga_, uscita_, senza_);
+    uscita_ += "\r\n";
+}
+
+void ScrittoreCaratteri::finePagina() {
+    if (fermato_) return;
+    uscita_ += '\f';
+}
+
+void ScrittoreCaratteri::svuota(bool sempre) {
+    if (fermato_ || uscita_.empty() || (!sempre && uscita_.size() < 64 * 1024)) return;
+    if (!scrivi_(uscita_)) fermato_ = true;
+    uscita_.clear();
+}
+
+}  // namespace velmarin

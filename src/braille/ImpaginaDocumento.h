@@ -1,0 +1,83 @@
+// A document's blocks laid out on the page: level-1 headings centred with a blank line before
+// (not at the top of a page) and after, lower headings from cell 5 with a blank line before,
+// paragraphs with a first-line indent of 2 cells, list items with their marker and a hanging
+// indent of 2 cells a level, hard page breaks; a heading never ends a page. Knows no format, and
+// lays out braille cells (Traduttore) or characters of the embosser's code page alike.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "Documento.h"
+#include "Impaginazione.h"
+#include "PaginaCodici.h"
+
+namespace velmarin {
+
+// What lays out the text of the blocks: the translation into braille, or the characters.
+class Impaginabile {
+public:
+    virtual ~Impaginabile() = default;
+    virtual void testo(std::u32string_view testo, unsigned enfasi) = 0;
+    virtual void fineRiga() = 0;
+    virtual void rientri(std::size_t primaRiga, std::size_t altre, bool centrato) = 0;
+    virtual void rigaVuota() = 0;
+    virtual void saltoPaginaSeScritta() = 0;
+    // Holds the lines that follow with the first line after them (see Impaginatore::trattieni).
+    virtual void trattieni(bool si) = 0;
+    virtual void paginaStampa(const std::string& numero) = 0;
+    // Whether the character can be written (a bullet that cannot is written as the hyphen).
+    virtual bool scrivibile(char32_t c) = 0;
+};
+
+class ImpaginaDocumento : public DestinazioneDocumento {
+public:
+    explicit ImpaginaDocumento(Impaginabile& pagina) : pagina_(pagina) {}
+    void blocco(const Blocco& blocco) override;
+
+private:
+    void testo(const Blocco& blocco);
+    Impaginabile& pagina_;
+};
+
+// A document in characters of the embosser's code page, for embossers that translate
+// themselves: the same layout, a character a cell; CR LF after each line, a form feed after each
+// page. A character the page has no code for goes out as "?" and is counted.
+class ScrittoreCaratteri : public Impaginabile, private UscitaPagine {
+public:
+    using Scrivi = std::function<bool(std::string_view)>;
+    ScrittoreCaratteri(std::size_t celle, std::size_t righe, const PaginaCodici& codici,
+                       Scrivi scrivi);
+
+    void testo(std::u32string_view testo, unsigned enfasi) override;
+    void fineRiga() override;
+    void rientri(std::size_t primaRiga, std::size_t altre, bool centrato) override {
+        impaginatore_.rientri(primaRiga, altre, centrato);
+    }
+    void rigaVuota() override { impaginatore_.rigaVuota(); }
+    void saltoPaginaSeScritta() override { impaginatore_.saltoPaginaSeScritta(); }
+    void trattieni(bool si) override { impaginatore_.trattieni(si); }
+    void paginaStampa(const std::string&) override {}
+    bool scrivibile(char32_t c) override { return codici_.codice(c) >= 0; }
+    void fine();
+
+    bool fermato() const { return fermato_; }
+    long long pagine() const { return impaginatore_.pagine(); }
+    const CaratteriSenzaCodice& senzaCodice() const { return senza_; }
+
+private:
+    void riga(const RigaBraille& riga) override;
+    void finePagina() override;
+    void svuota(bool sempre);
+
+    const PaginaCodici& codici_;
+    Scrivi scrivi_;
+    Impaginatore impaginatore_;
+    std::u32string pezzo_, riga_;
+    std::string uscita_;
+    CaratteriSenzaCodice senza_;
+    bool fermato_ = false;
+};
+
+}  // namespace velmarin

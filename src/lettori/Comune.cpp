@@ -1,0 +1,151 @@
+#include <libxml/HTMLparser.h>
+#include <libxml/parser.h>
+#include <zip.h>
+
+#include <cstring>
+
+#include "Interni.h"
+
+namespace velmarin::lettori {
+
+Contenitore::Contenitore(const std::string& percorso) {
+    int errore = 0;
+    zip_ = zip_open(percorso.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &errore);
+    if (!zip_) throw Problema{"l'archivio del documento è danneggiato o incompleto"};
+}
+
+Contenitore::~Contenitore() {
+    if (zip_) zip_discard(zip_);
+}
+
+bool Contenitore::ha(const std::string& nome) const {
+    return zip_name_locate(zip_, nome.c_str(), 0) >= 0;
+}
+
+std::optional<std::string> Contenitore::parte(const std::string& nome, bool necessaria) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat(zip_, nome.c_str(), 0, &st) != 0) {
+        if (necessaria) throw Problema{"manca la sua parte " + nome};
+        return std::nullopt;
+    }
+    if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
+        throw Problema{"è protetto da una password"};
+    // The sizes the zip tells are the attacker's: the reading below stops at the bound whatever
+    // they say.
+    const std::size_t dichiarata = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+    const std::size_t compressa = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
+    auto troppo = [&] {
+        return Problema{"la sua parte " + nome + " si espande oltre ogni misura ragionevole "
+                        "(forse è una bomba zip)"};
+    };
+    if (dichiarata > kParteMassima || letti_ + dichiarata > kTotaleMassimo) throw troppo();
+    zip_file_t* f = zip_fopen(zip_, nome.c_str(), 0);
+    if (!f) throw Problema{"la sua parte " + nome + " non si può aprire"};
+    std::string dati;
+    dati.reserve(dichiarata);
+    char blocco[64 * 1024];
+    for (;;) {
+        const zip_int64_t n = zip_fread(f, blocco, sizeof blocco);
+        if (n < 0) {
+            zip_fclose(f);
+            throw Problema{"la sua parte " + nome + " è danneggiata"};
+        }
+        if (n == 0) break;
+        dati.append(blocco, static_cast<std::size_t>(n));
+        if (dati.size() > kParteMassima || letti_ + dati.size() > kTotaleMassimo ||
+            (dati.size() > 1024 * 1024 && dati.size() / std::max<std::size_t>(compressa, 1) >
+                                              kRapportoMassimo)) {
+            zip_fclose(f);
+            throw troppo();
+        }
+    }
+    // A bad CRC is told on closing.
+    if (zip_fclose(f) != 0) throw Problema{"la sua parte " + nome + " è danneggiata"};
+    letti_ += dati.size();
+    return dati;
+}
+
+namespace {
+std::string dettaglio() {
+    const xmlError* e = xmlGetLastError();
+    if (!e || !e->message) return {};
+    std::string m = e->message;
+    while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
+    return " (" + m + ", riga " + std::to_string(e->line) + ")";
+}
+void silenzio(void*, const char*, ...) {}
+}  // namespace
+
+Doc ParseXml(const std::string& byte, const std::string& nome) {
+    if (byte.size() > static_cast<std::size_t>(INT32_MAX)) throw Problema{nome + " è troppo grande"};
+    xmlSetGenericErrorFunc(nullptr, silenzio);
+    xmlResetLastError();
+    // No XML_PARSE_NOENT (entities stay references), no DTD loaded, no network, no HUGE (the
+    // library's bounds on depth and text hold).
+    Doc d(xmlReadMemory(byte.data(), static_cast<int>(byte.size()), nome.c_str(), nullptr,
+                        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
+                            XML_PARSE_NOCDATA));
+    if (!d || !xmlDocGetRootElement(d.get()))
+        throw Problema{"la sua parte " + nome + " non è XML ben formato" + dettaglio()};
+    // No document format declares entities: what does is built to expand beyond measure.
+    if (d->intSubset && d->intSubset->entities)
+        throw Problema{"la sua parte " + nome + " contiene dichiarazioni di entità, che un "
+                       "documento non usa"};
+    return d;
+}
+
+Doc ParseHtml(const std::string& byte, const std::string& codifica) {
+    if (byte.size() > static_cast<std::size_t>(INT32_MAX)) throw Problema{"è troppo grande"};
+    xmlSetGenericErrorFunc(nullptr, silenzio);
+    Doc d(htmlReadMemory(byte.data(), static_cast<int>(byte.size()), nullptr,
+                         codifica.empty() ? nullptr : codifica.c_str(),
+                         HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
+                             HTML_PARSE_RECOVER));
+    if (!d || !xmlDocGetRootElement(d.get())) throw Problema{"non è una pagina HTML leggibile"};
+    return d;
+}
+
+std::u32string Utf32(std::string_view s) {
+    std::u32string r;
+    r.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        const int n = b < 0x80 ? 0 : b >= 0xF8 ? -1 : b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : -1;
+        if (n < 0 || i + static_cast<std::size_t>(n) >= s.size()) {
+            r += U'\uFFFD';
+            ++i;
+            continue;
+        }
+        char32_t c = n == 0 ? b : n == 1 ? (b & 0x1Fu) : n == 2 ? (b & 0x0Fu) : (b & 0x07u);
+        for (int k = 1; k <= n; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0x3Fu);
+        r += c;
+        i += static_cast<std::size_t>(n) + 1;
+    }
+    return r;
+}
+
+std::u32string Utf32(const xmlChar* s) {
+    return s ? Utf32(std::string_view(reinterpret_cast<const char*>(s))) : std::u32string();
+}
+
+bool E(const xmlNode* n, const char* nome) {
+    return n && n->type == XML_ELEMENT_NODE &&
+           std::strcmp(reinterpret_cast<const char*>(n->name), nome) == 0;
+}
+
+std::string Attributo(const xmlNode* n, const char* nome) {
+    for (const xmlAttr* a = n ? n->properties : nullptr; a; a = a->next) {
+        // An HTML parser keeps a prefix in the name ("epub:type").
+        const std::string_view n(reinterpret_cast<const char*>(a->name));
+        const std::size_t due = n.rfind(':');
+        if ((due == std::string_view::npos ? n : n.substr(due + 1)) != nome) continue;
+        xmlChar* v = xmlNodeGetContent(reinterpret_cast<const xmlNode*>(a));
+        std::string r = v ? reinterpret_cast<const char*>(v) : "";
+        xmlFree(v);
+        return r;
+    }
+    return {};
+}
+
+}  // namespace velmarin::lettori

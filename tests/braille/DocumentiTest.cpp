@@ -1,0 +1,335 @@
+// Documents laid out in braille: the same content written as DOCX, ODT, EPUB and HTML (the zips
+// written here from their XML) gives the same braille; formats not read and damaged documents
+// are refused with nothing sent.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include <zlib.h>
+
+#include "BrailleLouis.h"
+#include "FinestraDoppia.h"
+#include "FormStampa.h"
+#include "LeggiFile.h"
+#include "Pdf.h"
+#include "Processo.h"
+#include "Zip.h"
+
+using namespace velmarin;
+using namespace velmarin::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kW = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+
+std::string docx() {
+    const std::string stili = std::string("<w:styles ") + kW + ">"
+        "<w:style w:styleId=\"Titolo1\"><w:name w:val=\"heading 1\"/><w:pPr><w:outlineLvl w:val=\"0\"/></w:pPr></w:style>"
+        "<w:style w:styleId=\"Titolo2\"><w:name w:val=\"heading 2\"/><w:basedOn w:val=\"Titolo1\"/><w:pPr><w:outlineLvl w:val=\"1\"/></w:pPr></w:style>"
+        "<w:style w:styleId=\"Elenco\"><w:name w:val=\"List Paragraph\"/></w:style></w:styles>";
+    const std::string numeri = std::string("<w:numbering ") + kW + ">"
+        "<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"bullet\"/><w:lvlText w:val=\"\xEF\x82\xB7\"/></w:lvl>"
+        "<w:lvl w:ilvl=\"1\"><w:numFmt w:val=\"bullet\"/></w:lvl></w:abstractNum>"
+        "<w:abstractNum w:abstractNumId=\"1\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt w:val=\"decimal\"/><w:lvlText w:val=\"%1.\"/></w:lvl>"
+        "<w:lvl w:ilvl=\"1\"><w:start w:val=\"1\"/><w:numFmt w:val=\"lowerLetter\"/><w:lvlText w:val=\"%2.\"/></w:lvl></w:abstractNum>"
+        "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num><w:num w:numId=\"2\"><w:abstractNumId w:val=\"1\"/></w:num></w:numbering>";
+    auto p = [](const std::string& stile, const std::string& corse, const std::string& num = "") {
+        return "<w:p><w:pPr>" + (stile.empty() ? "" : "<w:pStyle w:val=\"" + stile + "\"/>") + num +
+               "</w:pPr>" + corse + "</w:p>";
+    };
+    auto r = [](const std::string& t, const std::string& rpr = "") {
+        return "<w:r><w:rPr>" + rpr + "</w:rPr><w:t xml:space=\"preserve\">" + t + "</w:t></w:r>";
+    };
+    auto num = [](int id, int lvl) {
+        return "<w:numPr><w:ilvl w:val=\"" + std::to_string(lvl) + "\"/><w:numId w:val=\"" +
+               std::to_string(id) + "\"/></w:numPr>";
+    };
+    auto cella = [&](const std::string& t) { return "<w:tc>" + p("", r(t)) + "</w:tc>"; };
+    const std::string corpo = std::string("<w:document ") + kW + "><w:body>" +
+        p("Titolo1", r("La città")) +
+        p("", r("Perché ") + r("così", "<w:i/>") + r(" bella e ") + r("forte", "<w:b/>") + r("?")) +
+        p("Titolo2", r("L’università")) +
+        p("", r("Il lunedì è ") + r("aperta", "<w:u w:val=\"single\"/>") + r(".")) +
+        p("Elenco", r("pane"), num(1, 0)) + p("Elenco", r("vino"), num(1, 1)) +
+        p("Elenco", r("primo"), num(2, 0)) + p("Elenco", r("dentro"), num(2, 1)) +
+        p("Elenco", r("secondo"), num(2, 0)) +
+        "<w:tbl>" "<w:tr>" + cella("uno") + cella("due") + "</w:tr><w:tr>" + cella("tre") + cella("quattro") + "</w:tr></w:tbl>" +
+        "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>" +
+        p("", r("Fine.")) + "</w:body></w:document>";
+    return ScriviZip({{"[Content_Types].xml", "<Types/>"}, {"word/document.xml", corpo},
+                      {"word/styles.xml", stili}, {"word/numbering.xml", numeri}});
+}
+
+std::string html() {
+    return "<!DOCTYPE html><html><head><title>x</title><style>p{}</style></head><body>"
+           "<h1>La città</h1><p>Perché <em>così</em> bella e <strong>forte</strong>?</p>"
+           "<h2>L’università</h2><p>Il lunedì è <u>aperta</u>.</p>"
+           "<ul><li>pane<ul><li>vino</li></ul></li></ul>"
+           "<ol><li>primo<ol type=\"a\"><li>dentro</li></ol></li><li>secondo</li></ol>"
+           "<table><tr><td>uno</td><td>due</td></tr><tr><td>tre</td><td>quattro</td></tr></table>"
+           "<script>ignorato()</script><p style=\"page-break-before: always\">Fine.</p></body></html>";
+}
+
+std::string odt() {
+    const std::string ns = "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+        "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+        "xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\" "
+        "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\"";
+    const std::string contenuto = "<office:document-content " + ns + "><office:automatic-styles>"
+        "<style:style style:name=\"I\"><style:text-properties fo:font-style=\"italic\"/></style:style>"
+        "<style:style style:name=\"B\"><style:text-properties fo:font-weight=\"bold\"/></style:style>"
+        "<style:style style:name=\"U\"><style:text-properties style:text-underline-style=\"solid\"/></style:style>"
+        "<style:style style:name=\"S\"><style:paragraph-properties fo:break-before=\"page\"/></style:style>"
+        "<text:list-style style:name=\"N\"><text:list-level-style-number text:level=\"1\" style:num-format=\"1\" style:num-suffix=\".\"/>"
+        "<text:list-level-style-number text:level=\"2\" style:num-format=\"a\" style:num-suffix=\".\"/></text:list-style>"
+        "</office:automatic-styles><office:body><office:text>"
+        "<text:h text:outline-level=\"1\">La città</text:h>"
+        "<text:p>Perché <text:span text:style-name=\"I\">così</text:span> bella e <text:span text:style-name=\"B\">forte</text:span>?</text:p>"
+        "<text:h text:outline-level=\"2\">L’università</text:h>"
+        "<text:p>Il lunedì è <text:span text:style-name=\"U\">aperta</text:span>.</text:p>"
+        "<text:list><text:list-item><text:p>pane</text:p><text:list><text:list-item><text:p>vino</text:p></text:list-item></text:list></text:list-item></text:list>"
+        "<text:list text:style-name=\"N\"><text:list-item><text:p>primo</text:p><text:list><text:list-item><text:p>dentro</text:p></text:list-item></text:list></text:list-item>"
+        "<text:list-item><text:p>secondo</text:p></text:list-item></text:list>"
+        "<table:table><table:table-row><table:table-cell><text:p>uno</text:p></table:table-cell><table:table-cell><text:p>due</text:p></table:table-cell></table:table-row>"
+        "<table:table-row><table:table-cell><text:p>tre</text:p></table:table-cell><table:table-cell><text:p>quattro</text:p></table:table-cell></table:table-row></table:table>"
+        "<text:p text:style-name=\"S\">Fine.</text:p></office:text></office:body></office:document-content>";
+    return ScriviZip({{"mimetype", "application/vnd.oasis.opendocument.text"},
+                      {"content.xml", contenuto}, {"META-INF/manifest.xml", "<manifest/>"}});
+}
+
+std::string epub() {
+    const std::string xhtml = html();
+    return ScriviZip({{"mimetype", "application/epub+zip"},
+                      {"META-INF/container.xml", "<container><rootfiles><rootfile full-path=\"OEBPS/libro.opf\"/></rootfiles></container>"},
+                      {"OEBPS/libro.opf", "<package><manifest><item id=\"c1\" href=\"testo/capitolo.xhtml\"/></manifest><spine><itemref idref=\"c1\"/></spine></package>"},
+                      {"OEBPS/testo/capitolo.xhtml", xhtml}});
+}
+
+// A raw deflate stream, as a zip stores a compressed part.
+std::string deflate(const std::string& dati) {
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    std::string uscita(deflateBound(&z, dati.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(dati.data()));
+    z.avail_in = static_cast<uInt>(dati.size());
+    z.next_out = reinterpret_cast<Bytef*>(uscita.data());
+    z.avail_out = static_cast<uInt>(uscita.size());
+    deflate(&z, Z_FINISH);
+    uscita.resize(z.total_out);
+    deflateEnd(&z);
+    return uscita;
+}
+
+BrailleLouis& louis() {
+    static BrailleLouis b;
+    return b;
+}
+
+struct Documenti : ::testing::Test {
+    fs::path cartella;
+    std::unique_ptr<FinestraDoppia> finestra;
+    SpoolerRegistratore spooler;
+    IstanzaDoppia istanza;
+    std::unique_ptr<FormStampa> form;
+
+    void SetUp() override {
+        std::string modello = (fs::temp_directory_path() / "velmarin-documenti-XXXXXX").string();
+        cartella = mkdtemp(modello.data());
+        spooler.elenco = {"Embosser"};
+        spooler.predefinitaDiSistema = "Embosser";
+        finestra = std::make_unique<FinestraDoppia>();
+        form = std::make_unique<FormStampa>(*finestra, spooler, istanza,
+                                            AmbienteApplicazione{cartella.string(), ""});
+        form->braille = &louis();
+        ASSERT_TRUE(form->Form_Load());
+        // The list as the window fills it once painted.
+        form->RiempiElencoBraille();
+        finestra->sceltaBraille = "Italiano, 6 punti";
+        finestra->testi[Controllo::TxtCaratteri] = "20";
+        finestra->testi[Controllo::TxtRighe] = "8";
+    }
+    void TearDown() override { fs::remove_all(cartella); }
+    std::string file(const std::string& nome, const std::string& dati) {
+        const fs::path p = cartella / nome;
+        std::ofstream(p, std::ios::binary) << dati;
+        return p.string();
+    }
+    std::string traduci(const std::string& nome, const std::string& dati) {
+        const std::string p = file(nome, dati);
+        const std::string uscita = (cartella / (nome + ".brf")).string();
+        EXPECT_EQ(form->TraduciInFile(p, uscita, false), EsitoComando::Riuscito)
+            << (finestra->box.mostrati.empty() ? "" : finestra->box.mostrati.back().testo);
+        return fs::exists(uscita) ? leggiFile(uscita) : "";
+    }
+};
+
+TEST_F(Documenti, TheSameContentGivesTheSameBrailleFromEveryFormat) {
+    const std::string atteso = traduci("lettera.docx", docx());
+    // Headings centred or from cell 5, paragraphs indented 2, markers with a hanging indent, the
+    // table a row a paragraph, the hard page break a new page.
+    EXPECT_EQ(atteso,
+              "     .LA CITT(\r\n"
+              "\r\n"
+              "  .PERCH= COS/ BELLA\r\n"
+              "E FORTE5\r\n"
+              "\r\n"
+              "    .L'UNIVERSIT(\r\n"
+              "  .IL LUNED/ !\r\n"
+              "APERTA4\r\n\f"
+              "- PANE\r\n"
+              "  - VINO\r\n"
+              "#A4 PRIMO\r\n"
+              "  A4 DENTRO\r\n"
+              "#B4 SECONDO\r\n"
+              "  UNO2 DUE\r\n"
+              "  TRE2 QUATTRO\r\n\f"
+              "  .FINE4\r\n\f");
+    EXPECT_EQ(traduci("pagina.html", html()), atteso);
+    EXPECT_EQ(traduci("lettera.odt", odt()), atteso);
+    EXPECT_EQ(traduci("libro.epub", epub()), atteso);
+    EXPECT_EQ(finestra->box.mostrati.back().testo.rfind("Letto come libro EPUB e tradotto il file ", 0), 0u)
+        << finestra->box.mostrati.back().testo;
+}
+
+TEST_F(Documenti, ADocumentIsSentAsItsBrailleAndDamagedOnesAreRefusedWithNothingSent) {
+    EXPECT_EQ(form->CaricaFileScelto(file("lettera.docx", docx())), EsitoComando::Riuscito);
+    ASSERT_EQ(spooler.lavori.size(), 1u);
+    EXPECT_EQ(spooler.lavori[0].dati().rfind("     .LA CITT(\r\n", 0), 0u);
+    EXPECT_NE(finestra->box.mostrati.back().testo.find("Letto come documento Word e tradotto in braille"),
+              std::string::npos);
+
+    const std::string intero = docx();
+    struct Caso {
+        const char* nome;
+        std::string byte;
+        const char* motivo;
+    } casi[] = {
+        {"troncato.docx", intero.substr(0, intero.size() / 2), "danneggiato o incompleto"},
+        {"senza.docx", ScriviZip({{"word/document.xml", std::string("<w:document ") + kW + "><w:body><w:p>"}}),
+         "non è XML ben formato"},
+        {"crc.docx",
+         [&] {
+             std::string z = intero;
+             z[z.find("La citt")] = 'X';  // the part's bytes no longer match its CRC
+             return z;
+         }(),
+         "è danneggiata"},
+        {"bomba.docx",
+         [] {
+             const std::string zeri(64u << 20, ' ');
+             return ScriviZip({{"word/document.xml", zeri, deflate(zeri)}});
+         }(),
+         "bomba zip"},
+        {"entita.docx",
+         ScriviZip({{"word/document.xml",
+                     std::string("<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY a \"aaaaaaaaaa\">"
+                                 "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                                 "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]>"
+                                 "<w:document ") + kW + "><w:body><w:p><w:r><w:t>&c;</w:t></w:r>"
+                                 "</w:p></w:body></w:document>"}}),
+         "entit"},  // libxml2's own bound on expansion, or the declarations refused
+        {"profondo.docx",
+         ScriviZip({{"word/document.xml", std::string("<w:document ") + kW + "><w:body>" + [] {
+             std::string s;
+             for (int i = 0; i < 100000; ++i) s += "<w:sdt>";
+             return s;
+         }()}}),
+         "non è XML ben formato"},
+        {"senzaparte.epub",
+         ScriviZip({{"mimetype", "application/epub+zip"},
+                    {"META-INF/container.xml", "<container><rootfiles><rootfile "
+                                               "full-path=\"OEBPS/libro.opf\"/></rootfiles></container>"}}),
+         "manca la sua parte OEBPS/libro.opf"},
+        {"profondo.html", "<html><body>" + std::string(0, ' ') + [] {
+             std::string s;
+             for (int i = 0; i < 5000; ++i) s += "<div>";
+             return s + "x";
+         }(), "annidato troppo"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        spooler.lavori.clear();
+        EXPECT_EQ(form->CaricaFileScelto(file(c.nome, c.byte)), EsitoComando::Rifiutato);
+        for (const auto& l : spooler.lavori) EXPECT_FALSE(l.terminato);
+        EXPECT_NE(finestra->box.mostrati.back().testo.find(c.motivo), std::string::npos)
+            << finestra->box.mostrati.back().testo;
+    }
+}
+
+// A heading never ends a page: it moves to the next one with the first line of its text, and no
+// blank line tops that page.
+TEST_F(Documenti, AHeadingGoesToTheNextPageWithItsFirstLine) {
+    const std::string riempi = "<p>uno due tre quattro cinque sei sette otto nove dieci undici "
+                               "dodici tredici quattordici</p>";  // 5 lines of 20 cells, and a blank
+    const std::string brf = traduci(
+        "titolo.html", "<html><body>" + riempi + "<h2>Un titolo lungo su due righe</h2>"
+                       "<p>Testo.</p></body></html>");
+    EXPECT_EQ(brf,
+              "  UNO DUE TRE\r\nQUATTRO CINQUE SEI\r\nSETTE OTTO NOVE\r\nDIECI UNDICI DODICI\r\n"
+              "TREDICI QUATTORDICI\r\n\r\n\f"
+              "    .UN TITOLO LUNGO\r\n    SU DUE RIGHE\r\n  .TESTO4\r\n\f");
+}
+
+TEST_F(Documenti, TheChooserOffersEverythingFirstThenDocumentsThenText) {
+    finestra->selettore.scelte = {""};
+    form->cmdCaricaFile_Click();
+    ASSERT_EQ(finestra->selettore.richieste.size(), 1u);
+    EXPECT_EQ(finestra->selettore.richieste[0].lpstrFilter,
+              std::string("Tutti i Files (*.*)\0*.*\0"
+                          "Documenti (*.docx;*.odt;*.epub;*.html;*.htm;*.xhtml;*.md;*.markdown;*.pdf)\0"
+                          "*.docx;*.odt;*.epub;*.html;*.htm;*.xhtml;*.md;*.markdown;*.pdf\0"
+                          "Testo (*.txt;*.brf)\0*.txt;*.brf\0\0", 195));
+    EXPECT_EQ(finestra->selettore.richieste[0].nFilterIndex, 1);
+}
+
+TEST_F(Documenti, MarkdownGivesTheSameLinesSaveThePageBreakItHasNot) {
+    const std::string md = "# La città\n\nPerché *così* bella e **forte**?\n\n## L’università\n\n"
+                           "Il lunedì è aperta.\n\n- pane\n  - vino\n\n1. primo\n   1. dentro\n"
+                           "2. secondo\n\n| uno | due |\n|---|---|\n| tre | quattro |\n\nFine.\n";
+    std::string atteso = traduci("lettera.docx", docx());
+    // Markdown numbers a nested list as it numbers the outer one, and has no page break.
+    atteso.replace(atteso.find("  A4 DENTRO"), 11, "  #A4 DENTRO");
+    atteso.replace(atteso.find("\f  .FINE4"), 1, "");
+    // Markdown's table writes a header row like any other.
+    EXPECT_EQ(traduci("nota.md", md), atteso);
+}
+
+TEST_F(Documenti, EmphasisReachesTablesThatWriteItsIndicators) {
+    finestra->sceltaBraille = "Inglese UEB, integrale";
+    const std::string con = traduci("con.html", "<html><body><p>the <em>cat</em> sat</p></body></html>");
+    const std::string senza = traduci("senza.html", "<html><body><p>the cat sat</p></body></html>");
+    EXPECT_EQ(senza, "  THE CAT SAT\r\n\f");
+    // UEB's italic word indicator, dots 4-6 2.
+    EXPECT_EQ(con, "  THE .1CAT SAT\r\n\f");
+}
+
+TEST_F(Documenti, APdfIsReadAPageAtATimeItsLinesJoinedIntoParagraphs) {
+    const std::string pdf = ScriviPdf({{"Prima riga del testo che", "continua qui.", "", "Altro."},
+                                       {"Seconda pagina."}});
+    EXPECT_EQ(traduci("lettera.pdf", pdf),
+              "  .PRIMA RIGA DEL\r\nTESTO CHE CONTINUA\r\nQUI4\r\n  .ALTRO4\r\n"
+              "  .SECONDA PAGINA4\r\n\f");
+}
+
+TEST_F(Documenti, TheWordsAreLiblouissOwnTranslationOfTheSameParagraph) {
+    const std::string frase = "Il 25 aprile 2024 l’università di Padova è aperta dal lunedì al venerdì.";
+    finestra->testi[Controllo::TxtCaratteri] = "200";
+    const std::string brf = traduci("frase.html", "<html><body><h3>" + frase + "</h3></body></html>");
+    Processo p;
+    p.argomenti = {VELMARIN_LOU_TRANSLATE, "-f", std::string("en-us-brf.dis,") +
+                   "/usr/share/liblouis/tables/it.tbl," + VELMARIN_REGOLE_ITALIANO_FILE};
+    p.ingresso = frase;
+    const EsitoProcesso e = esegui(p);
+    ASSERT_EQ(e.stato, 0) << e.errori;
+    std::string attesa = e.uscita;
+    while (!attesa.empty() && (attesa.back() == '\n' || attesa.back() == '\r')) attesa.pop_back();
+    // A lower heading from cell 5, on a page of its own.
+    EXPECT_EQ(brf, "    " + attesa + "\r\n\f");
+}
+
+}  // namespace
