@@ -16,6 +16,7 @@
 #include "CodiceEmbosser.h"
 #include "Impaginazione.h"
 #include "Invio.h"
+#include "NumeriPagina.h"
 #include "Pulizia.h"
 
 namespace velmarin {
@@ -55,19 +56,24 @@ public:
     using Scrivi = std::function<bool(std::string_view)>;
     // `codice` nullptr: the cells as Unicode braille (UTF-8). `scrivi` is handed the bytes in
     // pieces, and answers false when they are no longer taken.
+    // `numerazione`: the pages' number line (none by default).
     Traduttore(TabellaPronta& tabella, std::size_t celle, std::size_t righe,
-               const CodiceEmbosser* codice, Scrivi scrivi);
+               const CodiceEmbosser* codice, Scrivi scrivi, NumerazionePagine numerazione = {});
 
     void testo(std::u32string_view testo) override;
     void fineRiga() override;
     void saltoPagina() override;
+    // A print page begins here (documents mark them; a text file never does): its number on
+    // the number lines of the pages that begin in it, and a separator line where it begins
+    // inside a braille page. `numero` is UTF-8, as the document writes it ("12", "iv").
+    void paginaStampa(const std::string& numero);
     // The text's end: the last page closed and the last bytes handed out.
     void fine();
 
     // Stopped by a fault: errore() says which, or the bytes were no longer taken.
     bool fermato() const { return fermato_; }
     const std::string& errore() const { return errore_; }
-    long long pagine() const { return impaginatore_.pagine(); }
+    long long pagine() const { return numeri_.pagine(); }
     const Tralasciati& tralasciati() const { return tralasciati_; }
 
 private:
@@ -76,11 +82,16 @@ private:
     void riga(const RigaBraille& riga) override;
     void finePagina() override;
     void svuota(bool sempre);
+    void avvia();
+    bool numeriFermi();
+    bool celleNumero(std::string_view numero, std::u32string& celle, std::string& errore);
 
     TabellaPronta& tabella_;
     const CodiceEmbosser* codice_;
     Scrivi scrivi_;
+    PagineNumerate numeri_;
     Impaginatore impaginatore_;
+    bool avviato_ = false;  // the layout has been given its lines per page
     std::u32string paragrafo_;  // what of the current line awaits translation
     std::u32string filtrato_, celle_;
     std::vector<int> posizioni_;

@@ -14,6 +14,17 @@ namespace velmarin {
 
 enum class Controllo { ComboStampanti, TxtCaratteri, TxtRighe, txtCopie };
 
+// The numbering of braille pages as the window's controls hold it: the page number's place as
+// the settings write it ("alto", "basso", "no"), the print page numbers, the first page's number
+// as typed, interpoint.
+struct NumerazioneFinestra {
+    std::string numeri = "alto";
+    bool pagineStampa = true;
+    std::string primaPagina = "1";
+    bool fronteRetro = false;
+    bool operator==(const NumerazioneFinestra&) const = default;
+};
+
 class Finestra : public Messaggi {
 public:
     // Texts are UTF-8.
@@ -40,6 +51,14 @@ public:
     virtual void aggiungiTabellaBraille(const std::string& nome);
     virtual std::string tabellaBraille() const;
     virtual void impostaTabellaBraille(const std::string& nome);
+
+    // The controls of the braille pages' numbers, which stand beside the list of braille tables.
+    // A window without them keeps what it is given, so that the settings go back as they came.
+    virtual NumerazioneFinestra numerazione() const { return numerazione_; }
+    virtual void impostaNumerazione(const NumerazioneFinestra& n) { numerazione_ = n; }
+
+private:
+    NumerazioneFinestra numerazione_;
 };
 
 }  // namespace velmarin

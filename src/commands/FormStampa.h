@@ -12,6 +12,7 @@
 
 #include "Braille.h"
 #include "Finestra.h"
+#include "Impostazioni.h"
 #include "Istanza.h"
 #include "LavoroStampa.h"
 #include "PaginaCodici.h"
@@ -113,6 +114,11 @@ private:
     // either is not one), read with "." as the decimal point.
     bool leggiCaratteriERighe(double& caratteri, double& righe);
     std::optional<PaginaBraille> leggiPaginaBraille();
+    // The pages' numbers of the settings file put in the window's controls; what is not known
+    // is told, and its default kept.
+    void leggiNumerazione(const ValoriImpostazioni& valori, const std::string& percorso);
+    // The numbers' controls, with the settings file's values where the user changed nothing.
+    void scriviNumerazione(ValoriImpostazioni& valori) const;
     // A translation ready, or nullptr once the reason is told.
     std::unique_ptr<TraduzioneBraille> preparaTraduzione(const TabellaBraille& tabella,
                                                          bool unicode);
@@ -135,6 +141,10 @@ private:
     TabellaBraille sceltaConservata_;
     PaginaCodici pagina_ = PaginaCodici::Predefinita();
     std::string codePageImpostazioni_;  // as the settings file names it, written back as read
+    // The numbers' controls as start-up left them, and which of their keys the file held: a key
+    // is written when it was there or its value was changed.
+    NumerazioneFinestra numerazioneAvvio_;
+    bool numerazioneNelFile_[4] = {};
 };
 
 }  // namespace velmarin

@@ -285,7 +285,8 @@ QAccessibleInterface* fabbrica(const QString& classe, QObject* oggetto) {
     if (classe == QLatin1String(QtFormStampa::staticMetaObject.className()))
         return new QAccessibleWidget(widget, QAccessible::Window);
     if (classe == QLatin1String(ComboStampantiQt::staticMetaObject.className()) ||
-        classe == QLatin1String(ElencoTabelleBraille::staticMetaObject.className()))
+        classe == QLatin1String(ElencoTabelleBraille::staticMetaObject.className()) ||
+        classe == QLatin1String(ElencoScelteQt::staticMetaObject.className()))
         return new ElencoAccessibile(static_cast<QComboBox*>(widget));
     // A spin box's inner line edit is described by its spin box, as Qt does.
     if (classe == QLatin1String("QLineEdit") &&

@@ -81,6 +81,10 @@ constexpr ChiaveBraille kChiaviBraille[] = {
     {"TabellaBraille", &ValoriImpostazioni::TabellaBraille},
     {"FileTabellaBraille", &ValoriImpostazioni::FileTabellaBraille},
     {"CodiceBraille", &ValoriImpostazioni::CodiceBraille},
+    {"NumeriPagina", &ValoriImpostazioni::NumeriPagina},
+    {"PagineStampa", &ValoriImpostazioni::PagineStampa},
+    {"PrimaPagina", &ValoriImpostazioni::PrimaPagina},
+    {"FronteRetro", &ValoriImpostazioni::FronteRetro},
 };
 
 void applicaRiga(std::string_view riga, ValoriImpostazioni& valori) {

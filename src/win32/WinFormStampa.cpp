@@ -53,7 +53,10 @@ constexpr WinFormStampa::Id kIdControlli[] = {
     WinFormStampa::IdComboStampanti, WinFormStampa::IdLblCaratteri, WinFormStampa::IdTxtCaratteri,
     WinFormStampa::IdLblRighe,       WinFormStampa::IdTxtRighe,     WinFormStampa::IdlblCopie,
     WinFormStampa::IdtxtCopie,       kNessunId,                     kNessunId,
+    kNessunId,                       kNessunId,                     kNessunId,
+    kNessunId,
     WinFormStampa::IdcmdCaricaFile,  WinFormStampa::IdCmdStampa,    WinFormStampa::IdCmdChiudi,
+    kNessunId,                       kNessunId,
 };
 static_assert(std::size(kIdControlli) == kNumeroControlli);
 
@@ -189,7 +192,9 @@ void WinFormStampa::creaControlli() {
         case TipoControllo::Casella:
             crea(L"EDIT", c.testo, casella, WS_EX_CLIENTEDGE, kIdControlli[i], r);
             break;
-        case TipoControllo::ElencoBraille: break;
+        case TipoControllo::ElencoBraille:
+        case TipoControllo::ElencoScelte:
+        case TipoControllo::Spunta: break;
         case TipoControllo::Pulsante:
             crea(L"BUTTON", c.testo,
                  pulsante | (c.ruolo == RuoloPulsante::Predefinito ? BS_DEFPUSHBUTTON

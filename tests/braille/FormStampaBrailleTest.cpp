@@ -87,9 +87,12 @@ TEST_F(FormBraille, ATextFileIsTranslatedForEachCopyAndTheSummaryNamesTableAndPa
     const std::string p = file("testo.txt", "precipitevolissimevolmente e poi\r\nsì ñ\r\n");
     EXPECT_EQ(form->CaricaFileScelto(p), EsitoComando::Riuscito);
 
+    // By default each page's number on its first line, right-aligned, which leaves one line of
+    // text on a page of 2.
     ASSERT_EQ(spooler.lavori.size(), 2u);
     for (const auto& job : spooler.lavori) {
-        EXPECT_EQ(job.dati(), "PRECIPITEVO-\r\nLISSIMEVOL-\r\n\fMENTE E POI\r\nS/\r\n\f");
+        EXPECT_EQ(job.dati(), "          #A\r\nPRECIPITEVO-\r\n\f          #B\r\nLISSIMEVOL-\r\n\f"
+                              "          #C\r\nMENTE E POI\r\n\f          #D\r\nS/\r\n\f");
         EXPECT_TRUE(job.terminato);
     }
     // The confirmation, the summary, then what the braille lacks.
@@ -97,7 +100,9 @@ TEST_F(FormBraille, ATextFileIsTranslatedForEachCopyAndTheSummaryNamesTableAndPa
                            kConferma,
                            "Caricato il file " + p + "\r\ne inviato alla stampante Embosser.\r\n"
                            "Stampate 2 copie.\r\nTradotto in braille con la tabella Italiano, 6 "
-                           "punti (it.tbl), codice dell'embosser en-us-brf.dis: 2 pagine per copia.",
+                           "punti (it.tbl), codice dell'embosser en-us-brf.dis: 4 pagine per copia "
+                           "(numero di pagina in alto, dal 1; 1 riga di testo per pagina e una per "
+                           "il numero).",
                            "Nella traduzione in braille è stato tralasciato 1 carattere che la "
                            "tabella Italiano, 6 punti (it.tbl) non conosce: «ñ» (U+00F1)."}));
     EXPECT_EQ(finestra->box.mostrati[2].icona, Icona::Avviso);
@@ -137,6 +142,9 @@ TEST_F(FormBraille, LayoutValuesThatCannotMakeABraillePageAreRefusedBeforeAnyJob
         {"40", "-3",
          "Con la traduzione in braille, le righe per pagina devono essere almeno 1 e al "
          "massimo 1000."},
+        {"40", "1",
+         "Con il numero di pagina, le righe per pagina devono essere almeno 2: una porta il "
+         "numero."},
     };
     for (const auto& c : casi) {
         finestra->box.mostrati.clear();
@@ -146,7 +154,23 @@ TEST_F(FormBraille, LayoutValuesThatCannotMakeABraillePageAreRefusedBeforeAnyJob
         EXPECT_EQ(testi(), (std::vector<std::string>{kConferma, c.messaggio}));
     }
     EXPECT_TRUE(spooler.lavori.empty());
-    // The bounds themselves make a page: 10 cells, 1 line (9.5 rounds to the even 10).
+    // The first page's number as typed in its box.
+    for (const char* prima : {"0", "", "1.5", "-2", "1000000000", "uno"}) {
+        finestra->box.mostrati.clear();
+        finestra->testi[Controllo::TxtCaratteri] = "40";
+        finestra->testi[Controllo::TxtRighe] = "25";
+        NumerazioneFinestra n;
+        n.primaPagina = prima;
+        finestra->impostaNumerazione(n);
+        EXPECT_EQ(form->CaricaFileScelto(p), EsitoComando::Rifiutato) << prima;
+        EXPECT_EQ(testi(), (std::vector<std::string>{
+                               kConferma, "Il numero della prima pagina deve essere un numero "
+                                          "intero da 1 a 999999999."}));
+    }
+    EXPECT_TRUE(spooler.lavori.empty());
+    // The bounds themselves make a page: 10 cells, 1 line (9.5 rounds to the even 10), without
+    // a number line.
+    finestra->impostaNumerazione({"no", true, " 7 ", false});
     finestra->testi[Controllo::TxtCaratteri] = "9.5";
     finestra->testi[Controllo::TxtRighe] = "1";
     EXPECT_EQ(form->CaricaFileScelto(p), EsitoComando::Riuscito);
@@ -193,6 +217,7 @@ TEST_F(FormBraille, TheChoiceIsKeptAsItsQueryAndFileAndATableGoneIsToldOnce) {
 TEST_F(FormBraille, TheEmbossersCodeOfTheSettingsMakesTheBytes) {
     std::ofstream(app.percorso / "Velmarin.ini", std::ios::binary) << "CodiceBraille=de-de.dis\r\n";
     avvia();
+    finestra->impostaNumerazione({"no", true, "1", false});
     finestra->sceltaBraille = "Italiano, 6 punti";
     // "?" is dots 2-6, which BRF sends as "5" and de-de.dis as "?".
     EXPECT_EQ(form->CaricaFileScelto(file("t.txt", "a?")), EsitoComando::Riuscito);
