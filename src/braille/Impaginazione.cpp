@@ -139,13 +139,17 @@ void Impaginatore::saltoPagina() {
     chiudiPagina();
 }
 
-bool Impaginatore::interrompi(std::u32string_view riga) {
+void Impaginatore::chiudiRiga() {
     if (!parola_.empty()) piazza();
     if (!riga_.empty()) {
         emetti(riga_, spazi_, Divisione::Nessuna, false);
         riga_.clear();
         spazi_ = 0;
     }
+}
+
+bool Impaginatore::interrompi(std::u32string_view riga) {
+    chiudiRiga();
     if (righeInPagina_ == 0 || righeInPagina_ == righe_) return false;
     // The blanks still to begin the paragraph are its own, not the separator's.
     const std::size_t spaziPrima = std::exchange(spaziPrima_, 0);

@@ -62,6 +62,8 @@ public:
     void fine();
     // The lines a page holds from now on: set before the first line (a number line takes one).
     void impostaRighe(std::size_t righe) { righe_ = righe > 0 ? righe : 1; }
+    // The line being filled goes out now; the paragraph goes on on the next line.
+    void chiudiRiga();
     // A line of its own between the text's lines, in no paragraph (a print page's separator):
     // the line being filled goes out first, and the paragraph goes on after it. None at the top
     // of a page, where the page's own number line tells the same: false then.

@@ -167,11 +167,13 @@ bool Traduttore::numeriFermi() {
 
 void Traduttore::paginaStampa(const std::string& numero) {
     if (fermato_) return;
-    // What of the line came before the mark is laid out first.
+    // What of the line came before the mark is laid out first, in the print page before.
     if (avviato_) {
         traduci(paragrafo_);
         paragrafo_.clear();
         if (fermato_) return;
+        impaginatore_.chiudiRiga();
+        if (numeriFermi()) return;
     }
     std::u32string separatore;
     if (!numeri_.paginaStampa(numero, separatore)) {

@@ -231,4 +231,65 @@ TEST_F(FormBraille, TheEmbossersCodeOfTheSettingsMakesTheBytes) {
     EXPECT_EQ(spooler.lavori[1].dati(), "A\r\n\f") << "capital A is dots 1-7 in 8-dot NABCC";
 }
 
+TEST_F(FormBraille, APageNumberThatDoesNotFitStopsTheJobWithItsReason) {
+    finestra->sceltaBraille = "Italiano, 6 punti";
+    finestra->testi[Controllo::TxtCaratteri] = "10";
+    finestra->impostaNumerazione({"alto", true, "999999999", false});
+    const std::string p = file("testo.txt", "ciao\n");
+    EXPECT_EQ(form->CaricaFileScelto(p), EsitoComando::Rifiutato);
+    ASSERT_EQ(spooler.lavori.size(), 1u);
+    EXPECT_TRUE(spooler.lavori[0].annullato) << "withdrawn, not sent";
+    EXPECT_EQ(testi(), (std::vector<std::string>{
+                           kConferma, "Impossibile tradurre in braille il file " + p +
+                                          ": il numero di pagina 999999999 non entra nella riga "
+                                          "di 10 celle: con le 3 celle vuote che lo precedono "
+                                          "ne servono 13.\r\nIl file non è stato inviato alla "
+                                          "stampante."}));
+}
+
+TEST_F(FormBraille, ThePagesNumbersAreKeptOnlyOnceChangedAndAnUnknownValueIsToldOnce) {
+    const std::string senza = "DefaultPath=/d/\r\nRighe=25\r\nCaratteri=30\r\n";
+    std::ofstream(app.percorso / "Velmarin.ini", std::ios::binary) << senza;
+    avvia();
+    EXPECT_EQ(finestra->numerazione(), NumerazioneFinestra{});
+    form->CmdChiudi_Click();
+    EXPECT_EQ(ini(), senza) << "a file without them stays as it is";
+
+    // One changed: that one alone is written; then all, and read back.
+    avvia();
+    NumerazioneFinestra n;
+    n.fronteRetro = true;
+    finestra->impostaNumerazione(n);
+    form->CmdChiudi_Click();
+    EXPECT_EQ(ini(), "FronteRetro=si\r\n" + senza);
+    avvia();
+    EXPECT_EQ(finestra->numerazione(), n);
+    const NumerazioneFinestra tutti{"basso", false, "51", true};
+    finestra->impostaNumerazione(tutti);
+    form->CmdChiudi_Click();
+    EXPECT_EQ(ini(), "NumeriPagina=basso\r\nPagineStampa=no\r\nPrimaPagina=51\r\nFronteRetro=si\r\n" +
+                         senza);
+    avvia();
+    EXPECT_EQ(finestra->numerazione(), tutti);
+    EXPECT_TRUE(finestra->box.mostrati.empty());
+
+    // Values it does not know: told once at the start, the defaults used and then kept.
+    std::ofstream(app.percorso / "Velmarin.ini", std::ios::binary)
+        << "NumeriPagina=sinistra\r\nPagineStampa=forse\r\nPrimaPagina=0\r\nFronteRetro=si\r\n";
+    avvia();
+    EXPECT_EQ(finestra->numerazione(), (NumerazioneFinestra{"alto", true, "1", true}));
+    EXPECT_EQ(testi(), (std::vector<std::string>{
+                           "Il file delle impostazioni:\r\n" + (app.percorso / "Velmarin.ini").string() +
+                           "\r\nha per i numeri delle pagine braille dei valori che Velmarin non "
+                           "conosce:\r\nNumeriPagina=sinistra (valori: alto, basso, no)\r\n"
+                           "PagineStampa=forse (valori: si, no)\r\nPrimaPagina=0 (valori: un "
+                           "numero intero da 1 a 999999999)\r\nVerranno usati i valori "
+                           "predefiniti."}));
+    form->CmdChiudi_Click();
+    EXPECT_EQ(ini().substr(0, ini().find("DefaultPath=")),
+              "NumeriPagina=alto\r\nPagineStampa=si\r\nPrimaPagina=1\r\nFronteRetro=si\r\n");
+    avvia();
+    EXPECT_TRUE(finestra->box.mostrati.empty()) << "told once";
+}
+
 }  // namespace

@@ -81,6 +81,7 @@ struct Lavoro {
     Lavoro& esegui(const std::vector<std::string>& parti) {
         for (const std::string& p : parti) {
             if (p.rfind("@", 0) == 0) {
+                if (avviato) imp.chiudiRiga();
                 std::u32string separatore;
                 if (!numeri.paginaStampa(p.substr(1), separatore)) break;
                 if (!separatore.empty()) imp.interrompi(separatore);
