@@ -89,6 +89,18 @@ TEST(RigaDiComando, EachFormAsksForItsAction) {
         {{"stampanti", "--codepage", "850"}, Azione::Errore,
          "opzione non prevista per stampanti: --codepage"},
         {{"--codepage=850"}, Azione::Errore, "opzione non prevista per la finestra: --codepage"},
+        // The braille pages' numbers, for the commands that translate.
+        {{"traduci", "a.txt", "--numeri-pagina", "sinistra"}, Azione::Errore,
+         "valore non valido per --numeri-pagina: sinistra (no, alto o basso)"},
+        {{"invia", "a.txt", "--pagine-stampa=forse"}, Azione::Errore,
+         "valore non valido per --pagine-stampa: forse (si o no)"},
+        {{"invia", "a.txt", "--fronte-retro=2"}, Azione::Errore,
+         "valore non valido per --fronte-retro: 2 (si o no)"},
+        {{"tabella", "--fronte-retro"}, Azione::Errore,
+         "opzione non prevista per tabella: --fronte-retro"},
+        {{"tabella", "--prima-pagina", "3"}, Azione::Errore,
+         "opzione non prevista per tabella: --prima-pagina"},
+        {{"--numeri-pagina", "no"}, Azione::Errore, "opzione non prevista per la finestra"},
     };
     for (const Caso& c : casi) {
         std::string riga;
@@ -117,6 +129,17 @@ TEST(RigaDiComando, TheTranslationsOptionsAreTakenAsTyped) {
     EXPECT_EQ(t.uscita, "b.brf");
     EXPECT_TRUE(t.unicode);
     EXPECT_EQ(t.file, std::vector<std::string>{"a.txt"});
+    EXPECT_FALSE(t.numeriPagina || t.pagineStampa || t.primaPagina || t.fronteRetro);
+
+    const RichiestaRiga n = LeggiRigaDiComando({"traduci", "a.txt", "--numeri-pagina", "basso",
+                                                "--pagine-stampa=no", "--prima-pagina", " 07",
+                                                "--fronte-retro"});
+    ASSERT_EQ(n.azione, Azione::Traduci) << n.errore;
+    EXPECT_EQ(n.numeriPagina, "basso");
+    EXPECT_EQ(n.pagineStampa, "no");
+    EXPECT_EQ(n.primaPagina, " 07") << "judged as the box's text is";
+    EXPECT_EQ(n.fronteRetro, true);
+    EXPECT_EQ(LeggiRigaDiComando({"invia", "a.txt", "--fronte-retro=no"}).fronteRetro, false);
 }
 
 TEST(RigaDiComando, OptionsGiveTheBoxesTextsAsTypedAndFilesKeepTheirOrder) {
