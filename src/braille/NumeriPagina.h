@@ -52,6 +52,8 @@ public:
     void fine();
 
     long long pagine() const { return pagine_; }
+    // Whether print pages are shown at all: when not, their marks change nothing.
+    bool pagineStampa() const { return regole_.stampa; }
     // Stopped: a number that does not fit on its line, or that cannot be translated.
     bool fermato() const { return !errore_.empty(); }
     const std::string& errore() const { return errore_; }

@@ -166,7 +166,7 @@ bool Traduttore::numeriFermi() {
 }
 
 void Traduttore::paginaStampa(const std::string& numero) {
-    if (fermato_) return;
+    if (fermato_ || !numeri_.pagineStampa()) return;
     // What of the line came before the mark is laid out first, in the print page before.
     if (avviato_) {
         traduci(paragrafo_);

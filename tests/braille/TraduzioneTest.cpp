@@ -323,6 +323,18 @@ TEST(TraduttoreNumeri, NumbersTakeTheTablesNumberSignAndPrintPagesTheirPlaces) {
     }
     EXPECT_EQ(byte, "ONE\r\n----------------- IV\r\nTWO\r\n\r\n\r\n\r\n\r\n                 #AJ\r\n\f");
 
+    // Print pages off: a mark changes nothing, not even where the line breaks.
+    byte.clear();
+    {
+        Traduttore t(*inglese, 20, 8, &*brf, scrivi, {PosizioneNumero::Nessuna, false, 1, false});
+        t.testo(U"one ");
+        t.paginaStampa("iv");
+        t.testo(U"two");
+        t.fineRiga();
+        t.fine();
+    }
+    EXPECT_EQ(byte, "ONE TWO\r\n\f");
+
     // Too long for its line: the translation stops with the reason, and no line is too long.
     byte.clear();
     {
