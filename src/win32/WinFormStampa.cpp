@@ -7,6 +7,7 @@
 #include <cwctype>
 #include <filesystem>
 #include <iterator>
+#include <string_view>
 #include <utility>
 
 #include "DescrizioneFinestra.h"
@@ -53,10 +54,10 @@ constexpr WinFormStampa::Id kIdControlli[] = {
     WinFormStampa::IdComboStampanti, WinFormStampa::IdLblCaratteri, WinFormStampa::IdTxtCaratteri,
     WinFormStampa::IdLblRighe,       WinFormStampa::IdTxtRighe,     WinFormStampa::IdlblCopie,
     WinFormStampa::IdtxtCopie,       kNessunId,                     kNessunId,
-    kNessunId,                       kNessunId,                     kNessunId,
-    kNessunId,
+    WinFormStampa::IdLblNumeriPagina, WinFormStampa::IdComboNumeriPagina,
+    WinFormStampa::IdLblPrimaPagina, WinFormStampa::IdTxtPrimaPagina,
     WinFormStampa::IdcmdCaricaFile,  WinFormStampa::IdCmdStampa,    WinFormStampa::IdCmdChiudi,
-    kNessunId,                       kNessunId,
+    WinFormStampa::IdChkPagineStampa, WinFormStampa::IdChkFronteRetro,
 };
 static_assert(std::size(kIdControlli) == kNumeroControlli);
 
@@ -192,9 +193,25 @@ void WinFormStampa::creaControlli() {
         case TipoControllo::Casella:
             crea(L"EDIT", c.testo, casella, WS_EX_CLIENTEDGE, kIdControlli[i], r);
             break;
-        case TipoControllo::ElencoBraille:
-        case TipoControllo::ElencoScelte:
-        case TipoControllo::Spunta: break;
+        case TipoControllo::ElencoBraille: break;
+        case TipoControllo::ElencoScelte: {
+            // A drop-down list: only its items can be chosen.
+            RECT conElenco = r;
+            conElenco.bottom += static_cast<LONG>(std::size(kVociNumeriPagina) + 1) *
+                                (r.bottom - r.top);
+            HWND h = crea(L"COMBOBOX", "", WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST,
+                          0, kIdControlli[i], conElenco);
+            for (const VoceScelta& v : kVociNumeriPagina)
+                SendMessageW(h, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Utf8InUtf16(v.testo).c_str()));
+            SendMessageW(h, CB_SETCURSEL, 0, 0);
+            break;
+        }
+        case TipoControllo::Spunta: {
+            HWND h = crea(L"BUTTON", c.didascalia, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0,
+                          kIdControlli[i], r);
+            SendMessageW(h, BM_SETCHECK, std::string_view(c.testo) == "1" ? BST_CHECKED : BST_UNCHECKED, 0);
+            break;
+        }
         case TipoControllo::Pulsante:
             crea(L"BUTTON", c.testo,
                  pulsante | (c.ruolo == RuoloPulsante::Predefinito ? BS_DEFPUSHBUTTON
@@ -465,6 +482,37 @@ Avanzamento& WinFormStampa::avanzamento() {
 
 void WinFormStampa::scarica() {
     if (hwnd_) DestroyWindow(hwnd_);
+}
+
+NumerazioneFinestra WinFormStampa::numerazione() const {
+    HWND dove = controllo(IdComboNumeriPagina);
+    if (!dove) return Finestra::numerazione();
+    NumerazioneFinestra n;
+    const LRESULT voce = SendMessageW(dove, CB_GETCURSEL, 0, 0);
+    if (voce >= 0 && static_cast<std::size_t>(voce) < std::size(kVociNumeriPagina))
+        n.numeri = kVociNumeriPagina[voce].valore;
+    n.pagineStampa = SendMessageW(controllo(IdChkPagineStampa), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    HWND prima = controllo(IdTxtPrimaPagina);
+    std::wstring t(static_cast<std::size_t>(GetWindowTextLengthW(prima)) + 1, L'\0');
+    t.resize(static_cast<std::size_t>(GetWindowTextW(prima, t.data(), static_cast<int>(t.size()))));
+    n.primaPagina = Utf16InUtf8(t);
+    n.fronteRetro = SendMessageW(controllo(IdChkFronteRetro), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    return n;
+}
+
+void WinFormStampa::impostaNumerazione(const NumerazioneFinestra& n) {
+    Finestra::impostaNumerazione(n);
+    HWND dove = controllo(IdComboNumeriPagina);
+    if (!dove) return;
+    WPARAM voce = 0;
+    for (std::size_t i = 0; i < std::size(kVociNumeriPagina); ++i)
+        if (n.numeri == kVociNumeriPagina[i].valore) voce = i;
+    SendMessageW(dove, CB_SETCURSEL, voce, 0);
+    SendMessageW(controllo(IdChkPagineStampa), BM_SETCHECK,
+                 n.pagineStampa ? BST_CHECKED : BST_UNCHECKED, 0);
+    SetWindowTextW(controllo(IdTxtPrimaPagina), Utf8InUtf16(n.primaPagina).c_str());
+    SendMessageW(controllo(IdChkFronteRetro), BM_SETCHECK,
+                 n.fronteRetro ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 bool WinFormStampa::mostra(const std::string& testo, const std::string& titolo, Pulsanti pulsanti,

@@ -44,6 +44,13 @@ public:
         IdlblCopie,
         IdtxtCopie,
         IdcmdCaricaFile,
+        // The braille pages' numbers, shown where the window shows the braille translation.
+        IdLblNumeriPagina,
+        IdComboNumeriPagina,
+        IdLblPrimaPagina,
+        IdTxtPrimaPagina,
+        IdChkPagineStampa,
+        IdChkFronteRetro,
         IdCmdStampa = IDOK,
         IdCmdChiudi = IDCANCEL,
     };
@@ -95,6 +102,8 @@ public:
     void scarica() override;
     bool mostra(const std::string& testo, const std::string& titolo, Pulsanti pulsanti,
                 Icona icona) override;
+    NumerazioneFinestra numerazione() const override;
+    void impostaNumerazione(const NumerazioneFinestra& n) override;
 
 private:
     static INT_PTR CALLBACK procedura(HWND hwnd, UINT messaggio, WPARAM w, LPARAM l);

@@ -28,7 +28,10 @@ bool numero(std::string_view n, std::u32string& celle, std::string&) {
 
 // The pages as they reach the embosser, after the number line.
 struct Pagine : UscitaPagine {
+    Pagine(std::size_t c, std::size_t r, NumerazionePagine n) : celle(c), righe(r), regole(n) {}
     std::size_t celle, righe;
+    NumerazionePagine regole;
+    std::vector<std::u32string> righePagina;  // the page's lines that are not the text's
     bool daTesto = false;  // the line being written came from the layout (text or separator)
     bool daSalto = false;  // a form feed of the text ends the page
     bool finale = false;   // the text's end ends it
@@ -39,11 +42,31 @@ struct Pagine : UscitaPagine {
     void riga(const RigaBraille& r) override {
         if (r.celle.size() > celle) std::abort();
         if (++righeInPagina > righe) std::abort();
-        if (daTesto) ++diTesto;
+        if (daTesto)
+            ++diTesto;
+        else
+            righePagina.emplace_back(r.celle);
+    }
+    // The braille page number, where the page is to carry one: right-aligned, its last cell in
+    // the line's last, with at least 3 blank cells before it.
+    void numeroGiusto() const {
+        if (regole.braille == PosizioneNumero::Nessuna || righePagina.empty()) return;
+        if (regole.fronteRetro && pagine % 2 != 0) return;
+        const std::u32string& riga =
+            regole.braille == PosizioneNumero::Alto ? righePagina.front() : righePagina.back();
+        std::u32string atteso;
+        std::string nessuno;
+        numero(std::to_string(regole.prima + pagine), atteso, nessuno);
+        if (riga.size() != celle || riga.size() < atteso.size() + kVuoteNumero) std::abort();
+        if (riga.compare(riga.size() - atteso.size(), atteso.size(), atteso) != 0) std::abort();
+        for (std::size_t i = 1; i <= kVuoteNumero; ++i)
+            if (riga[riga.size() - atteso.size() - i] != kCellaVuota) std::abort();
     }
     void finePagina() override {
         // A number line never stands alone on its page.
         if (righeInPagina > 0 && diTesto == 0) std::abort();
+        if (righeInPagina > 0) numeroGiusto();
+        righePagina.clear();
         // A page the layout ends by itself is full (with a number line, the back of an
         // interpoint sheet at the bottom may lack it).
         // A page the text's form feeds left empty goes out when the next one begins.
@@ -65,7 +88,7 @@ struct Verifica : DestinazionePulizia, UscitaPagine {
     bool avviato = false;
 
     Verifica(std::size_t c, std::size_t r, std::size_t p, std::size_t s, NumerazionePagine n)
-        : celle(c), pezzo(p), passo(s), fine{{}, c, r}, numeri(fine, c, r, n, numero),
+        : celle(c), pezzo(p), passo(s), fine(c, r, n), numeri(fine, c, r, n, numero),
           imp(*this, c, r) {
         fine.numerate = n.braille != PosizioneNumero::Nessuna || n.stampa || n.fronteRetro;
     }

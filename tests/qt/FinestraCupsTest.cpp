@@ -1141,6 +1141,23 @@ TEST_F(RigaDiComandoCups, InviaAndTraduciTranslateAsTheWindowDoesWithTheSameMess
     }
     EXPECT_FALSE(embosser->attendiLavori(3, std::chrono::milliseconds(200)));
 
+    // The settings file's choices hold for the command line too, and an option stands before them.
+    const fs::path ini = fs::path(utente.path().toStdString()) / "Velmarin.ini";
+    scrivi(ini, "NumeriPagina=no\r\nFronteRetro=si\r\n");
+    ASSERT_EQ(programma({"traduci", "testo.txt", "-o", "impostato.brf", "--caratteri", "20",
+                         "--righe", "3"})
+                  .stato,
+              0);
+    EXPECT_EQ(leggiFile(inRiga("impostato.brf")),
+              ".PERCH= LA CITT( !\r\nCOS/ BELLA5\r\n.IL #BE APRILE 4\r\n\f.FINE4\r\n\f\f");
+    ASSERT_EQ(programma({"traduci", "testo.txt", "-o", "impostato.brf", "--caratteri", "20",
+                         "--righe", "3", "--fronte-retro=no"})
+                  .stato,
+              0);
+    EXPECT_EQ(leggiFile(inRiga("impostato.brf")),
+              ".PERCH= LA CITT( !\r\nCOS/ BELLA5\r\n.IL #BE APRILE 4\r\n\f.FINE4\r\n\f");
+    fs::remove(ini);
+
     // Translating into a file prints nothing: it needs no printer, nor the print server.
     server->rimuoviStampante("Embosser");
     server->rimuoviStampante("Tattile");
