@@ -1144,18 +1144,17 @@ TEST_F(RigaDiComandoCups, InviaAndTraduciTranslateAsTheWindowDoesWithTheSameMess
     // The settings file's choices hold for the command line too, and an option stands before them.
     const fs::path ini = fs::path(utente.path().toStdString()) / "Velmarin.ini";
     scrivi(ini, "NumeriPagina=no\r\nFronteRetro=si\r\n");
+    const std::string unaPagina = ".PERCH= LA CITT( !\r\nCOS/ BELLA5\r\n.IL #BE APRILE 4\r\n.FINE4\r\n\f";
     ASSERT_EQ(programma({"traduci", "testo.txt", "-o", "impostato.brf", "--caratteri", "20",
-                         "--righe", "3"})
+                         "--righe", "5"})
                   .stato,
               0);
-    EXPECT_EQ(leggiFile(inRiga("impostato.brf")),
-              ".PERCH= LA CITT( !\r\nCOS/ BELLA5\r\n.IL #BE APRILE 4\r\n\f.FINE4\r\n\f\f");
+    EXPECT_EQ(leggiFile(inRiga("impostato.brf")), unaPagina + "\f") << "made even";
     ASSERT_EQ(programma({"traduci", "testo.txt", "-o", "impostato.brf", "--caratteri", "20",
-                         "--righe", "3", "--fronte-retro=no"})
+                         "--righe", "5", "--fronte-retro=no"})
                   .stato,
               0);
-    EXPECT_EQ(leggiFile(inRiga("impostato.brf")),
-              ".PERCH= LA CITT( !\r\nCOS/ BELLA5\r\n.IL #BE APRILE 4\r\n\f.FINE4\r\n\f");
+    EXPECT_EQ(leggiFile(inRiga("impostato.brf")), unaPagina);
     fs::remove(ini);
 
     // Translating into a file prints nothing: it needs no printer, nor the print server.
