@@ -292,4 +292,22 @@ TEST_F(FormBraille, ThePagesNumbersAreKeptOnlyOnceChangedAndAnUnknownValueIsTold
     EXPECT_TRUE(finestra->box.mostrati.empty()) << "told once";
 }
 
+TEST_F(FormBraille, InterpointCopiesEachStartOnARightHandPage) {
+    finestra->sceltaBraille = "Italiano, 6 punti";
+    finestra->testi[Controllo::TxtCaratteri] = "10";
+    finestra->testi[Controllo::TxtRighe] = "3";
+    finestra->testi[Controllo::txtCopie] = "2";
+    finestra->impostaNumerazione({"alto", true, "1", true});
+    // Three pages of text: a blank fourth makes each copy even.
+    EXPECT_EQ(form->CaricaFileScelto(file("t.txt", "a\nb\nc\nd\ne\n")), EsitoComando::Riuscito);
+    ASSERT_EQ(spooler.lavori.size(), 2u);
+    const std::string copia = "        #A\r\nA\r\nB\r\n\f\r\nC\r\nD\r\n\f        #C\r\nE\r\n\f\f";
+    EXPECT_EQ(spooler.lavori[0].dati(), copia);
+    EXPECT_EQ(spooler.lavori[1].dati(), copia);
+    EXPECT_NE(testi().at(1).find("4 pagine per copia (numero di pagina in alto, dal 1; 2 righe di "
+                                 "testo per pagina e una per il numero; fronte e retro)."),
+              std::string::npos)
+        << testi().at(1);
+}
+
 }  // namespace
