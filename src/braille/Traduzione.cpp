@@ -225,7 +225,16 @@ void Traduttore::fine() {
     if (fermato_) return;
     impaginatore_.fine();
     numeri_.fine();
-    if (!numeriFermi()) svuota(true);
+    if (numeriFermi()) return;
+    // No page at all (a number line never stands alone): an empty job would tell the user that
+    // something was embossed.
+    if (numeri_.pagine() == 0) {
+        errore_ = "non ha testo, e una pagina non porta il solo numero: non c'è nessuna pagina "
+                  "da stampare";
+        fermato_ = true;
+        return;
+    }
+    svuota(true);
 }
 
 void Traduttore::tralascia(char32_t c) {

@@ -310,4 +310,21 @@ TEST_F(FormBraille, InterpointCopiesEachStartOnARightHandPage) {
         << testi().at(1);
 }
 
+TEST_F(FormBraille, AFileWithoutTextGivesNoPageAndNoJob) {
+    finestra->sceltaBraille = "Italiano, 6 punti";
+    const std::string p = file("vuoto.txt", "");
+    EXPECT_EQ(form->CaricaFileScelto(p), EsitoComando::Rifiutato);
+    ASSERT_EQ(spooler.lavori.size(), 1u);
+    EXPECT_TRUE(spooler.lavori[0].annullato) << "withdrawn, not sent empty";
+    EXPECT_EQ(testi().back(), "Impossibile tradurre in braille il file " + p +
+                                  ": non ha testo, e una pagina non porta il solo numero: non "
+                                  "c'è nessuna pagina da stampare.\r\nIl file non è stato "
+                                  "inviato alla stampante.");
+    // Without a number line, as before, one blank page.
+    finestra->impostaNumerazione({"no", true, "1", false});
+    EXPECT_EQ(form->CaricaFileScelto(p), EsitoComando::Riuscito);
+    ASSERT_EQ(spooler.lavori.size(), 2u);
+    EXPECT_EQ(spooler.lavori[1].dati(), "\f");
+}
+
 }  // namespace
