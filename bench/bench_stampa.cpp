@@ -9,11 +9,12 @@
 //                [--classifica EXE] [--classifica-win EXE] [--velmarin EXE]
 //
 // Keys: tabella, binario-100k, binario-1m, binario-10m, binario-1g, testo-10m, utf8-10m,
-// traduci-10m, avvio, win, tabella-200, avvio-200, classifica, classifica-win. --avvio and
+// traduci-10m, avvio, comandi, win, tabella-200, avvio-200, classifica, classifica-win. --avvio and
 // --dialogo are the start-up probes (bench_avvio and bench_dialogo_vuoto); --win is the
 // cross-built bench_invio_win.exe, run under Wine; --classifica and --classifica-win are
 // bench_classifica of the two builds, whose rows (in GB/s) follow the table; --velmarin is the
-// program, for the braille translation's row (traduci-10m).
+// program, for the braille translation's row (traduci-10m), the commands' rows (comandi) and the
+// start-up rows' warm cache of the braille tables.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -406,9 +407,11 @@ public:
         const fs::path nulla = scrivi("nulla.txt", "");
         const fs::path uscita = base_ / "dati" / "italiano.brf";
         const fs::path louis = base_ / "dati" / "italiano-louis.brf";
-        // No settings of the user's: the defaults, and the values given.
+        // No settings of the user's: the defaults, and the values given; the tables' cache in
+        // the benchmark's folder.
         const std::map<std::string, std::string> env{
-            {"XDG_CONFIG_HOME", (base_ / "utente").string()}, {"DISPLAY", ""}};
+            {"XDG_CONFIG_HOME", (base_ / "utente").string()},
+            {"XDG_CACHE_HOME", (base_ / "cache-traduci").string()}, {"DISPLAY", ""}};
         long picco = 0;
         auto nostra = [&](const fs::path& file) {
             const double t0 = oraMs();
@@ -490,16 +493,62 @@ public:
         if (!riga || rc != 0) muori(exe + " did not report its first paint (exit " + std::to_string(rc) + ")");
         return std::stod(*riga) / 1e6 - t0;
     }
+    // Twice: with the braille tables' cache made ahead by `velmarin`, and with none (a cache
+    // folder emptied before each run). No settings of the user's.
     void rigaAvvio(const std::string& lavoro, const std::string& nostro, const std::string& dialogo,
-                   const std::map<std::string, std::string>& env) {
-        Misure noi, essi;
-        avvio(nostro, env);
-        avvio(dialogo, env);
-        for (int i = 0; i < ripetizioni_; ++i) {
-            noi.aggiungi(avvio(nostro, env));
-            essi.aggiungi(avvio(dialogo, env));
+                   std::map<std::string, std::string> env, const std::string& velmarin) {
+        env["XDG_CONFIG_HOME"] = (base_ / "utente").string();
+        const fs::path calda = base_ / "cache-calda", vuota = base_ / "cache-vuota";
+        if (!velmarin.empty()) {
+            std::map<std::string, std::string> e = env;
+            e["XDG_CACHE_HOME"] = calda.string();
+            if (attendi(lancia({velmarin, "tabelle-braille"}, e, false, false, true).pid) != 0)
+                muori("velmarin tabelle-braille failed");
         }
-        stampaRiga(lavoro, noi, "an empty QDialog", essi);
+        for (const bool cache : {true, false}) {
+            if (cache && velmarin.empty()) continue;
+            env["XDG_CACHE_HOME"] = (cache ? calda : vuota).string();
+            auto nostra = [&] {
+                if (!cache) fs::remove_all(vuota);
+                return avvio(nostro, env);
+            };
+            Misure noi, essi;
+            nostra();
+            avvio(dialogo, env);
+            for (int i = 0; i < ripetizioni_; ++i) {
+                noi.aggiungi(nostra());
+                essi.aggiungi(avvio(dialogo, env));
+            }
+            stampaRiga(lavoro + (cache ? ", tables' cache warm" : ", no tables' cache"), noi,
+                       "an empty QDialog", essi);
+        }
+    }
+
+    // A command that translates nothing, from start to end, against the same command with
+    // liblouis's tables folder empty (LOUIS_TABLEPATH): what the tables cost it.
+    void rigaComando(const std::string& velmarin, const std::string& comando) {
+        const fs::path nessuna = base_ / "nessuna-tabella";
+        fs::create_directories(nessuna);
+        std::map<std::string, std::string> env{{"XDG_CONFIG_HOME", (base_ / "utente").string()},
+                                               {"XDG_CACHE_HOME", (base_ / "cache-comandi").string()},
+                                               {"DISPLAY", ""}};
+        std::map<std::string, std::string> senza = env;
+        senza["LOUIS_TABLEPATH"] = nessuna.string();
+        auto esegui = [&](const std::map<std::string, std::string>& e) {
+            const double t0 = oraMs();
+            if (attendi(lancia({velmarin, comando}, e, false, false, true).pid) != 0)
+                muori("velmarin " + comando + " failed");
+            return oraMs() - t0;
+        };
+        Misure noi, essi;
+        esegui(env);
+        esegui(senza);
+        for (int i = 0; i < ripetizioni_; ++i) {
+            noi.aggiungi(esegui(env));
+            essi.aggiungi(esegui(senza));
+        }
+        stampaRiga("`velmarin " + comando + "`, 2 queues", noi,
+                   "the same with LOUIS_TABLEPATH empty", essi);
     }
 
     // The Windows build under Wine against the Linux build, both on 10 MiB byte for byte. The
@@ -712,14 +761,19 @@ int main(int argc, char** argv) {
         }
     }
     if (riga("avvio") && !avvio.empty())
-        banco.rigaAvvio("start-up to first paint, 2 queues", avvio, dialogo, envAvvio);
+        banco.rigaAvvio("start-up to first paint, 2 queues", avvio, dialogo, envAvvio, velmarin);
+    if (riga("comandi") && !velmarin.empty()) {
+        banco.rigaComando(velmarin, "--version");
+        banco.rigaComando(velmarin, "stampanti");
+    }
 
     if (riga("tabella-200") || riga("avvio-200")) {
         banco.portaLeCodeA(200);
         banco.nuovaFinestra();
         if (riga("tabella-200")) banco.rigaTabella("character table, 200 queues");
         if (riga("avvio-200") && !avvio.empty())
-            banco.rigaAvvio("start-up to first paint, 200 queues", avvio, dialogo, envAvvio);
+            banco.rigaAvvio("start-up to first paint, 200 queues", avvio, dialogo, envAvvio,
+                            velmarin);
     }
 
     // The classification pass of each build: its own rows, in GB/s, the ratio one of speeds.

@@ -124,6 +124,8 @@ dipendenze() { dpkg-deb -f "$deb" Depends; }
 verifica "the dependencies are read off the binary" grep -q 'libqt6widgets6 (>= ' <<<"$(dipendenze)"
 verifica "the package needs liblouis and its tables" \
   grep -Eq 'liblouis20 \(>= .*liblouis-data|liblouis-data.*liblouis20 \(>= ' <<<"$(dipendenze)"
+verifica "the package needs libcups2, which the program opens when it prints" \
+  grep -Eq '(^|, )libcups2($|,| )' <<<"$(dipendenze)"
 for f in usr/bin/velmarin usr/share/icons/hicolor/scalable/apps/$id.svg \
          usr/share/icons/hicolor/48x48/apps/$id.png usr/share/man/man1/velmarin.1.gz \
          usr/share/doc/velmarin/copyright usr/share/doc/velmarin/README.md \

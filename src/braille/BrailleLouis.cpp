@@ -1,8 +1,10 @@
 #include "BrailleLouis.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
+#include "CacheTabelle.h"
 #include "CodiceEmbosser.h"
 #include "Louis.h"
 #include "Traduzione.h"
@@ -121,19 +123,60 @@ private:
 
 }  // namespace
 
-BrailleLouis::BrailleLouis()
-    : elenco_(std::async(std::launch::async, [] {
-                  if (!louis::Disponibile()) return std::vector<VoceTabella>{};
-                  return OrdinaTabelle(louis::ElencoTabelle());
-              }).share()) {}
+BrailleLouis::BrailleLouis(std::string fileCache) : fileCache_(std::move(fileCache)) {}
 
-BrailleLouis::~BrailleLouis() { elenco_.wait(); }
+BrailleLouis::~BrailleLouis() {
+    if (filo_.joinable()) filo_.join();
+}
+
+std::string BrailleLouis::FileCache(const std::string& cartellaCache) {
+    if (cartellaCache.empty()) return {};
+    const char ultimo = cartellaCache.back();
+    return cartellaCache + (ultimo == '/' || ultimo == '\\' ? "" : "/") + "tabelle-braille.txt";
+}
+
+std::vector<VoceTabella> BrailleLouis::carica() const {
+    if (!louis::Disponibile()) return {};
+    // The key is taken before the scan: tables that change meanwhile make the next run's key
+    // differ, never a stale list pass for a new one.
+    const std::string chiave = ChiaveTabelle(louis::Versione(), louis::CartelleTabelle());
+    return OrdinaTabelle(MetadatiConCache(fileCache_, chiave, [] { return louis::ElencoTabelle(); }));
+}
+
+void BrailleLouis::preparaElenco(std::function<void()> pronto) {
+    std::unique_lock<std::mutex> blocco(m_);
+    if (pronto && pronto_) {
+        blocco.unlock();
+        pronto();
+        return;
+    }
+    if (pronto) avviso_ = std::move(pronto);
+    if (avviato_) return;
+    avviato_ = true;
+    filo_ = std::thread([this] {
+        try {
+            promessa_.set_value(carica());
+        } catch (...) {
+            promessa_.set_exception(std::current_exception());
+        }
+        std::function<void()> avviso;
+        {
+            std::lock_guard<std::mutex> b(m_);
+            pronto_ = true;
+            avviso = std::move(avviso_);
+        }
+        if (avviso) avviso();
+    });
+}
 
 const char* BrailleLouis::CodicePredefinito(bool ottoPunti) {
     return ottoPunti ? "text_nabcc.dis" : "en-us-brf.dis";
 }
 
-const std::vector<VoceTabella>& BrailleLouis::elenco() { return elenco_.get(); }
+const std::vector<VoceTabella>& BrailleLouis::elenco() {
+    preparaElenco(nullptr);
+    return elenco_.get();
+}
 
 std::vector<TabellaBraille> BrailleLouis::tabelle() {
     std::vector<TabellaBraille> r;
@@ -150,6 +193,28 @@ std::optional<TabellaBraille> BrailleLouis::ritrova(const std::string& ricerca,
     if (const auto trovata = louis::TrovaTabella(ricerca))
         if (const VoceTabella* v = CercaFile(elenco(), *trovata)) return v->tabella;
     return std::nullopt;
+}
+
+std::optional<TabellaBraille> BrailleLouis::ritrovaSubito(const std::string& ricerca,
+                                                         const std::string& file) {
+    bool pronto = false;
+    {
+        std::lock_guard<std::mutex> b(m_);
+        pronto = pronto_;
+    }
+    std::error_code ec;
+    const std::filesystem::path p(file);
+    if (pronto || file.empty() || !std::filesystem::is_regular_file(p, ec) ||
+        !louis::Disponibile())
+        return ritrova(ricerca, file);
+    // Only a table of the folders the list is made of: any other is for the list to judge.
+    const auto cartelle = louis::CartelleTabelle();
+    if (std::find(cartelle.begin(), cartelle.end(), p.parent_path().string()) == cartelle.end())
+        return ritrova(ricerca, file);
+    const louis::Metadati m = louis::MetadatiDi(file);
+    if (m.lingua.empty() && m.nomeIndice.empty() && m.nomeVisualizzato.empty())
+        return ritrova(ricerca, file);
+    return TabellaBraille{NomeItaliano(m), RicercaDi(m), file};
 }
 
 std::optional<TabellaBraille> BrailleLouis::cerca(const std::string& nome) {

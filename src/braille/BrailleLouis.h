@@ -2,10 +2,13 @@
 // command line use.
 #pragma once
 
+#include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Braille.h"
@@ -15,14 +18,18 @@ namespace velmarin {
 
 class BrailleLouis : public Braille {
 public:
-    // Starts reading the tables' metadata at once, on a thread of its own (some 20 ms), so that
-    // the list is ready when the window asks for it.
-    BrailleLouis();
+    // Touches nothing of liblouis until the list or a translation is asked for. `fileCache`: the
+    // file that keeps the tables' metadata from one run to the next (CacheTabelle); empty for
+    // none.
+    explicit BrailleLouis(std::string fileCache = {});
     ~BrailleLouis() override;
     BrailleLouis(const BrailleLouis&) = delete;
     BrailleLouis& operator=(const BrailleLouis&) = delete;
 
+    void preparaElenco(std::function<void()> pronto) override;
     std::vector<TabellaBraille> tabelle() override;
+    std::optional<TabellaBraille> ritrovaSubito(const std::string& ricerca,
+                                                const std::string& file) override;
     std::optional<TabellaBraille> ritrova(const std::string& ricerca,
                                           const std::string& file) override;
     std::optional<TabellaBraille> cerca(const std::string& nome) override;
@@ -33,11 +40,21 @@ public:
     // The embosser's code when none is chosen: BRF for a 6-dot table, 8-dot NABCC for an 8-dot
     // one.
     static const char* CodicePredefinito(bool ottoPunti);
+    // The cache file in the user's cache folder (`cartellaCache`, the platform's: XDG's CACHE
+    // folder, Windows' local application data); empty when that is unknown.
+    static std::string FileCache(const std::string& cartellaCache);
 
 private:
     const std::vector<VoceTabella>& elenco();
+    std::vector<VoceTabella> carica() const;
 
-    std::shared_future<std::vector<VoceTabella>> elenco_;
+    const std::string fileCache_;
+    std::promise<std::vector<VoceTabella>> promessa_;
+    std::shared_future<std::vector<VoceTabella>> elenco_ = promessa_.get_future().share();
+    std::mutex m_;
+    bool avviato_ = false, pronto_ = false;
+    std::function<void()> avviso_;
+    std::thread filo_;
 };
 
 }  // namespace velmarin

@@ -84,30 +84,68 @@ bool Disponibile(std::string* motivo) {
     return false;
 }
 
+std::string Versione() {
+    Chiamata c;
+    const char* v = lou_version();
+    return v ? v : "";
+}
+
+std::vector<std::string> CartelleTabelle() {
+    std::vector<std::string> cartelle;
+    if (const char* percorso = std::getenv("LOUIS_TABLEPATH"); percorso && *percorso) {
+        const std::string s = percorso;
+        for (std::size_t inizio = 0;;) {
+            const std::size_t virgola = s.find(',', inizio);
+            std::string c = s.substr(inizio, virgola == std::string::npos ? virgola : virgola - inizio);
+            if (!c.empty()) cartelle.push_back(std::move(c));
+            if (virgola == std::string::npos) break;
+            inizio = virgola + 1;
+        }
+    }
+    std::string propria = CartellaTabelle();
+    propria.pop_back();
+    cartelle.push_back(std::move(propria));
+    return cartelle;
+}
+
+namespace {
+
+// Under the lock.
+Metadati leggiMetadati(const char* file) {
+    Metadati m;
+    m.file = file;
+    auto campo = [&](const char* chiave) { return prendi(lou_getTableInfo(file, chiave)); };
+    m.lingua = campo("language");
+    m.tipo = campo("type");
+    m.contrazione = campo("contraction");
+    m.punti = campo("dots");
+    m.sistema = campo("system");
+    m.grado = campo("grade");
+    m.regione = campo("region");
+    m.variante = campo("variant");
+    m.nomeIndice = campo("index-name");
+    m.nomeVisualizzato = campo("display-name");
+    return m;
+}
+
+}  // namespace
+
 std::vector<Metadati> ElencoTabelle() {
     Chiamata c;
     std::vector<Metadati> elenco;
     char** tabelle = lou_listTables();
     if (!tabelle) return elenco;
     for (char** t = tabelle; *t; ++t) {
-        Metadati m;
-        m.file = *t;
-        auto campo = [&](const char* chiave) { return prendi(lou_getTableInfo(*t, chiave)); };
-        m.lingua = campo("language");
-        m.tipo = campo("type");
-        m.contrazione = campo("contraction");
-        m.punti = campo("dots");
-        m.sistema = campo("system");
-        m.grado = campo("grade");
-        m.regione = campo("region");
-        m.variante = campo("variant");
-        m.nomeIndice = campo("index-name");
-        m.nomeVisualizzato = campo("display-name");
-        elenco.push_back(std::move(m));
+        elenco.push_back(leggiMetadati(*t));
         std::free(*t);
     }
     std::free(tabelle);
     return elenco;
+}
+
+Metadati MetadatiDi(const std::string& file) {
+    Chiamata c;
+    return leggiMetadati(file.c_str());
 }
 
 std::optional<std::string> TrovaTabella(const std::string& ricerca) {

@@ -29,8 +29,16 @@ const std::string& CartellaTabelle();
 // may be used, and `motivo` says why).
 bool Disponibile(std::string* motivo = nullptr);
 
-// The tables that answer metadata queries, in the library's order.
+// liblouis's version, as the library here reports it ("3.24.0"). Reads no table.
+std::string Versione();
+// The folders liblouis looks for tables in: those of LOUIS_TABLEPATH (comma-separated), then its
+// own. Asks the library nothing.
+std::vector<std::string> CartelleTabelle();
+
+// The tables that answer metadata queries, in the library's order: every table's metadata read.
 std::vector<Metadati> ElencoTabelle();
+// The metadata of one table, read from that file alone.
+Metadati MetadatiDi(const std::string& file);
 // The best match for a metadata query ("language:it type:literary"), as a full path; nullopt
 // when nothing matches or the query is not valid.
 std::optional<std::string> TrovaTabella(const std::string& ricerca);

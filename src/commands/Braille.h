@@ -3,6 +3,7 @@
 // The Win32 window and the Windows command line have none.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,8 +66,17 @@ public:
 class Braille {
 public:
     virtual ~Braille() = default;
-    // The tables in the list's order, Italian first.
+    // Begins making the list ready on a thread of its own, unless begun already; `pronto`, when
+    // given, is called on that thread once tabelle() no longer waits (at once, here, when it is
+    // ready already). The list is made ready when first asked for all the same.
+    virtual void preparaElenco(std::function<void()> pronto) = 0;
+    // The tables in the list's order, Italian first; waits for the list.
     virtual std::vector<TabellaBraille> tabelle() = 0;
+    // A choice kept in the settings, found again without waiting for the list while its file is
+    // there: named from that table's own metadata (the list may add its file to the name, when
+    // another table has the same one). Otherwise as ritrova.
+    virtual std::optional<TabellaBraille> ritrovaSubito(const std::string& ricerca,
+                                                        const std::string& file) = 0;
     // A choice kept in the settings, found again: by its file while that is still listed, else
     // by its query. nullopt when the table is gone.
     virtual std::optional<TabellaBraille> ritrova(const std::string& ricerca,

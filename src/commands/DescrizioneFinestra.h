@@ -43,6 +43,8 @@ inline constexpr VoceScelta kVociNumeriPagina[] = {
 
 // The first item of the list of braille tables, its default: no translation at all.
 inline constexpr const char* kNessunaTraduzione = "Nessuna traduzione";
+// The list's last item until its tables are known: what a screen reader hears there meanwhile.
+inline constexpr const char* kRicercaTabelle = "Ricerca delle tabelle…";
 
 // The client area, in twips (1/1440 inch).
 inline constexpr int kLarghezzaTwips = 6240;

@@ -27,4 +27,6 @@ std::string Finestra::tabellaBraille() const { return kNessunaTraduzione; }
 
 void Finestra::impostaTabellaBraille(const std::string&) {}
 
+void Finestra::impostaTabelleBraille(const std::vector<std::string>&, const std::string&) {}
+
 }  // namespace velmarin

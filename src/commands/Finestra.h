@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Avanzamento.h"
 #include "CommonDialog.h"
@@ -51,6 +52,10 @@ public:
     virtual void aggiungiTabellaBraille(const std::string& nome);
     virtual std::string tabellaBraille() const;
     virtual void impostaTabellaBraille(const std::string& nome);
+    // The list's items after "Nessuna traduzione" replaced by `nomi`, in one go, `mostrata` shown
+    // (the first item when it is not among them); the focus stays where it is.
+    virtual void impostaTabelleBraille(const std::vector<std::string>& nomi,
+                                       const std::string& mostrata);
 
     // The controls of the braille pages' numbers, which stand beside the list of braille tables.
     // A window without them keeps what it is given, so that the settings go back as they came.

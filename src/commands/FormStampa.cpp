@@ -1,5 +1,6 @@
 #include "FormStampa.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <filesystem>
@@ -294,12 +295,15 @@ bool FormStampa::avvio() {
         finestra_.aggiungiStampante(nome);
     finestra_.impostaTesto(Controllo::ComboStampanti, lavoro_.StampantePredefinita());
 
-    if (braille) {
-        tabelleBraille_ = braille->tabelle();
-        for (const TabellaBraille& t : tabelleBraille_) finestra_.aggiungiTabellaBraille(t.nome);
-    }
-
     leggiImpostazioni();
+    // The rest of the list comes with RiempiElencoBraille: until then it says it is coming.
+    if (braille && !sceltaBrailleAlBisogno) {
+        std::vector<std::string> nomi;
+        for (const TabellaBraille& t : tabelleBraille_) nomi.push_back(t.nome);
+        nomi.push_back(kRicercaTabelle);
+        finestra_.impostaTabelleBraille(nomi, tabelleBraille_.empty() ? std::string(kRicercaTabelle)
+                                                                      : tabelleBraille_.front().nome);
+    }
     if (!CodePageRichiesta.empty())
         if (auto pagina = PaginaCodici::DaNome(CodePageRichiesta)) pagina_ = *std::move(pagina);
 
@@ -343,17 +347,27 @@ void FormStampa::leggiImpostazioni() {
     CodiceBraille = valori.CodiceBraille;
     leggiNumerazione(valori, percorsi.lettura);
     if (valori.TabellaBraille.empty() && valori.FileTabellaBraille.empty()) return;
-    if (!braille) {
-        sceltaConservata_ = {"", valori.TabellaBraille, valori.FileTabellaBraille};
-        return;
-    }
-    if (const auto t = braille->ritrova(valori.TabellaBraille, valori.FileTabellaBraille)) {
+    sceltaConservata_ = {"", valori.TabellaBraille, valori.FileTabellaBraille};
+    if (!braille) return;
+    sceltaDaRitrovare_ = true;
+    if (!sceltaBrailleAlBisogno) ritrovaScelta();
+}
+
+void FormStampa::ritrovaScelta() {
+    sceltaDaRitrovare_ = false;
+    const TabellaBraille& conservata = sceltaConservata_;
+    if (const auto t = braille->ritrovaSubito(conservata.ricerca, conservata.file)) {
+        if (tabelleBraille_.empty()) tabelleBraille_ = {*t};
         finestra_.impostaTabellaBraille(t->nome);
         return;
     }
+    avvisaTabellaPerduta();
+}
+
+void FormStampa::avvisaTabellaPerduta() {
     // Told once: "Chiudi" keeps "Nessuna traduzione" from now on.
     avvisa("La tabella braille scelta l'ultima volta non c'è più:\r\n" +
-           valori.FileTabellaBraille + " (" + valori.TabellaBraille + ").\r\n" +
+           sceltaConservata_.file + " (" + sceltaConservata_.ricerca + ").\r\n" +
            "I file di testo vengono inviati senza traduzione (\"" + kNessunaTraduzione +
            "\"); un'altra tabella si sceglie nell'elenco Braille.");
 }
@@ -410,7 +424,45 @@ void FormStampa::scriviNumerazione(ValoriImpostazioni& valori) const {
         valori.FronteRetro = siNo(n.fronteRetro);
 }
 
-std::optional<TabellaBraille> FormStampa::tabellaScelta() const {
+void FormStampa::RiempiElencoBraille() {
+    if (!braille || elencoBrailleCompleto_) return;
+    protetto([this] {
+        std::vector<TabellaBraille> tutte = braille->tabelle();
+        // The table shown stays shown, found by its file: its name in the list may differ.
+        const std::optional<TabellaBraille> mostrata = tabellaScelta();
+        std::string nome = kNessunaTraduzione;
+        bool perduta = false;
+        if (mostrata) {
+            auto stessa = std::find_if(tutte.begin(), tutte.end(), [&](const TabellaBraille& t) {
+                return t.file == mostrata->file;
+            });
+            if (stessa != tutte.end()) {
+                nome = stessa->nome;
+            } else if (const auto t = braille->ritrova(mostrata->ricerca, mostrata->file)) {
+                nome = t->nome;
+            } else {
+                perduta = true;
+            }
+        }
+        tabelleBraille_ = std::move(tutte);
+        elencoBrailleCompleto_ = true;
+        std::vector<std::string> nomi;
+        for (const TabellaBraille& t : tabelleBraille_) nomi.push_back(t.nome);
+        finestra_.impostaTabelleBraille(nomi, nome);
+        if (perduta) avvisaTabellaPerduta();
+    });
+}
+
+void FormStampa::ScegliTabellaBraille(const std::optional<TabellaBraille>& tabella) {
+    sceltaDaRitrovare_ = false;
+    if (tabella && std::none_of(tabelleBraille_.begin(), tabelleBraille_.end(),
+                                [&](const TabellaBraille& t) { return t.file == tabella->file; }))
+        tabelleBraille_.push_back(*tabella);
+    finestra_.impostaTabellaBraille(tabella ? tabella->nome : std::string(kNessunaTraduzione));
+}
+
+std::optional<TabellaBraille> FormStampa::tabellaScelta() {
+    if (sceltaDaRitrovare_) ritrovaScelta();
     const std::string nome = finestra_.tabellaBraille();
     for (const TabellaBraille& t : tabelleBraille_)
         if (t.nome == nome) return t;
@@ -461,8 +513,10 @@ void FormStampa::chiudi() {
 
     ValoriImpostazioni valori{DefaultPath, finestra_.testo(Controllo::TxtRighe),
                               finestra_.testo(Controllo::TxtCaratteri), codePageImpostazioni_};
-    const TabellaBraille scelta = braille ? tabellaScelta().value_or(TabellaBraille{})
-                                          : sceltaConservata_;
+    // A kept table that nothing looked for goes back as it was.
+    const TabellaBraille scelta = braille && !sceltaDaRitrovare_
+                                      ? tabellaScelta().value_or(TabellaBraille{})
+                                      : sceltaConservata_;
     valori.TabellaBraille = scelta.ricerca;
     valori.FileTabellaBraille = scelta.file;
     valori.CodiceBraille = CodiceBraille;
@@ -790,7 +844,9 @@ EsitoComando FormStampa::traduciInFile(const std::string& percorsoDato,
     }
     // The table of the list, else the first of the list: Italian.
     std::optional<TabellaBraille> tabella = tabellaScelta();
-    if (!tabella && !tabelleBraille_.empty()) tabella = tabelleBraille_.front();
+    if (!tabella)
+        if (const std::vector<TabellaBraille> tutte = braille->tabelle(); !tutte.empty())
+            tabella = tutte.front();
     if (!tabella) {
         avvisa("Non si trova nessuna tabella braille: manca il pacchetto liblouis-data?");
         return EsitoComando::Rifiutato;

@@ -35,6 +35,7 @@ struct AmbienteApplicazione {
     std::string cartellaApplicazione;  // the folder of the executable, as the platform reports it
     std::string cartellaUtente;        // the user's own configuration folder for Velmarin
     std::string cartellaDocumenti = {};  // the user's documents folder (empty: unknown)
+    std::string cartellaCache = {};      // the user's cache folder for Velmarin (empty: unknown)
 };
 
 class FormStampa {
@@ -82,6 +83,17 @@ public:
     std::function<ElencoStampanti()> elencoAvvio;
     // The braille translation, where the platform has it (set before Form_Load).
     Braille* braille = nullptr;
+    // For a window without the list (the command line): the table kept in the settings is looked
+    // for only by a command that translates, so that the others touch no table. Set before
+    // Form_Load.
+    bool sceltaBrailleAlBisogno = false;
+    // The list of braille tables filled, once they are known: start-up shows only the table the
+    // settings keep, and "Ricerca delle tabelle…" for the rest. Waits for the tables; on the
+    // window's thread, after its first paint.
+    void RiempiElencoBraille();
+    // The table a command translates with, in place of the one shown or kept (nullopt:
+    // "Nessuna traduzione"), for the command line's --braille.
+    void ScegliTabellaBraille(const std::optional<TabellaBraille>& tabella);
     // The embosser's code for the translation (a liblouis display table): from the settings, or
     // as the command line names it; empty for the default of the table's dots.
     std::string CodiceBraille;
@@ -108,7 +120,10 @@ private:
     EsitoComando caricaFile(const std::string* scelto);
     EsitoComando traduciInFile(const std::string& percorso, const std::string& uscita, bool unicode);
     // The table shown in the list; nullopt for "Nessuna traduzione".
-    std::optional<TabellaBraille> tabellaScelta() const;
+    std::optional<TabellaBraille> tabellaScelta();
+    // The table kept in the settings, named and shown; told when it is gone.
+    void ritrovaScelta();
+    void avvisaTabellaPerduta();
     // The two layout boxes read and judged for a translation; nullopt once the refusal is told.
     // The two layout boxes, as numbers in the regional settings' form (told and false when
     // either is not one), read with "." as the decimal point.
@@ -137,8 +152,11 @@ private:
     LavoroStampa lavoro_;
     std::string percorsoScrittura_;
     std::vector<TabellaBraille> tabelleBraille_;
-    // A table kept in the settings that this platform cannot look for: written back as it was.
+    // The table kept in the settings, as they name it: written back as it was where nothing
+    // looked for it (a platform without the translation, a command that does not translate).
     TabellaBraille sceltaConservata_;
+    bool sceltaDaRitrovare_ = false;
+    bool elencoBrailleCompleto_ = false;
     PaginaCodici pagina_ = PaginaCodici::Predefinita();
     std::string codePageImpostazioni_;  // as the settings file names it, written back as read
     // The numbers' controls as start-up left them, and which of their keys the file held: a key

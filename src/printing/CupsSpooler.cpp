@@ -10,11 +10,82 @@
 #include <iterator>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 #include <strings.h>
 
 #include <cups/cups.h>
+#include <dlfcn.h>
 
 namespace velmarin {
+
+namespace {
+
+// libcups is opened when the print server is first asked something, not by the loader before
+// main: with its own libraries it takes some milliseconds, which the window's start-up would wait
+// for. The window asks for the printer list on a thread of its own (AvvioAnticipato), so the
+// library is loaded there while the window is being built; a command that asks the server
+// nothing (--version) never loads it.
+#define VELMARIN_FUNZIONI_CUPS(X) \
+  X(cupsCancelJob2) \
+  X(cupsDoRequest) \
+  X(cupsEncryption) \
+  X(cupsGetResponse) \
+  X(cupsLastError) \
+  X(cupsSendRequest) \
+  X(cupsServer) \
+  X(cupsUser) \
+  X(cupsWriteRequestData) \
+  X(httpAssembleURIf) \
+  X(httpClose) \
+  X(httpConnect2) \
+  X(httpError) \
+  X(httpSeparateURI) \
+  X(httpSetTimeout) \
+  X(ippAddInteger) \
+  X(ippAddString) \
+  X(ippAddStrings) \
+  X(ippDelete) \
+  X(ippFindAttribute) \
+  X(ippFirstAttribute) \
+  X(ippGetBoolean) \
+  X(ippGetCount) \
+  X(ippGetGroupTag) \
+  X(ippGetInteger) \
+  X(ippGetName) \
+  X(ippGetString) \
+  X(ippNewRequest) \
+  X(ippNextAttribute) \
+  X(ippPort)
+
+struct LibCups {
+#define X(f) decltype(&::f) f = nullptr;
+    VELMARIN_FUNZIONI_CUPS(X)
+#undef X
+};
+
+const LibCups& libcups() {
+    // Thread-safe, once; a failure is thrown again at the next question.
+    static const LibCups caricata = [] {
+        LibCups l;
+        void* libreria = dlopen(VELMARIN_LIBCUPS, RTLD_NOW | RTLD_LOCAL);
+        if (!libreria)
+            throw std::runtime_error(std::string("la libreria di stampa " VELMARIN_LIBCUPS
+                                                 " non si può caricare: ") + dlerror());
+#define X(f)                                                                              \
+    if (void* simbolo = dlsym(libreria, #f)) {                                            \
+        static_assert(sizeof simbolo == sizeof l.f);                                      \
+        std::memcpy(&l.f, &simbolo, sizeof simbolo);                                      \
+    } else {                                                                              \
+        throw std::runtime_error("la libreria di stampa " VELMARIN_LIBCUPS " non ha " #f); \
+    }
+        VELMARIN_FUNZIONI_CUPS(X)
+#undef X
+        return l;
+    }();
+    return caricata;
+}
+
+}  // namespace
 
 namespace {
 
@@ -26,7 +97,7 @@ const char* const kNonRisponde = "il server di stampa non risponde";
 // The next step when the print server cannot be reached or does not answer: the service of
 // this machine is started (or restarted) by its administrator; a server elsewhere is not ours.
 std::string rimedioServer(bool risponde) {
-    const std::string server = cupsServer();
+    const std::string server = libcups().cupsServer();
     const bool locale = server.empty() || server[0] == '/' || server == "localhost" ||
                         server.rfind("localhost:", 0) == 0 || server.rfind("127.", 0) == 0 ||
                         server == "::1" || server == "[::1]";
@@ -101,9 +172,9 @@ EsitoSpooler esitoDa(ipp_status_t st, Fase fase) {
 // After a failed request or write on http: a server that let the time run out does not answer,
 // whatever status libcups made of it.
 EsitoSpooler esitoDopoGuasto(http_t* http, Fase fase) {
-    const int e = http ? httpError(http) : 0;
+    const int e = http ? libcups().httpError(http) : 0;
     if (e == ETIMEDOUT || e == EAGAIN || e == EWOULDBLOCK) return nonRisponde();
-    const ipp_status_t st = cupsLastError();
+    const ipp_status_t st = libcups().cupsLastError();
     // A failure with no status of its own (a refused write) is a lost connection.
     return esitoDa(st > IPP_STATUS_OK_EVENTS_COMPLETE ? st : IPP_STATUS_ERROR_INTERNAL, fase);
 }
@@ -260,7 +331,7 @@ bool rifiutoDelDocumento(const LavoroIpp& l) {
 std::string rimedioAlRifiuto(const std::string& uri) {
     char schema[32], utente[256], host[256], risorsa[1024];
     int porta = 0;
-    if (uri.empty() || httpSeparateURI(HTTP_URI_CODING_ALL, uri.c_str(), schema, sizeof schema, utente,
+    if (uri.empty() || libcups().httpSeparateURI(HTTP_URI_CODING_ALL, uri.c_str(), schema, sizeof schema, utente,
                                        sizeof utente, host, sizeof host, &porta, risorsa,
                                        sizeof risorsa) < HTTP_URI_STATUS_OK)
         return {};
@@ -332,41 +403,41 @@ std::string predefinitaDellUtente() {
 }
 
 http_t* connetti() {
-    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+    http_t* http = libcups().httpConnect2(libcups().cupsServer(), libcups().ippPort(), nullptr, AF_UNSPEC, libcups().cupsEncryption(), 1,
                                 kAttesaServerMs, nullptr);
     // Every wait on this connection (data taken, an answer) ends after the same time.
-    if (http) httpSetTimeout(http, kAttesaServerMs / 1000.0, nullptr, nullptr);
+    if (http) libcups().httpSetTimeout(http, kAttesaServerMs / 1000.0, nullptr, nullptr);
     return http;
 }
 
 ipp_t* richiesta(ipp_op_t op, const std::string& stampante) {
     char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+    libcups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", libcups().ippPort(),
                      "/printers/%s", stampante.c_str());
-    ipp_t* req = ippNewRequest(op);
-    ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-    ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ipp_t* req = libcups().ippNewRequest(op);
+    libcups().ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    libcups().ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, libcups().cupsUser());
     return req;
 }
 
 // Every value of a keyword attribute, "none" left out.
 std::vector<std::string> parole(ipp_t* risposta, const char* nome) {
     std::vector<std::string> v;
-    ipp_attribute_t* at = ippFindAttribute(risposta, nome, IPP_TAG_KEYWORD);
-    for (int i = 0; at && i < ippGetCount(at); ++i)
-        if (const char* p = ippGetString(at, i, nullptr); p && std::strcmp(p, "none") != 0)
+    ipp_attribute_t* at = libcups().ippFindAttribute(risposta, nome, IPP_TAG_KEYWORD);
+    for (int i = 0; at && i < libcups().ippGetCount(at); ++i)
+        if (const char* p = libcups().ippGetString(at, i, nullptr); p && std::strcmp(p, "none") != 0)
             v.emplace_back(p);
     return v;
 }
 
 std::string testo(ipp_t* risposta, const char* nome) {
-    ipp_attribute_t* at = ippFindAttribute(risposta, nome, IPP_TAG_ZERO);
-    const char* t = at ? ippGetString(at, 0, nullptr) : nullptr;
+    ipp_attribute_t* at = libcups().ippFindAttribute(risposta, nome, IPP_TAG_ZERO);
+    const char* t = at ? libcups().ippGetString(at, 0, nullptr) : nullptr;
     return t ? t : "";
 }
 
 void chiediAttributi(ipp_t* req, std::initializer_list<const char*> nomi) {
-    ippAddStrings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+    libcups().ippAddStrings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                   static_cast<int>(nomi.size()), nullptr, nomi.begin());
 }
 
@@ -375,9 +446,9 @@ public:
     ~SpoolerCups() override {
         for (auto& [h, a] : aperte_) {
             annulla(a, false);
-            if (a.http) httpClose(a.http);
+            if (a.http) libcups().httpClose(a.http);
         }
-        if (domande_) httpClose(domande_);
+        if (domande_) libcups().httpClose(domande_);
     }
 
     std::vector<std::string> stampanti() override { return elencoConPredefinita().nomi; }
@@ -387,8 +458,8 @@ public:
     // none of the attributes that a full destination list would bring.
     ElencoStampanti elencoConPredefinita() override {
         ElencoStampanti e;
-        ipp_t* req = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
-        ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+        ipp_t* req = libcups().ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
+        libcups().ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, libcups().cupsUser());
         chiediAttributi(req, {"printer-name", "printer-type"});
         // With no answer the list stays empty: start-up goes on without printers.
         ipp_t* risposta = chiedi(req, e.esito);
@@ -403,20 +474,20 @@ public:
             nome.clear();
             predefinitaQui = false;
         };
-        for (ipp_attribute_t* at = ippFirstAttribute(risposta); at; at = ippNextAttribute(risposta)) {
-            const char* chiave = ippGetName(at);
+        for (ipp_attribute_t* at = libcups().ippFirstAttribute(risposta); at; at = libcups().ippNextAttribute(risposta)) {
+            const char* chiave = libcups().ippGetName(at);
             if (!chiave) {
                 chiudiGruppo();  // the separator between two printers
                 continue;
             }
-            if (ippGetGroupTag(at) != IPP_TAG_PRINTER) continue;
+            if (libcups().ippGetGroupTag(at) != IPP_TAG_PRINTER) continue;
             if (std::strcmp(chiave, "printer-name") == 0)
-                nome = ippGetString(at, 0, nullptr);
+                nome = libcups().ippGetString(at, 0, nullptr);
             else if (std::strcmp(chiave, "printer-type") == 0)
-                predefinitaQui = (ippGetInteger(at, 0) & CUPS_PRINTER_DEFAULT) != 0;
+                predefinitaQui = (libcups().ippGetInteger(at, 0) & CUPS_PRINTER_DEFAULT) != 0;
         }
         chiudiGruppo();
-        ippDelete(risposta);
+        libcups().ippDelete(risposta);
         // The user's choice wins when it names an installed printer (CUPS names ignore case).
         const std::string utente = predefinitaDellUtente();
         for (const auto& installata : e.nomi)
@@ -433,12 +504,12 @@ public:
         ipp_t* req = richiesta(IPP_OP_GET_PRINTER_ATTRIBUTES, nome);
         chiediAttributi(req, {"printer-name"});
         ipp_t* risposta = chiedi(req, r.esito);
-        if (ipp_attribute_t* at = ippFindAttribute(risposta, "printer-name", IPP_TAG_NAME)) {
+        if (ipp_attribute_t* at = libcups().ippFindAttribute(risposta, "printer-name", IPP_TAG_NAME)) {
             // CUPS finds names without case; the printer box wants the exact name.
-            const char* trovato = ippGetString(at, 0, nullptr);
+            const char* trovato = libcups().ippGetString(at, 0, nullptr);
             r.installata = trovato && nome == trovato;
         }
-        ippDelete(risposta);
+        libcups().ippDelete(risposta);
         return r;
     }
 
@@ -450,14 +521,14 @@ public:
 
     Ricerca almenoUna() override {
         Ricerca r;
-        ipp_t* req = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
-        ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-        ippAddInteger(req, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "limit", 1);
+        ipp_t* req = libcups().ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
+        libcups().ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, libcups().cupsUser());
+        libcups().ippAddInteger(req, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "limit", 1);
         chiediAttributi(req, {"printer-name"});
         // CUPS answers "not found" when it has no printer at all.
         ipp_t* risposta = chiedi(req, r.esito);
-        r.installata = ippFindAttribute(risposta, "printer-name", IPP_TAG_NAME) != nullptr;
-        ippDelete(risposta);
+        r.installata = libcups().ippFindAttribute(risposta, "printer-name", IPP_TAG_NAME) != nullptr;
+        libcups().ippDelete(risposta);
         return r;
     }
 
@@ -491,14 +562,14 @@ public:
         // nothing on the server.
         ipp_t* req = richiesta(IPP_OP_GET_PRINTER_ATTRIBUTES, a->nome);
         chiediAttributi(req, {"printer-is-accepting-jobs", "printer-state"});
-        ipp_t* risposta = cupsDoRequest(a->http, req, "/");
-        if (!risposta || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
-            ippDelete(risposta);
+        ipp_t* risposta = libcups().cupsDoRequest(a->http, req, "/");
+        if (!risposta || libcups().cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
+            libcups().ippDelete(risposta);
             return esitoDopoGuasto(a->http, Fase::Creazione);
         }
-        ipp_attribute_t* accetta = ippFindAttribute(risposta, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
-        const bool rifiuta = accetta && !ippGetBoolean(accetta, 0);
-        ippDelete(risposta);
+        ipp_attribute_t* accetta = libcups().ippFindAttribute(risposta, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
+        const bool rifiuta = accetta && !libcups().ippGetBoolean(accetta, 0);
+        libcups().ippDelete(risposta);
         if (rifiuta) return esitoDa(IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS, Fase::Creazione);
         a->titolo = nomeDocumento;
         a->stato = Stato::Pronto;
@@ -550,16 +621,16 @@ public:
             return a->esitoInvio;
         }
         a->stato = Stato::Terminato;
-        ipp_t* risposta = cupsGetResponse(a->http, risorsa(*a).c_str());
-        const bool risposto = risposta && cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE;
+        ipp_t* risposta = libcups().cupsGetResponse(a->http, risorsa(*a).c_str());
+        const bool risposto = risposta && libcups().cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE;
         const EsitoSpooler guasto = risposto ? EsitoSpooler() : esitoDopoGuasto(a->http, Fase::Chiusura);
         int statoLavoro = 0;
-        if (ipp_attribute_t* id = ippFindAttribute(risposta, "job-id", IPP_TAG_INTEGER))
-            a->lavoro = ippGetInteger(id, 0);
-        if (ipp_attribute_t* at = ippFindAttribute(risposta, "job-state", IPP_TAG_ENUM))
-            statoLavoro = ippGetInteger(at, 0);
-        ippDelete(risposta);
-        ippDelete(a->invio);
+        if (ipp_attribute_t* id = libcups().ippFindAttribute(risposta, "job-id", IPP_TAG_INTEGER))
+            a->lavoro = libcups().ippGetInteger(id, 0);
+        if (ipp_attribute_t* at = libcups().ippFindAttribute(risposta, "job-state", IPP_TAG_ENUM))
+            statoLavoro = libcups().ippGetInteger(at, 0);
+        libcups().ippDelete(risposta);
+        libcups().ippDelete(a->invio);
         a->invio = nullptr;
         if (!guasto.ok()) return guasto;
         // A job still pending may sit on a stopped queue: only then is the printer asked.
@@ -583,28 +654,28 @@ public:
     // one more for its printer; for a printer stopped, perhaps one for the jobs of its queue.
     StatoConsegna statoLavoro(const std::string& stampante, std::uint32_t id) override {
         ipp_t* req = richiesta(IPP_OP_GET_JOB_ATTRIBUTES, stampante);
-        ippAddInteger(req, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", static_cast<int>(id));
+        libcups().ippAddInteger(req, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", static_cast<int>(id));
         chiediAttributi(req, {"job-state", "job-state-reasons", "job-impressions-completed",
                               "job-media-sheets-completed", "job-printer-state-message",
                               "job-printer-state-reasons"});
         EsitoSpooler guasto;
         ipp_t* risposta = chiedi(req, guasto);
-        const ipp_status_t st = cupsLastError();
+        const ipp_status_t st = libcups().cupsLastError();
         if (!guasto.ok()) {
-            ippDelete(risposta);
+            libcups().ippDelete(risposta);
             return {StatoConsegna::Fase::Ignoto, guasto.motivo, {}};
         }
         LavoroIpp l;
-        ipp_attribute_t* stato = ippFindAttribute(risposta, "job-state", IPP_TAG_ENUM);
+        ipp_attribute_t* stato = libcups().ippFindAttribute(risposta, "job-state", IPP_TAG_ENUM);
         l.trovato = st != IPP_STATUS_ERROR_NOT_FOUND && stato != nullptr;
-        if (stato) l.stato = ippGetInteger(stato, 0);
+        if (stato) l.stato = libcups().ippGetInteger(stato, 0);
         l.motivi = parole(risposta, "job-state-reasons");
         for (const char* conto : {"job-impressions-completed", "job-media-sheets-completed"})
-            if (ipp_attribute_t* at = ippFindAttribute(risposta, conto, IPP_TAG_INTEGER))
-                l.pagine = std::max(l.pagine, ippGetInteger(at, 0));
+            if (ipp_attribute_t* at = libcups().ippFindAttribute(risposta, conto, IPP_TAG_INTEGER))
+                l.pagine = std::max(l.pagine, libcups().ippGetInteger(at, 0));
         l.motiviStampante = parole(risposta, "job-printer-state-reasons");
         l.messaggio = testo(risposta, "job-printer-state-message");
-        ippDelete(risposta);
+        libcups().ippDelete(risposta);
         auto domanda = [this](ipp_t* r) {
             EsitoSpooler g;
             return chiedi(r, g);
@@ -614,12 +685,12 @@ public:
             chiediAttributi(domandaStampante,
                             {"printer-state", "printer-state-reasons", "printer-state-message"});
             ipp_t* stampanteOra = chiedi(domandaStampante, guasto);
-            if (ipp_attribute_t* at = ippFindAttribute(stampanteOra, "printer-state", IPP_TAG_ENUM)) {
-                l.statoStampante = ippGetInteger(at, 0);
+            if (ipp_attribute_t* at = libcups().ippFindAttribute(stampanteOra, "printer-state", IPP_TAG_ENUM)) {
+                l.statoStampante = libcups().ippGetInteger(at, 0);
                 l.motiviStampante = parole(stampanteOra, "printer-state-reasons");
                 l.messaggio = testo(stampanteOra, "printer-state-message");
             }
-            ippDelete(stampanteOra);
+            libcups().ippDelete(stampanteOra);
             if (l.statoStampante == IPP_PSTATE_STOPPED)
                 l.fermataPerGuasto = fermaLaCoda(l.motivi) || unLavoroFermaLaCoda(stampante, domanda);
         }
@@ -628,7 +699,7 @@ public:
             chiediAttributi(domandaUri, {"device-uri"});
             ipp_t* uri = chiedi(domandaUri, guasto);
             l.uriDispositivo = testo(uri, "device-uri");
-            ippDelete(uri);
+            libcups().ippDelete(uri);
         }
         return consegnaDa(l);
     }
@@ -643,7 +714,7 @@ public:
         if (it == aperte_.end()) return;
         // A document left open is not sent half-way.
         annulla(it->second, false);
-        if (it->second.http) httpClose(it->second.http);
+        if (it->second.http) libcups().httpClose(it->second.http);
         aperte_.erase(it);
     }
 
@@ -686,9 +757,9 @@ private:
     // says why otherwise.
     ipp_t* chiedi(ipp_t* req, EsitoSpooler& guasto) {
         guasto = EsitoSpooler::riuscito();
-        const std::string server = cupsServer();
-        if (domande_ && (server != serverDomande_ || ippPort() != portaDomande_)) {
-            httpClose(domande_);
+        const std::string server = libcups().cupsServer();
+        if (domande_ && (server != serverDomande_ || libcups().ippPort() != portaDomande_)) {
+            libcups().httpClose(domande_);
             domande_ = nullptr;
         }
         // A question has one timeout in all, however libcups waits inside it (a second for a
@@ -697,22 +768,22 @@ private:
         if (!domande_) {
             domande_ = connetti();
             serverDomande_ = server;
-            portaDomande_ = ippPort();
-            if (domande_) httpSetTimeout(domande_, 0.1, entroLaScadenza, this);
+            portaDomande_ = libcups().ippPort();
+            if (domande_) libcups().httpSetTimeout(domande_, 0.1, entroLaScadenza, this);
         }
         if (!domande_) {
-            ippDelete(req);
+            libcups().ippDelete(req);
             guasto = esitoDa(IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, Fase::Apertura);
             return nullptr;
         }
-        ipp_t* risposta = cupsDoRequest(domande_, req, "/");
-        const ipp_status_t st = cupsLastError();
+        ipp_t* risposta = libcups().cupsDoRequest(domande_, req, "/");
+        const ipp_status_t st = libcups().cupsLastError();
         if (risposta && (st <= IPP_STATUS_OK_EVENTS_COMPLETE || st == IPP_STATUS_ERROR_NOT_FOUND))
             return risposta;
         guasto = esitoDopoGuasto(domande_, Fase::Apertura);
         if (!risposta) {
             // Whatever broke, the next question starts on a new connection.
-            httpClose(domande_);
+            libcups().httpClose(domande_);
             domande_ = nullptr;
         }
         return risposta;
@@ -723,16 +794,16 @@ private:
     EsitoSpooler invia(Aperta& a, const char* dati, std::size_t n) {
         if (a.stato == Stato::Pronto) {
             a.invio = richiesta(IPP_OP_PRINT_JOB, a.nome);
-            ippAddString(a.invio, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr,
+            libcups().ippAddString(a.invio, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr,
                          a.titolo.c_str());
-            ippAddString(a.invio, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
+            libcups().ippAddString(a.invio, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
                          CUPS_FORMAT_RAW);
             a.stato = Stato::Invio;
-            if (cupsSendRequest(a.http, a.invio, risorsa(a).c_str(), CUPS_LENGTH_VARIABLE) !=
+            if (libcups().cupsSendRequest(a.http, a.invio, risorsa(a).c_str(), CUPS_LENGTH_VARIABLE) !=
                 HTTP_STATUS_CONTINUE)
                 return guastoInvio(a);
         }
-        if (cupsWriteRequestData(a.http, dati, n) != HTTP_STATUS_CONTINUE) return guastoInvio(a);
+        if (libcups().cupsWriteRequestData(a.http, dati, n) != HTTP_STATUS_CONTINUE) return guastoInvio(a);
         return EsitoSpooler::riuscito();
     }
 
@@ -756,14 +827,14 @@ private:
     void annulla(Aperta& a, bool ancheIlLavoro = true) {
         a.pieno = 0;
         if (a.stato == Stato::Invio || a.stato == Stato::Guasto) {
-            if (a.http) httpClose(a.http);
+            if (a.http) libcups().httpClose(a.http);
             a.http = nullptr;
         }
-        if (a.invio) ippDelete(a.invio);
+        if (a.invio) libcups().ippDelete(a.invio);
         a.invio = nullptr;
         if (ancheIlLavoro && a.lavoro > 0) {
             if (!a.http) a.http = connetti();
-            if (a.http) cupsCancelJob2(a.http, a.nome.c_str(), a.lavoro, 0);
+            if (a.http) libcups().cupsCancelJob2(a.http, a.nome.c_str(), a.lavoro, 0);
         }
         a.lavoro = 0;
         a.stato = Stato::Nessuno;
@@ -772,15 +843,15 @@ private:
     // The printer's state when a job has just been taken; for a stopped one, whether the server
     // stopped it after a device error, and the device's words.
     StatoCoda statoCoda(Aperta& a) {
-        auto domanda = [&a](ipp_t* r) { return cupsDoRequest(a.http, r, "/"); };
+        auto domanda = [&a](ipp_t* r) { return libcups().cupsDoRequest(a.http, r, "/"); };
         ipp_t* req = richiesta(IPP_OP_GET_PRINTER_ATTRIBUTES, a.nome);
         chiediAttributi(req, {"printer-state", "printer-state-message"});
         ipp_t* risposta = domanda(req);
         StatoCoda c;
-        if (ipp_attribute_t* at = ippFindAttribute(risposta, "printer-state", IPP_TAG_ENUM))
-            c.stato = ippGetInteger(at, 0);
+        if (ipp_attribute_t* at = libcups().ippFindAttribute(risposta, "printer-state", IPP_TAG_ENUM))
+            c.stato = libcups().ippGetInteger(at, 0);
         c.messaggio = testo(risposta, "printer-state-message");
-        ippDelete(risposta);
+        libcups().ippDelete(risposta);
         if (c.stato == IPP_PSTATE_STOPPED) c.fermataPerGuasto = unLavoroFermaLaCoda(a.nome, domanda);
         return c;
     }
@@ -794,18 +865,18 @@ private:
     template <class Domanda>
     bool unLavoroFermaLaCoda(const std::string& stampante, Domanda domanda) {
         ipp_t* req = richiesta(IPP_OP_GET_JOBS, stampante);
-        ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "not-completed");
+        libcups().ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "not-completed");
         chiediAttributi(req, {"job-state-reasons"});
         ipp_t* risposta = domanda(req);
         bool ferma = false;
-        for (ipp_attribute_t* at = ippFirstAttribute(risposta); at && !ferma;
-             at = ippNextAttribute(risposta)) {
-            const char* nome = ippGetName(at);
+        for (ipp_attribute_t* at = libcups().ippFirstAttribute(risposta); at && !ferma;
+             at = libcups().ippNextAttribute(risposta)) {
+            const char* nome = libcups().ippGetName(at);
             if (!nome || std::strcmp(nome, "job-state-reasons") != 0) continue;
-            for (int i = 0; i < ippGetCount(at) && !ferma; ++i)
-                if (const char* p = ippGetString(at, i, nullptr)) ferma = std::strcmp(p, "printer-stopped") == 0;
+            for (int i = 0; i < libcups().ippGetCount(at) && !ferma; ++i)
+                if (const char* p = libcups().ippGetString(at, i, nullptr)) ferma = std::strcmp(p, "printer-stopped") == 0;
         }
-        ippDelete(risposta);
+        libcups().ippDelete(risposta);
         return ferma;
     }
 

@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QTranslator>
@@ -16,8 +17,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <thread>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AvvioAnticipato.h"
@@ -48,8 +51,28 @@ void scrivi(std::FILE* f, const QString& testo) {
 AmbienteApplicazione ambienteQt() {
     return {QCoreApplication::applicationDirPath().toStdString(),
             QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toStdString(),
-            cartellaDocumenti()};
+            cartellaDocumenti(),
+            QStandardPaths::writableLocation(QStandardPaths::CacheLocation).toStdString()};
 }
+
+// Runs `azione` once, from the event loop, after the widget's first paint.
+class DopoIlPrimoDisegno : public QObject {
+public:
+    DopoIlPrimoDisegno(QWidget* widget, std::function<void()> azione)
+        : QObject(widget), azione_(std::move(azione)) {
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* evento) override {
+        if (evento->type() == QEvent::Paint && azione_) {
+            QTimer::singleShot(0, parent(), std::exchange(azione_, nullptr));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> azione_;
+};
 
 // A command run from a terminal: no window, so no display, and no QApplication.
 int daTerminale(int argc, char** argv, const RichiestaRiga& richiesta) {
@@ -61,8 +84,9 @@ int daTerminale(int argc, char** argv, const RichiestaRiga& richiesta) {
     TerminaleSistema terminale;
     try {
         auto spooler = creaSpoolerCups();
-        BrailleLouis braille;
-        stato = EseguiRigaDiComando(richiesta, *spooler, ambienteQt(), terminale, &braille);
+        const AmbienteApplicazione ambiente = ambienteQt();
+        BrailleLouis braille(BrailleLouis::FileCache(ambiente.cartellaCache));
+        stato = EseguiRigaDiComando(richiesta, *spooler, ambiente, terminale, &braille);
     } catch (const std::exception& e) {
         terminale.scriviErrore(std::string("errore imprevisto (") + e.what() + ").\n");
     }
@@ -126,6 +150,24 @@ void mostraFinestra(QtFormStampa& finestra, FormStampa& form,
         QTimer::singleShot(0, &finestra, [&form, file] { form.CaricaFileDati(file); });
 }
 
+void riempiElencoBrailleDopoIlPrimoDisegno(QtFormStampa& finestra, FormStampa& form,
+                                          Braille& braille) {
+    const QPointer<QtFormStampa> viva(&finestra);
+    auto cerca = [viva, &form, &braille] {
+        braille.preparaElenco([viva, &form] {
+            // From the tables' thread to the window's; a window already gone takes nothing.
+            QMetaObject::invokeMethod(
+                qApp, [viva, &form] {
+                    if (viva) form.RiempiElencoBraille();
+                },
+                Qt::QueuedConnection);
+        });
+    };
+    new DopoIlPrimoDisegno(&finestra, cerca);
+    // A window that is never painted (started minimised, say) gets its list all the same.
+    QTimer::singleShot(2000, &finestra, cerca);
+}
+
 void installaTraduzioniQt(QCoreApplication& app) {
     auto* traduttore = new QTranslator(&app);
     if (traduttore->load(QLocale(QLocale::Italian, QLocale::Italy), "qtbase", "_",
@@ -171,8 +213,9 @@ int avviaVelmarin(int argc, char** argv) {
     // Start-up and the commands tell their own failures; this is for what fails around them
     // (the print system's library, the window itself), which must not end the program unsaid.
     try {
-        // The braille tables' metadata read on a thread of its own while the window is built.
-        BrailleLouis braille;
+        // The braille tables are looked for once the window is on the screen.
+        const AmbienteApplicazione ambiente = ambienteQt();
+        BrailleLouis braille(BrailleLouis::FileCache(ambiente.cartellaCache));
         auto spooler = creaSpoolerCups();
         IstanzaQt istanza;
         // The lock (written and synced to disk) and the print server's answer (~1 ms with two
@@ -185,7 +228,7 @@ int avviaVelmarin(int argc, char** argv) {
         fontconfig.join();
         QtFormStampa finestra;
         if (bus.joinable()) bus.join();
-        FormStampa form(finestra, *spooler, anticipato, ambienteQt());
+        FormStampa form(finestra, *spooler, anticipato, ambiente);
         form.elencoAvvio = [&anticipato] { return anticipato.elenco(); };
         form.braille = &braille;
         finestra.collega(form);
@@ -193,6 +236,7 @@ int avviaVelmarin(int argc, char** argv) {
 
         QObject::connect(&finestra, &QtFormStampa::scaricata, &app, &QCoreApplication::quit,
                          Qt::QueuedConnection);
+        riempiElencoBrailleDopoIlPrimoDisegno(finestra, form, braille);
         mostraFinestra(finestra, form, richiesta.file);
         return app.exec();
     } catch (const std::exception& e) {

@@ -9,6 +9,7 @@ class QCoreApplication;
 
 namespace velmarin {
 
+class Braille;
 class FormStampa;
 class QtFormStampa;
 
@@ -16,6 +17,11 @@ class QtFormStampa;
 // (a file manager's "Open with"), each as if it had been chosen in "Carica File".
 void mostraFinestra(QtFormStampa& finestra, FormStampa& form,
                     const std::vector<std::string>& file);
+
+// Once the window has painted itself, looks for the braille tables on a thread of their own and
+// fills the list with them on the window's thread (FormStampa::RiempiElencoBraille).
+void riempiElencoBrailleDopoIlPrimoDisegno(QtFormStampa& finestra, FormStampa& form,
+                                          Braille& braille);
 
 // Installs Qt's own Italian translations, so that standard buttons read "Annulla" and the like.
 void installaTraduzioniQt(QCoreApplication& app);

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <algorithm>
 #include <limits>
 #include <utility>
@@ -230,6 +231,22 @@ void QtFormStampa::aggiungiTabellaBraille(const std::string& nome) {
         ComboBraille->view()->setMinimumWidth(larghezza + 4 * ComboBraille->fontMetrics().averageCharWidth() +
                                               ComboBraille->view()->verticalScrollBar()->sizeHint().width());
     }
+}
+
+void QtFormStampa::impostaTabelleBraille(const std::vector<std::string>& nomi,
+                                         const std::string& mostrata) {
+    const QString prima = ComboBraille->currentText();
+    {
+        // One change, told once below: not an item for each one added.
+        const QSignalBlocker blocco(ComboBraille);
+        while (ComboBraille->count() > 1) ComboBraille->removeItem(ComboBraille->count() - 1);
+        for (const std::string& nome : nomi) aggiungiTabellaBraille(nome);
+        impostaTabellaBraille(mostrata);
+    }
+    // A user already on the list hears the item it now shows; the focus stays there.
+    if (ComboBraille->currentText() != prima && ComboBraille->hasFocus() &&
+        !ComboBraille->view()->isVisible())
+        annunciaVoceElenco(ComboBraille);
 }
 
 std::string QtFormStampa::tabellaBraille() const { return ComboBraille->currentText().toStdString(); }

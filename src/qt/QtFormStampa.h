@@ -70,6 +70,8 @@ public:
     void aggiungiTabellaBraille(const std::string& nome) override;
     std::string tabellaBraille() const override;
     void impostaTabellaBraille(const std::string& nome) override;
+    void impostaTabelleBraille(const std::vector<std::string>& nomi,
+                               const std::string& mostrata) override;
     NumerazioneFinestra numerazione() const override;
     void impostaNumerazione(const NumerazioneFinestra& n) override;
 

@@ -267,6 +267,8 @@ int EseguiRigaDiComando(const RichiestaRiga& richiesta, Spooler& spooler,
     IstanzaLibera istanza;
     FormStampa form(finestra, spooler, istanza, ambiente);
     form.braille = braille;
+    // Only a command that translates looks for the table the settings keep.
+    form.sceltaBrailleAlBisogno = true;
     // The terminal's box decides for itself when a line is due; Ctrl+C is heard from the start.
     form.ritardoAvanzamento = std::chrono::milliseconds(0);
     form.elencoAvvio = [&elenco] { return elenco; };
@@ -294,21 +296,20 @@ int EseguiRigaDiComando(const RichiestaRiga& richiesta, Spooler& spooler,
         return kUscitaRifiutato;
     }
     if (richiesta.braille) {
-        std::string nome = kNessunaTraduzione;
+        std::optional<TabellaBraille> tabella;
         std::string minuscolo = *richiesta.braille;
         for (char& c : minuscolo)
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
         if (minuscolo != "nessuna traduzione") {
-            const auto t = braille->cerca(*richiesta.braille);
-            if (!t) {
+            tabella = braille->cerca(*richiesta.braille);
+            if (!tabella) {
                 terminale.scriviErrore("non c'è una tabella braille \"" +
                                        *richiesta.braille +
                                        "\".\nL'elenco: velmarin tabelle-braille\n");
                 return kUscitaRifiutato;
             }
-            nome = t->nome;
         }
-        finestra.impostaTabellaBraille(nome);
+        form.ScegliTabellaBraille(tabella);
     }
     if (richiesta.codiceBraille) form.CodiceBraille = *richiesta.codiceBraille;
     {

@@ -88,6 +88,10 @@ AmbienteApplicazione ambienteWin() {
     if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &appData)))
         a.cartellaUtente = Utf16InUtf8(appData) + "\\Velmarin";
     CoTaskMemFree(appData);
+    PWSTR locale = nullptr;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &locale)))
+        a.cartellaCache = Utf16InUtf8(locale) + "\\Velmarin";
+    CoTaskMemFree(locale);
     PWSTR documenti = nullptr;
     if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &documenti)))
         a.cartellaDocumenti = Utf16InUtf8(documenti);

@@ -27,7 +27,8 @@ inline constexpr GUID kTastoAccessibile = {0x7d9bceee, 0x7d1e, 0x4979,
                                            {0x93, 0x82, 0x51, 0x80, 0xf4, 0x17, 0x2c, 0x34}};
 
 // The folder of the running executable (as the platform reports it: a drive's root keeps its
-// backslash), the user's %APPDATA%\Velmarin and the user's Documents, all UTF-8.
+// backslash), the user's %APPDATA%\Velmarin, the user's Documents and the user's
+// %LOCALAPPDATA%\Velmarin for caches, all UTF-8.
 AmbienteApplicazione ambienteWin();
 
 class WinFormStampa : public Finestra {

@@ -48,14 +48,16 @@ struct FormBraille : ::testing::Test {
     }
     void TearDown() override { fs::current_path(iniziale); }
 
-    // A start of the program: a new window, its settings read.
-    void avvia() {
+    // A start of the program: a new window, its settings read, and the list filled as the window
+    // fills it once painted (unless `riempi` is false).
+    void avvia(bool riempi = true) {
         form.reset();
         finestra = std::make_unique<FinestraDoppia>();
         form = std::make_unique<FormStampa>(*finestra, spooler, istanza,
                                             AmbienteApplicazione{app.percorso.string(), ""});
         form->braille = &louis();
         ASSERT_TRUE(form->Form_Load());
+        if (riempi) form->RiempiElencoBraille();
     }
     std::string file(const std::string& nome, const std::string& dati) {
         const fs::path p = lavoro.percorso / nome;
@@ -76,6 +78,40 @@ const std::string kConferma =
 TEST_F(FormBraille, TheListOffersTheTablesAfterNoTranslationWhichIsShownAtFirst) {
     ASSERT_GT(finestra->tabelleBraille.size(), 100u);
     EXPECT_EQ(finestra->tabelleBraille[0], "Italiano, 6 punti");
+    EXPECT_EQ(finestra->sceltaBraille, "Nessuna traduzione");
+}
+
+TEST_F(FormBraille, UntilTheTablesAreKnownTheListShowsTheKeptTableOrSaysItIsLooking) {
+    avvia(false);
+    EXPECT_EQ(finestra->tabelleBraille, std::vector<std::string>{"Ricerca delle tabelle…"});
+    EXPECT_EQ(finestra->sceltaBraille, "Ricerca delle tabelle…");
+    form->RiempiElencoBraille();
+    ASSERT_GT(finestra->tabelleBraille.size(), 100u);
+    EXPECT_EQ(finestra->sceltaBraille, "Nessuna traduzione");
+
+    // A table kept in the settings is shown at start, and a file sent before the list is filled
+    // is translated with it.
+    std::ofstream(app.percorso / "Velmarin.ini", std::ios::binary)
+        << "TabellaBraille=language:it type:literary dots:6 region:it\r\n"
+           "FileTabellaBraille=/usr/share/liblouis/tables/it.tbl\r\n";
+    avvia(false);
+    EXPECT_EQ(finestra->tabelleBraille,
+              (std::vector<std::string>{"Italiano, 6 punti", "Ricerca delle tabelle…"}));
+    EXPECT_EQ(finestra->sceltaBraille, "Italiano, 6 punti");
+    EXPECT_EQ(form->CaricaFileScelto(file("ciao.txt", "ciao\n")), EsitoComando::Riuscito);
+    ASSERT_EQ(finestra->box.mostrati.size(), 2u);
+    EXPECT_NE(finestra->box.mostrati[1].testo.find(
+                  "Tradotto in braille con la tabella Italiano, 6 punti (it.tbl)"),
+              std::string::npos)
+        << finestra->box.mostrati[1].testo;
+    form->RiempiElencoBraille();
+    ASSERT_GT(finestra->tabelleBraille.size(), 100u);
+    EXPECT_EQ(finestra->sceltaBraille, "Italiano, 6 punti");
+
+    // "Nessuna traduzione" chosen meanwhile stays chosen.
+    avvia(false);
+    finestra->sceltaBraille = "Nessuna traduzione";
+    form->RiempiElencoBraille();
     EXPECT_EQ(finestra->sceltaBraille, "Nessuna traduzione");
 }
 
@@ -325,6 +361,66 @@ TEST_F(FormBraille, AFileWithoutTextGivesNoPageAndNoJob) {
     EXPECT_EQ(form->CaricaFileScelto(p), EsitoComando::Riuscito);
     ASSERT_EQ(spooler.lavori.size(), 2u);
     EXPECT_EQ(spooler.lavori[1].dati(), "\f");
+}
+
+// The real translation, with every question to it counted.
+struct BrailleContato : Braille {
+    int domande = 0;
+    void preparaElenco(std::function<void()> pronto) override {
+        ++domande;
+        louis().preparaElenco(std::move(pronto));
+    }
+    std::vector<TabellaBraille> tabelle() override {
+        ++domande;
+        return louis().tabelle();
+    }
+    std::optional<TabellaBraille> ritrovaSubito(const std::string& r, const std::string& f) override {
+        ++domande;
+        return louis().ritrovaSubito(r, f);
+    }
+    std::optional<TabellaBraille> ritrova(const std::string& r, const std::string& f) override {
+        ++domande;
+        return louis().ritrova(r, f);
+    }
+    std::optional<TabellaBraille> cerca(const std::string& nome) override {
+        ++domande;
+        return louis().cerca(nome);
+    }
+    std::unique_ptr<TraduzioneBraille> prepara(const TabellaBraille& t, const UscitaBraille& u,
+                                               PaginaBraille p, std::string& errore) override {
+        ++domande;
+        return louis().prepara(t, u, p, errore);
+    }
+};
+
+TEST_F(FormBraille, OnTheCommandLineOnlyACommandThatTranslatesLooksForTheKeptTable) {
+    const std::string conservata = "TabellaBraille=language:it type:literary dots:6 region:it\r\n"
+                                   "FileTabellaBraille=/usr/share/liblouis/tables/it.tbl\r\n";
+    std::ofstream(app.percorso / "Velmarin.ini", std::ios::binary) << conservata;
+    BrailleContato contato;
+    auto comandi = [&] {
+        form.reset();
+        finestra = std::make_unique<FinestraDoppia>();
+        finestra->senzaElenco = true;
+        form = std::make_unique<FormStampa>(*finestra, spooler, istanza,
+                                            AmbienteApplicazione{app.percorso.string(), ""});
+        form->braille = &contato;
+        form->sceltaBrailleAlBisogno = true;
+        ASSERT_TRUE(form->Form_Load());
+    };
+    comandi();
+    EXPECT_EQ(form->CmdStampa_Click(), EsitoComando::Riuscito);
+    EXPECT_EQ(form->CaricaFileScelto(file("pronto.prn", "\x1b" "A\r\n")), EsitoComando::Riuscito);
+    EXPECT_EQ(contato.domande, 0) << "the table and a device-ready file need no braille table";
+    form->CmdChiudi_Click();
+    EXPECT_EQ(ini().substr(0, ini().find("DefaultPath=")), conservata) << "kept as it was";
+
+    comandi();
+    EXPECT_EQ(form->CaricaFileScelto(file("testo.txt", "ciao\n")), EsitoComando::Riuscito);
+    EXPECT_GT(contato.domande, 0);
+    EXPECT_NE(finestra->box.mostrati.back().testo.find("Italiano, 6 punti (it.tbl)"),
+              std::string::npos)
+        << finestra->box.mostrati.back().testo;
 }
 
 }  // namespace

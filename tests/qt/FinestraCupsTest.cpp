@@ -820,6 +820,7 @@ TEST_F(FinestraCups, ATextFileTranslatedInTheWindowReachesTheEmbosserInItsCode) 
     const auto altra = altraFinestra();
     altra->form.braille = &braille;
     ASSERT_TRUE(altra->form.Form_Load());
+    altra->form.RiempiElencoBraille();
     altra->finestra.show();
     auto* elenco = altra->finestra.findChild<QComboBox*>("ComboBraille");
     ASSERT_NE(elenco, nullptr);
@@ -1082,6 +1083,7 @@ TEST_F(RigaDiComandoCups, InviaAndTraduciTranslateAsTheWindowDoesWithTheSameMess
         const auto altra = altraFinestra();
         altra->form.braille = &braille;
         ASSERT_TRUE(altra->form.Form_Load());
+        altra->form.RiempiElencoBraille();
         altra->finestra.show();
         auto* tabelle = altra->finestra.findChild<QComboBox*>("ComboBraille");
         tabelle->setCurrentIndex(tabelle->findText("Italiano, 6 punti"));

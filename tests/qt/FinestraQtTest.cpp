@@ -27,6 +27,7 @@
 
 #include "FinestraDoppia.h"
 #include "AvvioQt.h"
+#include "BrailleLouis.h"
 #include "FormStampa.h"
 #include "GuidaModale.h"
 #include "QtFormStampa.h"
@@ -266,6 +267,44 @@ TEST_F(FinestraQt, ThePageNumbersControlsHoldTheirValuesAndAreReachedByTheirKeys
     ASSERT_NE(elenco->textInterface(), nullptr);
     EXPECT_EQ(elenco->textInterface()->text(0, elenco->textInterface()->characterCount()),
               "Nessuno");
+}
+
+// The real tables, looked for once the window is painted: the list fills itself while the focus
+// is on it, and holds the same items whether they came from a scan or from the cache.
+TEST_F(FinestraQt, TheBrailleListFillsItselfAfterThePaintWithTheFocusLeftOnIt) {
+    QTemporaryDir cache;
+    const std::string fileCache = BrailleLouis::FileCache(cache.path().toStdString());
+    auto elencoDi = [&](const char* come) {
+        BrailleLouis braille(fileCache);
+        QtFormStampa altra;
+        altra.impostaMessaggi(&box);
+        FormStampa altroForm(altra, spooler, istanza,
+                             AmbienteApplicazione{app.path().toStdString(), utente.path().toStdString()});
+        altroForm.braille = &braille;
+        EXPECT_TRUE(altroForm.Form_Load());
+        auto* combo = altra.findChild<QComboBox*>("ComboBraille");
+        EXPECT_EQ(combo->count(), 2) << come;
+        EXPECT_EQ(combo->currentText(), "Ricerca delle tabelle…") << come;
+        riempiElencoBrailleDopoIlPrimoDisegno(altra, altroForm, braille);
+        altra.show();
+        altra.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&altra));
+        combo->setFocus();
+        QStringList voci;
+        if (!QTest::qWaitFor([&] { return combo->count() > 100; }, 30000)) {
+            ADD_FAILURE() << come << ": the list was not filled";
+            return voci;
+        }
+        EXPECT_EQ(QApplication::focusWidget(), combo) << come;
+        EXPECT_EQ(combo->currentText(), "Nessuna traduzione") << come;
+        for (int i = 0; i < combo->count(); ++i) voci << combo->itemText(i);
+        return voci;
+    };
+    const QStringList scansione = elencoDi("scanned");
+    ASSERT_TRUE(fs::exists(fileCache));
+    EXPECT_EQ(elencoDi("from the cache"), scansione);
+    EXPECT_EQ(scansione.value(1), "Italiano, 6 punti");
+    EXPECT_FALSE(scansione.contains("Ricerca delle tabelle…"));
 }
 
 // The key a screen reader is told, as Qt's bridge to it hands the key over: the first action's

@@ -122,14 +122,21 @@ public:
     // The list of braille tables: its items after "Nessuna traduzione", and the one shown.
     std::vector<std::string> tabelleBraille;
     std::string sceltaBraille = "Nessuna traduzione";
+    bool senzaElenco = false;  // as the command line's window: it has no list, and takes any name
     void aggiungiTabellaBraille(const std::string& nome) override { tabelleBraille.push_back(nome); }
     std::string tabellaBraille() const override { return sceltaBraille; }
     void impostaTabellaBraille(const std::string& nome) override {
         log("braille:" + nome);
-        sceltaBraille = std::find(tabelleBraille.begin(), tabelleBraille.end(), nome) !=
-                                tabelleBraille.end()
+        sceltaBraille = senzaElenco || std::find(tabelleBraille.begin(), tabelleBraille.end(),
+                                                 nome) != tabelleBraille.end()
                             ? nome
                             : "Nessuna traduzione";
+    }
+    void impostaTabelleBraille(const std::vector<std::string>& nomi,
+                               const std::string& mostrata) override {
+        log("elenco braille:" + std::to_string(nomi.size()));
+        tabelleBraille = nomi;
+        impostaTabellaBraille(mostrata);
     }
 
 private:

@@ -2,6 +2,7 @@
 // program's answers when there is no display to open a window on.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 
 #include "Avanzamento.h"
 #include "FinestraTerminale.h"
+#include "CartellaProva.h"
 #include "LeggiFile.h"
 #include "RigaDiComando.h"
 
@@ -266,6 +268,55 @@ TEST(ProgramWithoutADisplay, AWindowThatCannotOpenEndsWithAPlainMessage) {
     }
     fs::remove(file);
     EXPECT_NE(esegui("DISPLAY=:59999", "").errori.find("(DISPLAY=:59999)"), std::string::npos);
+}
+
+// The tables' metadata is read only by a command that needs the list, and kept in the user's
+// cache folder for the next run: reused while the tables stay as they are, rebuilt when one is
+// added or removed or when the file is damaged, never with a word to the user.
+TEST(ProgramWithoutADisplay, OnlyTheCommandsThatNeedTheTablesReadThemAndTheirCacheFollowsThem) {
+    const velmarin::test::CartellaProva cartella("velmarin-cache-riga");
+    const fs::path tabelle = cartella.percorso() / "tabelle";
+    fs::create_directories(tabelle);
+    const fs::path sistema = "/usr/share/liblouis/tables";
+    fs::copy_file(sistema / "it.tbl", tabelle / "it.tbl");
+    const fs::path cache = cartella.percorso() / "cache" / "Velmarin" / "tabelle-braille.txt";
+    const std::string ambiente = "XDG_CACHE_HOME='" + (cartella.percorso() / "cache").string() +
+                                 "' LOUIS_TABLEPATH='" + tabelle.string() + "'";
+    for (const char* argomenti : {"--version", "--help", "stampanti"}) {
+        esegui(ambiente, argomenti);
+        EXPECT_FALSE(fs::exists(cache)) << argomenti << " read the tables";
+    }
+    auto inode = [&] {
+        struct stat s {};
+        return ::stat(cache.c_str(), &s) == 0 ? s.st_ino : 0;
+    };
+    const std::string italiano = "Italiano, 6 punti\tit.tbl\tlanguage:it type:literary dots:6 region:it\n";
+    const std::string otto =
+        "Italiano informatico, 8 punti\tit-it-comp8.utb\tlanguage:it type:computer dots:8 region:it\n";
+    auto elenca = [&](const std::string& atteso, const char* quando) {
+        const Esito e = esegui(ambiente, "tabelle-braille");
+        EXPECT_EQ(e.stato, 0) << quando;
+        EXPECT_EQ(e.uscita, atteso) << quando;
+        EXPECT_EQ(e.errori, "") << quando;
+        EXPECT_EQ(velmarin::test::leggiFile(cache).rfind("velmarin tabelle braille 1\n", 0), 0u)
+            << quando;
+    };
+    elenca(italiano, "the first time");
+    const auto primo = inode();
+    ASSERT_NE(primo, 0u);
+    elenca(italiano, "again");
+    EXPECT_EQ(inode(), primo) << "the cache was written again: not reused";
+
+    fs::copy_file(sistema / "it-it-comp8.utb", tabelle / "it-it-comp8.utb");
+    elenca(italiano + otto, "a table added");
+    const auto secondo = inode();
+    EXPECT_NE(secondo, primo) << "not rebuilt";
+    fs::remove(tabelle / "it-it-comp8.utb");
+    elenca(italiano, "a table removed");
+    EXPECT_NE(inode(), secondo) << "not rebuilt";
+
+    std::ofstream(cache, std::ios::binary | std::ios::trunc) << "velmarin tabelle braille 1\nrotto";
+    elenca(italiano, "a damaged cache");
 }
 
 TEST(ProgramWithoutADisplay, AWrongLineSaysHowToAskForHelp) {
