@@ -54,9 +54,16 @@ public:
     Esito produci(const std::string& percorso, Codifica codifica, const PaginaCodici& pagina,
                   const std::function<bool(std::string_view)>& scrivi, Progresso* progresso,
                   std::string& motivo) override {
+        NumerazionePagine numerazione;
+        numerazione.braille = pagina_.numeri == NumeroPagine::Alto    ? PosizioneNumero::Alto
+                              : pagina_.numeri == NumeroPagine::Basso ? PosizioneNumero::Basso
+                                                                      : PosizioneNumero::Nessuna;
+        numerazione.stampa = pagina_.pagineStampa;
+        numerazione.prima = pagina_.primaPagina;
+        numerazione.fronteRetro = pagina_.fronteRetro;
         Traduttore traduttore(*tabella_, static_cast<std::size_t>(pagina_.celle),
                               static_cast<std::size_t>(pagina_.righe),
-                              codice_ ? &*codice_ : nullptr, scrivi);
+                              codice_ ? &*codice_ : nullptr, scrivi, numerazione);
         Esito esito = Esito::Fatto;
         if (EDocumento(formato_)) {
             ImpaginaDocumento impaginazione(traduttore);
@@ -86,7 +93,22 @@ public:
         return (EDocumento(formato_) ? "Letto come " + NomeBreve(formato_) + " e tradotto"
                                      : std::string("Tradotto")) +
                " in braille con " + descrizione() + ": " + std::to_string(pagine_) +
-               (pagine_ == 1 ? " pagina" : " pagine") + " per copia.";
+               (pagine_ == 1 ? " pagina" : " pagine") + " per copia" + numerazione() + ".";
+    }
+
+    std::string numerazione() const override {
+        std::string s;
+        auto parte = [&s](const std::string& p) { s += (s.empty() ? " (" : "; ") + p; };
+        if (pagina_.numeri != NumeroPagine::Nessuno) {
+            parte(std::string("numero di pagina ") +
+                  (pagina_.numeri == NumeroPagine::Alto ? "in alto" : "in basso") + ", dal " +
+                  std::to_string(pagina_.primaPagina));
+            const int testo = pagina_.righe - 1;
+            parte(std::to_string(testo) + (testo == 1 ? " riga" : " righe") +
+                  " di testo per pagina e una per il numero");
+        }
+        if (pagina_.fronteRetro) parte("fronte e retro");
+        return s.empty() ? s : s + ")";
     }
 
     std::string descrizione() const override {
@@ -165,6 +187,8 @@ public:
     }
     long long pagine() const override { return pagine_; }
     void leggiCome(Formato formato) override { formato_ = formato; }
+    // Pages in characters carry no number line.
+    std::string numerazione() const override { return {}; }
     std::string tralasciati() const override {
         return senza_.quanti ? MessaggioSenzaCodice(percorso_, senza_, codici_) : std::string();
     }

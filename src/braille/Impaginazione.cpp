@@ -1,6 +1,7 @@
 #include "Impaginazione.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace velmarin {
 
@@ -167,6 +168,27 @@ void Impaginatore::saltoPagina() {
     tieni_ = false;
     rilascia(0);
     chiudiPagina();
+}
+
+void Impaginatore::chiudiRiga() {
+    if (!parola_.empty()) piazza();
+    if (!riga_.empty()) {
+        emetti(riga_, spazi_, Divisione::Nessuna, false);
+        riga_.clear();
+        spazi_ = 0;
+    }
+}
+
+bool Impaginatore::interrompi(std::u32string_view riga) {
+    chiudiRiga();
+    if (righeInPagina_ == 0 || righeInPagina_ == righe_) return false;
+    // The blanks still to begin the paragraph are its own, not the separator's.
+    const std::size_t spaziPrima = std::exchange(spaziPrima_, 0);
+    const bool inizio = inizioParagrafo_;
+    emetti(riga, 0, Divisione::Nessuna, false);
+    spaziPrima_ = spaziPrima;
+    inizioParagrafo_ = inizio;
+    return true;
 }
 
 void Impaginatore::fine() {

@@ -61,6 +61,14 @@ public:
     void saltoPagina();
     // The end of the text: the last page ends, and a text with no page at all gives one.
     void fine();
+    // The lines a page holds from now on: set before the first line (a number line takes one).
+    void impostaRighe(std::size_t righe) { righe_ = righe > 0 ? righe : 1; }
+    // The line being filled goes out now; the paragraph goes on on the next line.
+    void chiudiRiga();
+    // A line of its own between the text's lines, in no paragraph (a print page's separator):
+    // the line being filled goes out first, and the paragraph goes on after it. None at the top
+    // of a page, where the page's own number line tells the same: false then.
+    bool interrompi(std::u32string_view riga);
 
     long long pagine() const { return pagine_; }
 

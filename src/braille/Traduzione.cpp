@@ -112,13 +112,84 @@ std::string TabellaPronta::sillabe(std::u32string_view parola) const {
 }
 
 Traduttore::Traduttore(TabellaPronta& tabella, std::size_t celle, std::size_t righe,
-                       const CodiceEmbosser* codice, Scrivi scrivi)
+                       const CodiceEmbosser* codice, Scrivi scrivi, NumerazionePagine numerazione)
     : tabella_(tabella),
       codice_(codice),
       scrivi_(std::move(scrivi)),
-      impaginatore_(*this, celle, righe, tabella.trattino()) {}
+      numeri_(*this, celle, righe, numerazione,
+              [this](std::string_view numero, std::u32string& celle, std::string& errore) {
+                  return celleNumero(numero, celle, errore);
+              }),
+      impaginatore_(numeri_, celle, righe, tabella.trattino()) {}
+
+// A number as the table writes it (the Italian and English tables: the number sign, then the
+// digits' cells), blank cells and what is no cell left out.
+bool Traduttore::celleNumero(std::string_view numero, std::u32string& celle,
+                             std::string& errore) {
+    std::u32string testo;
+    for (std::size_t i = 0; i < numero.size();) {
+        const auto c = static_cast<unsigned char>(numero[i]);
+        const std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        char32_t cp = n == 1 ? c : c & (0x3F >> (n - 1));
+        for (std::size_t k = 1; k < n && i + k < numero.size(); ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(numero[i + k]) & 0x3F);
+        i += n;
+        if (tabella_.definito(cp)) testo += cp;
+    }
+    if (testo.size() > louis::kMassimoTesto) testo.resize(louis::kMassimoTesto);
+    std::vector<int> posizioni;
+    std::u32string fatte;
+    if (!louis::Traduci(tabella_.lista(), testo, fatte, posizioni, false, errore)) return false;
+    celle.clear();
+    for (char32_t c : fatte)
+        if (eCella(c) && c != kCellaVuota) celle += c;
+    if (celle.empty()) {
+        errore = "la tabella non gli dà nessuna cella";
+        return false;
+    }
+    return true;
+}
+
+// The lines per page settle once the text begins: a print page marked before it gives pages a
+// number line even without the braille page number.
+void Traduttore::avvia() {
+    if (avviato_) return;
+    avviato_ = true;
+    impaginatore_.impostaRighe(numeri_.righeDiTesto());
+    numeriFermi();
+}
+
+bool Traduttore::numeriFermi() {
+    if (!fermato_ && numeri_.fermato()) {
+        errore_ = numeri_.errore();
+        fermato_ = true;
+    }
+    return fermato_;
+}
+
+void Traduttore::paginaStampa(const std::string& numero) {
+    if (fermato_ || !numeri_.pagineStampa()) return;
+    // What of the line came before the mark is laid out first, in the print page before.
+    if (avviato_) {
+        traduci(paragrafo_);
+        paragrafo_.clear();
+        enfasi_.clear();  // the typeforms go with the text they were given for
+        if (fermato_) return;
+        impaginatore_.chiudiRiga();
+        if (numeriFermi()) return;
+    }
+    std::u32string separatore;
+    if (!numeri_.paginaStampa(numero, separatore)) {
+        numeriFermi();
+        return;
+    }
+    if (!separatore.empty()) impaginatore_.interrompi(separatore);
+    if (!numeriFermi()) svuota(false);
+}
 
 void Traduttore::testo(std::u32string_view testo, unsigned enfasi) {
+    if (fermato_) return;
+    avvia();
     if (fermato_) return;
     // liblouis's typeforms: italic 1, underline 2, bold 4.
     const unsigned short tipo = static_cast<unsigned short>(((enfasi & 1u) ? 1u : 0u) |
@@ -134,6 +205,8 @@ void Traduttore::testo(std::u32string_view testo, unsigned enfasi) {
 }
 
 void Traduttore::testo(std::u32string_view testo) {
+    if (fermato_) return;
+    avvia();
     if (fermato_) return;
     if (conEnfasi_) enfasi_.insert(enfasi_.end(), testo.size(), 0);
     paragrafo_ += testo;
@@ -155,26 +228,42 @@ void Traduttore::spezzaParagrafo() {
 
 void Traduttore::fineRiga() {
     if (fermato_) return;
+    avvia();
+    if (fermato_) return;
     traduci(paragrafo_);
     paragrafo_.clear();
     enfasi_.clear();
     conEnfasi_ = false;
     if (fermato_) return;
     impaginatore_.fineParagrafo();
-    svuota(false);
+    if (!numeriFermi()) svuota(false);
 }
 
 void Traduttore::saltoPagina() {
     if (fermato_) return;
+    avvia();
+    if (fermato_) return;
     impaginatore_.saltoPagina();
-    svuota(false);
+    if (!numeriFermi()) svuota(false);
 }
 
 void Traduttore::fine() {
     if (fermato_) return;
     if (!paragrafo_.empty()) fineRiga();
     if (fermato_) return;
+    avvia();
+    if (fermato_) return;
     impaginatore_.fine();
+    numeri_.fine();
+    if (numeriFermi()) return;
+    // No page at all (a number line never stands alone): an empty job would tell the user that
+    // something was embossed.
+    if (numeri_.pagine() == 0) {
+        errore_ = "non ha testo, e una pagina non porta il solo numero: non c'è nessuna pagina "
+                  "da stampare";
+        fermato_ = true;
+        return;
+    }
     svuota(true);
 }
 
@@ -241,6 +330,7 @@ void Traduttore::traduci(std::u32string_view pezzo) {
         return punti;
     };
     impaginatore_.aggiungi(celle_, sillabe);
+    numeriFermi();
 }
 
 void Traduttore::riga(const RigaBraille& riga) {

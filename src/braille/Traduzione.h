@@ -17,6 +17,7 @@
 #include "ImpaginaDocumento.h"
 #include "Impaginazione.h"
 #include "Invio.h"
+#include "NumeriPagina.h"
 #include "Pulizia.h"
 
 namespace velmarin {
@@ -56,19 +57,21 @@ public:
     using Scrivi = std::function<bool(std::string_view)>;
     // `codice` nullptr: the cells as Unicode braille (UTF-8). `scrivi` is handed the bytes in
     // pieces, and answers false when they are no longer taken.
+    // `numerazione`: the pages' number line (none by default).
     Traduttore(TabellaPronta& tabella, std::size_t celle, std::size_t righe,
-               const CodiceEmbosser* codice, Scrivi scrivi);
+               const CodiceEmbosser* codice, Scrivi scrivi, NumerazionePagine numerazione = {});
 
     void testo(std::u32string_view testo) override;
     // Text of a document with its emphasis (Enfasi's bits).
     void testo(std::u32string_view testo, unsigned enfasi) override;
     void fineRiga() override;
     void saltoPagina() override;
+    // A print page begins here (documents mark them; a text file never does): its number on
+    // the number lines of the pages that begin in it, and a separator line where it begins
+    // inside a braille page. `numero` is UTF-8, as the document writes it ("12", "iv").
+    void paginaStampa(const std::string& numero) override;
     // The text's end: the last page closed and the last bytes handed out.
     void fine();
-    // A print page of the document begins here: its number, "" when the document gives none.
-    // Told in page numbers on the braille page; nothing yet.
-    void paginaStampa(const std::string& numero) override { (void)numero; }
     // The layout of a document's blocks (see Impaginatore): for the paragraph about to begin.
     void rientri(std::size_t primaRiga, std::size_t altre, bool centrato) override {
         impaginatore_.rientri(primaRiga, altre, centrato);
@@ -81,7 +84,7 @@ public:
     // Stopped by a fault: errore() says which, or the bytes were no longer taken.
     bool fermato() const { return fermato_; }
     const std::string& errore() const { return errore_; }
-    long long pagine() const { return impaginatore_.pagine(); }
+    long long pagine() const { return numeri_.pagine(); }
     const Tralasciati& tralasciati() const { return tralasciati_; }
 
 private:
@@ -91,11 +94,16 @@ private:
     void riga(const RigaBraille& riga) override;
     void finePagina() override;
     void svuota(bool sempre);
+    void avvia();
+    bool numeriFermi();
+    bool celleNumero(std::string_view numero, std::u32string& celle, std::string& errore);
 
     TabellaPronta& tabella_;
     const CodiceEmbosser* codice_;
     Scrivi scrivi_;
+    PagineNumerate numeri_;
     Impaginatore impaginatore_;
+    bool avviato_ = false;  // the layout has been given its lines per page
     std::u32string paragrafo_;  // what of the current line awaits translation
     std::vector<unsigned short> enfasi_, enfasiFiltrata_;  // its typeforms, when some has one
     bool conEnfasi_ = false;

@@ -22,15 +22,25 @@ struct TabellaBraille {
     std::string file;     // the file that query resolved to
 };
 
-// The page a translation is laid out on, and the bounds within which one can be made.
+// Where a braille page carries its number: "no", "alto", "basso" in the settings and on the
+// command line.
+enum class NumeroPagine { Nessuno, Alto, Basso };
+
+// The page a translation is laid out on, and the bounds within which one can be made. Without
+// more, pages carry no number line; the window's defaults are in NumerazioneFinestra.
 struct PaginaBraille {
     int celle = 0;  // cells per line
     int righe = 0;  // lines per page
+    NumeroPagine numeri = NumeroPagine::Nessuno;  // the braille page number
+    bool pagineStampa = false;  // the print page numbers that documents mark
+    long long primaPagina = 1;  // the first page's number
+    bool fronteRetro = false;   // interpoint: numbers on right-hand pages, copies of even pages
 };
 inline constexpr int kCelleMinime = 10;
 inline constexpr int kCelleMassime = 200;
 inline constexpr int kRigheMinime = 1;
 inline constexpr int kRigheMassime = 1000;
+inline constexpr long long kPrimaPaginaMassima = 999999999;
 
 // What the translation of a file is sent as: the embosser's code (a liblouis display table, ""
 // for the default of the table's dots), or Unicode braille text.
@@ -60,6 +70,9 @@ public:
     // The files that follow are documents of `formato`, read and laid out as such (Testo: text
     // files, a line a paragraph).
     virtual void leggiCome(Formato formato) = 0;
+    // How its pages are numbered, for the summary after the pages: " (numero di pagina in alto,
+    // dal 1; 26 righe di testo per pagina e una per il numero)"; "" without a number line.
+    virtual std::string numerazione() const = 0;
     // The characters that had no rule in the last file and were left out, said for a screen
     // reader; "" when there were none.
     virtual std::string tralasciati() const = 0;

@@ -12,7 +12,11 @@
 
 namespace velmarin {
 
-enum class TipoControllo { Etichetta, Casella, ElencoStampanti, ElencoBraille, Pulsante };
+enum class TipoControllo {
+    Etichetta, Casella, ElencoStampanti, ElencoBraille, Pulsante,
+    ElencoScelte,  // a list of fixed items, not editable (the place of the page number)
+    Spunta,        // a check box; its caption names it, its text "1" when checked at first
+};
 // The default button takes Enter, the cancel button Esc.
 enum class RuoloPulsante { Nessuno, Predefinito, Annulla };
 
@@ -25,7 +29,17 @@ struct ControlloFinestra {
     RuoloPulsante ruolo = RuoloPulsante::Nessuno;
     // The braille translation's, which only a window with liblouis shows.
     bool traduzione = false;
+    const char* didascalia = nullptr;  // a check box's caption (its access key after "&")
 };
+
+// The items of the list of the page number's place, each with the word the settings file and
+// the command line use for it; the first is the default.
+struct VoceScelta {
+    const char* valore;
+    const char* testo;
+};
+inline constexpr VoceScelta kVociNumeriPagina[] = {
+    {"alto", "In alto"}, {"basso", "In basso"}, {"no", "Nessuno"}};
 
 // The first item of the list of braille tables, its default: no translation at all.
 inline constexpr const char* kNessunaTraduzione = "Nessuna traduzione";
@@ -52,14 +66,29 @@ inline constexpr ControlloFinestra kControlliFinestra[] = {
      RuoloPulsante::Nessuno, true},
     {"ComboBraille", TipoControllo::ElencoBraille, 3402, 2268, 2551, 315, kNessunaTraduzione, 4,
      RuoloPulsante::Nessuno, true},
-    {"cmdCaricaFile", TipoControllo::Pulsante, 283, 3402, 1701, 495, "&Carica File", 5},
-    {"CmdStampa", TipoControllo::Pulsante, 2268, 3402, 1701, 495, "&Stampa Tabella", 6,
+    // The braille pages' numbers: a row of their own in the free space below the copies row,
+    // in the columns of the boxes above it, and a row of check boxes below the buttons; each
+    // control in the tab order where it stands.
+    {"LblNumeriPagina", TipoControllo::Etichetta, 283, 2835, 1417, 495, "&Numeri pagina", 11,
+     RuoloPulsante::Nessuno, true},
+    {"ComboNumeriPagina", TipoControllo::ElencoScelte, 1814, 2835, 1077, 315, "In alto", 5,
+     RuoloPulsante::Nessuno, true},
+    {"LblPrimaPagina", TipoControllo::Etichetta, 2948, 2835, 1077, 495, "Pr&ima pagina", 12,
+     RuoloPulsante::Nessuno, true},
+    {"TxtPrimaPagina", TipoControllo::Casella, 4082, 2835, 567, 315, "1", 6,
+     RuoloPulsante::Nessuno, true},
+    {"cmdCaricaFile", TipoControllo::Pulsante, 283, 3402, 1701, 495, "&Carica File", 7},
+    {"CmdStampa", TipoControllo::Pulsante, 2268, 3402, 1701, 495, "&Stampa Tabella", 8,
      RuoloPulsante::Predefinito},
-    {"CmdChiudi", TipoControllo::Pulsante, 4252, 3402, 1701, 495, "C&hiudi", 7,
+    {"CmdChiudi", TipoControllo::Pulsante, 4252, 3402, 1701, 495, "C&hiudi", 9,
      RuoloPulsante::Annulla},
+    {"ChkPagineStampa", TipoControllo::Spunta, 283, 4025, 3402, 315, "1", 10,
+     RuoloPulsante::Nessuno, true, "Numeri delle pagine di s&tampa"},
+    {"ChkFronteRetro", TipoControllo::Spunta, 3969, 4025, 1984, 315, "", 11,
+     RuoloPulsante::Nessuno, true, "&Fronte e retro"},
     // Right of the printer box: the guided recognition of the embosser's code, which needs the
     // display tables of the braille translation.
-    {"CmdRiconosci", TipoControllo::Pulsante, 3685, 477, 2268, 495, "Riconosci co&dice", 8,
+    {"CmdRiconosci", TipoControllo::Pulsante, 3685, 477, 2268, 495, "Riconosci co&dice", 12,
      RuoloPulsante::Nessuno, true},
 };
 inline constexpr std::size_t kNumeroControlli = std::size(kControlliFinestra);
@@ -151,7 +180,8 @@ constexpr bool tastiDistinti() {
         // Labels and buttons have captions; a box's text is its value.
         const char t = c.tipo == TipoControllo::Etichetta || c.tipo == TipoControllo::Pulsante
                            ? tastoAccesso(c.testo)
-                           : 0;
+                       : c.tipo == TipoControllo::Spunta ? tastoAccesso(c.didascalia)
+                                                         : 0;
         if (t == 0) continue;
         for (std::size_t i = 0; i < n; ++i)
             if (visti[i] == t) return false;

@@ -16,6 +16,17 @@ namespace velmarin {
 
 enum class Controllo { ComboStampanti, TxtCaratteri, TxtRighe, txtCopie };
 
+// The numbering of braille pages as the window's controls hold it: the page number's place as
+// the settings write it ("alto", "basso", "no"), the print page numbers, the first page's number
+// as typed, interpoint.
+struct NumerazioneFinestra {
+    std::string numeri = "alto";
+    bool pagineStampa = true;
+    std::string primaPagina = "1";
+    bool fronteRetro = false;
+    bool operator==(const NumerazioneFinestra&) const = default;
+};
+
 class Finestra : public Messaggi {
 public:
     // Texts are UTF-8.
@@ -53,6 +64,14 @@ public:
     // nullopt.
     virtual std::optional<std::string> chiediCella(const std::string& domanda,
                                                    const std::string& avviso);
+
+    // The controls of the braille pages' numbers, which stand beside the list of braille tables.
+    // A window without them keeps what it is given, so that the settings go back as they came.
+    virtual NumerazioneFinestra numerazione() const { return numerazione_; }
+    virtual void impostaNumerazione(const NumerazioneFinestra& n) { numerazione_ = n; }
+
+private:
+    NumerazioneFinestra numerazione_;
 };
 
 }  // namespace velmarin

@@ -5,12 +5,14 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <new>
 #include <system_error>
 #include <utility>
 #include <type_traits>
 
 #include "CommonDialog.h"
+#include "DescrizioneFinestra.h"
 #include "FilePiattaforma.h"
 #include "Formato.h"
 #include "Guida.h"
@@ -47,6 +49,27 @@ double arrotondato(double v) {
     const double sotto = std::floor(v);
     const double resto = v - sotto;
     return resto > 0.5 || (resto == 0.5 && std::fmod(sotto, 2.0) != 0.0) ? sotto + 1.0 : sotto;
+}
+
+// The first page's number as typed: digits alone, blanks around them aside.
+std::optional<long long> primaPagina(const std::string& testo) {
+    const auto inizio = testo.find_first_not_of(' ');
+    if (inizio == std::string::npos) return std::nullopt;
+    const auto fine = testo.find_last_not_of(' ');
+    long long n = 0;
+    for (std::size_t i = inizio; i <= fine; ++i) {
+        if (testo[i] < '0' || testo[i] > '9') return std::nullopt;
+        n = n * 10 + (testo[i] - '0');
+        if (n > kPrimaPaginaMassima) return std::nullopt;
+    }
+    if (n < 1) return std::nullopt;
+    return n;
+}
+
+bool sceltaNumeri(std::string_view valore) {
+    for (const VoceScelta& v : kVociNumeriPagina)
+        if (valore == v.valore) return true;
+    return false;
 }
 
 // A line end that the settings reader would take for the end of the DefaultPath line.
@@ -309,6 +332,7 @@ bool FormStampa::avvio() {
         if (auto pagina = PaginaCodici::DaNome(CodePageRichiesta)) pagina_ = *std::move(pagina);
 
     if (DefaultPath.empty()) DefaultPath = primaCartella();
+    numerazioneAvvio_ = finestra_.numerazione();
     return true;
 }
 
@@ -361,6 +385,7 @@ void FormStampa::leggiImpostazioni() {
                    "Verrà usata la code page " + std::to_string(pagina_.numero()) + ".");
     }
     CodiceBraille = valori.CodiceBraille;
+    leggiNumerazione(valori, percorsi.lettura);
     if (valori.TabellaBraille.empty() && valori.FileTabellaBraille.empty()) return;
     sceltaConservata_ = {"", valori.TabellaBraille, valori.FileTabellaBraille};
     if (!braille) return;
@@ -385,6 +410,58 @@ void FormStampa::avvisaTabellaPerduta() {
            sceltaConservata_.file + " (" + sceltaConservata_.ricerca + ").\r\n" +
            "I file di testo vengono inviati senza traduzione (\"" + kNessunaTraduzione +
            "\"); un'altra tabella si sceglie nell'elenco Braille.");
+}
+
+void FormStampa::leggiNumerazione(const ValoriImpostazioni& valori, const std::string& percorso) {
+    NumerazioneFinestra n = finestra_.numerazione();
+    std::string ignoti;
+    auto ignoto = [&](const char* chiave, const std::string& valore, const char* ammessi) {
+        ignoti += std::string("\r\n") + chiave + "=" + valore + " (valori: " + ammessi + ")";
+    };
+    auto siNo = [&](const char* chiave, const std::string& valore, bool& campo) {
+        if (valore == "si" || valore == "no")
+            campo = valore == "si";
+        else
+            ignoto(chiave, valore, "si, no");
+    };
+    const std::string* letti[] = {&valori.NumeriPagina, &valori.PagineStampa,
+                                  &valori.PrimaPagina, &valori.FronteRetro};
+    for (std::size_t i = 0; i < std::size(letti); ++i) numerazioneNelFile_[i] = !letti[i]->empty();
+    if (!valori.NumeriPagina.empty()) {
+        if (sceltaNumeri(valori.NumeriPagina))
+            n.numeri = valori.NumeriPagina;
+        else
+            ignoto("NumeriPagina", valori.NumeriPagina, "alto, basso, no");
+    }
+    if (!valori.PagineStampa.empty()) siNo("PagineStampa", valori.PagineStampa, n.pagineStampa);
+    if (!valori.PrimaPagina.empty()) {
+        if (primaPagina(valori.PrimaPagina))
+            n.primaPagina = valori.PrimaPagina;
+        else
+            ignoto("PrimaPagina", valori.PrimaPagina,
+                   ("un numero intero da 1 a " + std::to_string(kPrimaPaginaMassima)).c_str());
+    }
+    if (!valori.FronteRetro.empty()) siNo("FronteRetro", valori.FronteRetro, n.fronteRetro);
+    finestra_.impostaNumerazione(n);
+    // Told once: "Chiudi" writes the value in use from now on.
+    if (!ignoti.empty())
+        avvisa("Il file delle impostazioni:\r\n" + percorso +
+               "\r\nha per i numeri delle pagine braille dei valori che Velmarin non conosce:" +
+               ignoti + "\r\nVerranno usati i valori predefiniti.");
+}
+
+void FormStampa::scriviNumerazione(ValoriImpostazioni& valori) const {
+    const NumerazioneFinestra n = finestra_.numerazione();
+    const NumerazioneFinestra& a = numerazioneAvvio_;
+    auto siNo = [](bool v) { return std::string(v ? "si" : "no"); };
+    if (numerazioneNelFile_[0] || n.numeri != a.numeri) valori.NumeriPagina = n.numeri;
+    if (numerazioneNelFile_[1] || n.pagineStampa != a.pagineStampa)
+        valori.PagineStampa = siNo(n.pagineStampa);
+    // As typed, as the other boxes are written.
+    if (numerazioneNelFile_[2] || n.primaPagina != a.primaPagina)
+        valori.PrimaPagina = haFineRiga(n.primaPagina) ? a.primaPagina : n.primaPagina;
+    if (numerazioneNelFile_[3] || n.fronteRetro != a.fronteRetro)
+        valori.FronteRetro = siNo(n.fronteRetro);
 }
 
 void FormStampa::RiempiElencoBraille() {
@@ -493,6 +570,7 @@ void FormStampa::chiudi() {
                ").\r\nLe impostazioni non sono state salvate.");
     } else {
         daConservare_.clear();
+        scriviNumerazione(valori);
         const auto esito = SalvaImpostazioni(percorsoScrittura_, valori);
         if (!esito.ok) avvisa(esito.errore);
     }
@@ -613,7 +691,26 @@ std::optional<PaginaBraille> FormStampa::leggiPaginaBraille(const char* con) {
                "." + dalleImpostazioni(Controllo::TxtRighe));
         return std::nullopt;
     }
-    return PaginaBraille{static_cast<int>(celle), static_cast<int>(righe)};
+    PaginaBraille pagina{static_cast<int>(celle), static_cast<int>(righe)};
+    const NumerazioneFinestra n = finestra_.numerazione();
+    pagina.numeri = n.numeri == "basso" ? NumeroPagine::Basso
+                    : n.numeri == "no"  ? NumeroPagine::Nessuno
+                                        : NumeroPagine::Alto;
+    pagina.pagineStampa = n.pagineStampa;
+    pagina.fronteRetro = n.fronteRetro;
+    const std::optional<long long> prima = primaPagina(n.primaPagina);
+    if (!prima) {
+        avvisa("Il numero della prima pagina deve essere un numero intero da 1 a " +
+               std::to_string(kPrimaPaginaMassima) + ".");
+        return std::nullopt;
+    }
+    pagina.primaPagina = *prima;
+    if (pagina.numeri != NumeroPagine::Nessuno && pagina.righe < 2) {
+        avvisa("Con il numero di pagina, le righe per pagina devono essere almeno 2: una porta "
+               "il numero.");
+        return std::nullopt;
+    }
+    return pagina;
 }
 
 std::unique_ptr<TraduzioneBraille> FormStampa::preparaTraduzione(const TabellaBraille& tabella,
@@ -949,7 +1046,7 @@ EsitoComando FormStampa::traduciInFile(const std::string& percorsoDato,
                                                                    : "Tradotto il file ") +
                           percorso + "\r\nnel file " + uscita + " con " +
                           traduzione->descrizione() + ": " + std::to_string(pagine) +
-                          (pagine == 1 ? " pagina." : " pagine."),
+                          (pagine == 1 ? " pagina" : " pagine") + traduzione->numerazione() + ".",
                       kTitoloRiepilogo, Pulsanti::Ok, Icona::Nessuna);
     if (const std::string tralasciati = traduzione->tralasciati(); !tralasciati.empty())
         avvisa(tralasciati);

@@ -12,6 +12,7 @@
 
 #include "Braille.h"
 #include "Finestra.h"
+#include "Impostazioni.h"
 #include "Istanza.h"
 #include "LavoroStampa.h"
 #include "PaginaCodici.h"
@@ -139,6 +140,11 @@ private:
     // either is not one), read with "." as the decimal point.
     bool leggiCaratteriERighe(double& caratteri, double& righe);
     std::optional<PaginaBraille> leggiPaginaBraille(const char* con = "Con la traduzione in braille");
+    // The pages' numbers of the settings file put in the window's controls; what is not known
+    // is told, and its default kept.
+    void leggiNumerazione(const ValoriImpostazioni& valori, const std::string& percorso);
+    // The numbers' controls, with the settings file's values where the user changed nothing.
+    void scriviNumerazione(ValoriImpostazioni& valori) const;
     // A translation ready, or nullptr once the reason is told.
     // A document laid out in characters of the embosser's code page, on the boxes' page.
     std::unique_ptr<TraduzioneBraille> preparaCaratteri();
@@ -179,6 +185,10 @@ private:
     struct ImpostazioniLette {
         std::string file, caratteri, righe;
     } impostazioniLette_;
+    // The numbers' controls as start-up left them, and which of their keys the file held: a key
+    // is written when it was there or its value was changed.
+    NumerazioneFinestra numerazioneAvvio_;
+    bool numerazioneNelFile_[4] = {};
 };
 
 }  // namespace velmarin

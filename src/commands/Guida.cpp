@@ -43,6 +43,17 @@ constexpr VoceGuida kVoci[] = {
     {"ComboBraille",
      "la tabella con cui Carica File traduce in braille i file di testo; con Nessuna traduzione li "
      "invia così come sono."},
+    {"ComboNumeriPagina",
+     "dove le pagine tradotte in braille portano il loro numero: In alto a destra, In basso a "
+     "destra, o Nessuno. La riga del numero non ha testo: una pagina ha una riga di testo in "
+     "meno."},
+    {"TxtPrimaPagina", "il numero della prima pagina, per esempio per il secondo volume di un libro."},
+    {"ChkPagineStampa",
+     "nei documenti che segnano le loro pagine, il numero della pagina di stampa a sinistra "
+     "nella riga del numero, e una riga di separazione dove ne comincia una nuova."},
+    {"ChkFronteRetro",
+     "per la stampa sui due lati del foglio: il numero solo sulle pagine dispari, e ogni copia "
+     "con un numero pari di pagine."},
     {"CmdStampa", "stampa la tabella di calibrazione e ne scrive una copia in un file di testo."},
     {"CmdChiudi", "salva le impostazioni e chiude Velmarin."},
     {"CmdRiconosci",
@@ -90,8 +101,9 @@ std::string TestoGuida(const LuoghiGuida& luoghi) {
             etichetta = c.testo;
             continue;
         }
-        // A button by its caption; any box by the label just before it.
+        // A button or a check box by its caption; any box by the label just before it.
         const char* nome = c.tipo == TipoControllo::Pulsante          ? c.testo
+                           : c.tipo == TipoControllo::Spunta          ? c.didascalia
                            : c.tipo == TipoControllo::ElencoStampanti ? kEtichettaElencoStampanti
                            : etichetta                                ? etichetta
                                                                       : c.nome;

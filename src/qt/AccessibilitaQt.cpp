@@ -308,7 +308,8 @@ QAccessibleInterface* fabbrica(const QString& classe, QObject* oggetto) {
     if (classe == QLatin1String(QtFormStampa::staticMetaObject.className()))
         return new QAccessibleWidget(widget, QAccessible::Window);
     if (classe == QLatin1String(ComboStampantiQt::staticMetaObject.className()) ||
-        classe == QLatin1String(ElencoTabelleBraille::staticMetaObject.className()))
+        classe == QLatin1String(ElencoTabelleBraille::staticMetaObject.className()) ||
+        classe == QLatin1String(ElencoScelteQt::staticMetaObject.className()))
         return new ElencoAccessibile(static_cast<QComboBox*>(widget));
     if (widget->property(kTestoInEvidenza).toBool())
         return new TestoBoxAccessibile(static_cast<QLabel*>(widget));

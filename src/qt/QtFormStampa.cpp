@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -110,6 +111,23 @@ QtFormStampa::QtFormStampa(QWidget* parent)
             w = combo;
             break;
         }
+        case TipoControllo::ElencoScelte: {
+            auto* combo = new ElencoScelteQt(this);
+            for (const VoceScelta& v : kVociNumeriPagina) combo->addItem(QString::fromUtf8(v.testo), QString::fromUtf8(v.valore));
+            combo->setCurrentIndex(std::max(0, combo->findText(testo)));
+            if (ultimaEtichetta) ultimaEtichetta->setBuddy(combo);
+            connect(combo, &QComboBox::currentIndexChanged, combo, [combo] {
+                if (combo->hasFocus() && !combo->view()->isVisible()) annunciaVoceElenco(combo);
+            });
+            w = combo;
+            break;
+        }
+        case TipoControllo::Spunta: {
+            auto* b = new QCheckBox(QString::fromUtf8(c.didascalia), this);
+            b->setChecked(testo == QLatin1String("1"));
+            w = b;
+            break;
+        }
         case TipoControllo::Pulsante: {
             auto* b = new QPushButton(testo, this);
             b->setAutoDefault(true);  // a focused button takes Enter for itself
@@ -136,6 +154,10 @@ QtFormStampa::QtFormStampa(QWidget* parent)
     txtCopie = findChild<QLineEdit*>("txtCopie");
     LblBraille = findChild<QLabel*>("LblBraille");
     ComboBraille = findChild<QComboBox*>("ComboBraille");
+    ComboNumeriPagina = findChild<QComboBox*>("ComboNumeriPagina");
+    TxtPrimaPagina = findChild<QLineEdit*>("TxtPrimaPagina");
+    ChkPagineStampa = findChild<QCheckBox*>("ChkPagineStampa");
+    ChkFronteRetro = findChild<QCheckBox*>("ChkFronteRetro");
     cmdCaricaFile = findChild<QPushButton*>("cmdCaricaFile");
     CmdStampa = findChild<QPushButton*>("CmdStampa");
     CmdChiudi = findChild<QPushButton*>("CmdChiudi");
@@ -241,6 +263,23 @@ std::optional<std::string> QtFormStampa::chiediCella(const std::string& domanda,
                                                      const std::string& avviso) {
     QtDomandaCella box(this, domanda, avviso);
     return box.chiedi();
+}
+
+NumerazioneFinestra QtFormStampa::numerazione() const {
+    NumerazioneFinestra n;
+    n.numeri = ComboNumeriPagina->currentData().toString().toStdString();
+    n.pagineStampa = ChkPagineStampa->isChecked();
+    n.primaPagina = TxtPrimaPagina->text().toStdString();
+    n.fronteRetro = ChkFronteRetro->isChecked();
+    return n;
+}
+
+void QtFormStampa::impostaNumerazione(const NumerazioneFinestra& n) {
+    const int voce = ComboNumeriPagina->findData(qs(n.numeri));
+    ComboNumeriPagina->setCurrentIndex(voce >= 0 ? voce : 0);
+    ChkPagineStampa->setChecked(n.pagineStampa);
+    TxtPrimaPagina->setText(qs(n.primaPagina));
+    ChkFronteRetro->setChecked(n.fronteRetro);
 }
 
 std::intptr_t QtFormStampa::handle() const {

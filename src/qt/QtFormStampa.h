@@ -8,6 +8,7 @@
 
 #include "Finestra.h"
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -19,6 +20,14 @@ class FormStampa;
 // The list of braille tables: a QComboBox of its own class, so that screen readers are told of
 // it as AccessibilitaQt describes it (they hear the item it shows).
 class ElencoTabelleBraille : public QComboBox {
+    Q_OBJECT
+public:
+    using QComboBox::QComboBox;
+};
+
+// A list of fixed items (the page number's place), told to screen readers as the list of braille
+// tables is: they hear the item it shows.
+class ElencoScelteQt : public QComboBox {
     Q_OBJECT
 public:
     using QComboBox::QComboBox;
@@ -65,6 +74,8 @@ public:
                                            const std::string& avviso) override;
     void impostaTabelleBraille(const std::vector<std::string>& nomi,
                                const std::string& mostrata) override;
+    NumerazioneFinestra numerazione() const override;
+    void impostaNumerazione(const NumerazioneFinestra& n) override;
 
 signals:
     // The window was unloaded, by "Chiudi" or by its close box.
@@ -93,6 +104,10 @@ private:
     QLineEdit* txtCopie;
     QLabel* LblBraille;
     QComboBox* ComboBraille;
+    QComboBox* ComboNumeriPagina;
+    QLineEdit* TxtPrimaPagina;
+    QCheckBox* ChkPagineStampa;
+    QCheckBox* ChkFronteRetro;
     QPushButton* cmdCaricaFile;
     QPushButton* CmdStampa;
     QPushButton* CmdChiudi;

@@ -82,6 +82,10 @@ constexpr ChiaveBraille kChiaviBraille[] = {
     {"TabellaBraille", &ValoriImpostazioni::TabellaBraille},
     {"FileTabellaBraille", &ValoriImpostazioni::FileTabellaBraille},
     {"CodiceBraille", &ValoriImpostazioni::CodiceBraille},
+    {"NumeriPagina", &ValoriImpostazioni::NumeriPagina},
+    {"PagineStampa", &ValoriImpostazioni::PagineStampa},
+    {"PrimaPagina", &ValoriImpostazioni::PrimaPagina},
+    {"FronteRetro", &ValoriImpostazioni::FronteRetro},
 };
 
 // The file's text in UTF-8: as Notepad writes it (UTF-8 or UTF-16 with a byte order mark), else

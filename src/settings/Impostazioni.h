@@ -23,6 +23,12 @@ struct ValoriImpostazioni {
     std::string TabellaBraille = {};
     std::string FileTabellaBraille = {};
     std::string CodiceBraille = {};
+    // The braille pages' numbers, as written ("alto", "si", "1"); empty: not in the file, and
+    // not written, so that a file without them stays as it is. Matched whole, like the above.
+    std::string NumeriPagina = {};
+    std::string PagineStampa = {};
+    std::string PrimaPagina = {};
+    std::string FronteRetro = {};
 };
 
 struct EsitoImpostazioni {

@@ -227,7 +227,9 @@ int eseguiRiga(const RichiestaRiga& richiesta, Spooler& spooler,
     const bool chiedeBraille = richiesta.azione == Azione::TabelleBraille ||
                                richiesta.azione == Azione::Traduci ||
                                richiesta.azione == Azione::RiconosciCodice || richiesta.braille ||
-                               richiesta.codiceBraille;
+                               richiesta.codiceBraille || richiesta.numeriPagina ||
+                               richiesta.pagineStampa || richiesta.primaPagina ||
+                               richiesta.fronteRetro;
     if (chiedeBraille && !braille) {
         terminale.scriviErrore("la traduzione in braille non c'è in questa versione di Velmarin.\n");
         return kUscitaRiga;
@@ -347,6 +349,14 @@ int eseguiRiga(const RichiestaRiga& richiesta, Spooler& spooler,
         form.ScegliTabellaBraille(tabella);
     }
     if (richiesta.codiceBraille) form.CodiceBraille = *richiesta.codiceBraille;
+    {
+        NumerazioneFinestra n = finestra.numerazione();
+        if (richiesta.numeriPagina) n.numeri = *richiesta.numeriPagina;
+        if (richiesta.pagineStampa) n.pagineStampa = *richiesta.pagineStampa == "si";
+        if (richiesta.primaPagina) n.primaPagina = *richiesta.primaPagina;
+        if (richiesta.fronteRetro) n.fronteRetro = *richiesta.fronteRetro;
+        finestra.impostaNumerazione(n);
+    }
     if (richiesta.stampante) finestra.impostaTesto(Controllo::ComboStampanti, *richiesta.stampante);
     if (richiesta.caratteri) finestra.impostaTesto(Controllo::TxtCaratteri, *richiesta.caratteri);
     if (richiesta.righe) finestra.impostaTesto(Controllo::TxtRighe, *richiesta.righe);

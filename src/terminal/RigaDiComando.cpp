@@ -20,16 +20,21 @@ struct Comando {
     std::vector<std::string_view> opzioni;  // the value options it takes, besides --si
     bool si;                                // it asks for the confirmation
     bool unicode = false;                   // it takes --unicode
+    bool numeri = false;                    // it takes the braille pages' numbers
 };
 
 const Comando kComandi[] = {
     {"tabella", Azione::Tabella, {"stampante", "caratteri", "righe", "codepage"}, true},
     {"invia", Azione::Invia,
-     {"stampante", "copie", "codepage", "braille", "codice-braille", "caratteri", "righe"}, true},
+     {"stampante", "copie", "codepage", "braille", "codice-braille", "caratteri", "righe",
+      "numeri-pagina", "pagine-stampa", "prima-pagina"},
+     true, false, true},
     {"stampanti", Azione::Stampanti, {}, false},
     {"tabelle-braille", Azione::TabelleBraille, {}, false},
-    {"traduci", Azione::Traduci, {"braille", "codice-braille", "caratteri", "righe", "codepage", "o"},
-     false, true},
+    {"traduci", Azione::Traduci,
+     {"braille", "codice-braille", "caratteri", "righe", "codepage", "o", "numeri-pagina",
+      "pagine-stampa", "prima-pagina"},
+     false, true, true},
     {"riconosci-codice", Azione::RiconosciCodice, {"risposte", "codepage"}, true},
 };
 // The options that take a value, each with the field of the request it fills.
@@ -43,6 +48,8 @@ const OpzioneConValore kOpzioniConValore[] = {
     {"codepage", &RichiestaRiga::codePage},   {"braille", &RichiestaRiga::braille},
     {"codice-braille", &RichiestaRiga::codiceBraille}, {"o", &RichiestaRiga::uscita},
     {"risposte", &RichiestaRiga::risposte},
+    {"numeri-pagina", &RichiestaRiga::numeriPagina},   {"pagine-stampa", &RichiestaRiga::pagineStampa},
+    {"prima-pagina", &RichiestaRiga::primaPagina},
 };
 
 bool contiene(const auto& elenco, std::string_view nome) {
@@ -146,6 +153,13 @@ RichiestaRiga LeggiRigaDiComando(const std::vector<std::string>& argomenti,
                 if (!prendiValore()) return errore("opzione non valida: manca il valore dopo " + scritta);
                 r.*conValore->campo = *valore;
             }
+        } else if (nome == "fronte-retro") {
+            // A flag; "=no" turns off what the settings turned on.
+            if (!comando || !comando->numeri)
+                return errore("opzione non prevista per " + dove + ": " + scritta);
+            if (valore && *valore != "si" && *valore != "no")
+                return errore("valore non valido per " + scritta + ": " + *valore + " (si o no)");
+            r.fronteRetro = !valore || *valore == "si";
         } else if (!comando && contiene(toolkit.conValore, nome)) {
             if (!prendiValore()) return errore("opzione non valida: manca il valore dopo " + scritta);
         } else if (!comando && contiene(toolkit.senzaValore, nome)) {
@@ -153,6 +167,12 @@ RichiestaRiga LeggiRigaDiComando(const std::vector<std::string>& argomenti,
             return errore("opzione sconosciuta: " + scritta);
         }
     }
+    if (r.numeriPagina && *r.numeriPagina != "no" && *r.numeriPagina != "alto" &&
+        *r.numeriPagina != "basso")
+        return errore("valore non valido per --numeri-pagina: " + *r.numeriPagina +
+                      " (no, alto o basso)");
+    if (r.pagineStampa && *r.pagineStampa != "si" && *r.pagineStampa != "no")
+        return errore("valore non valido per --pagine-stampa: " + *r.pagineStampa + " (si o no)");
     if (aiuto) return solo(Azione::Aiuto);
     if (versione) return solo(Azione::Versione);
     if (r.azione == Azione::Invia && r.file.empty()) return errore("manca il file da inviare");
@@ -170,12 +190,15 @@ std::string TestoAiuto() {
                       [--codepage N] [--si]
      velmarin invia FILE... [--stampante NOME] [--copie N]
                     [--codepage N] [--braille TABELLA] [--codice-braille D]
-                    [--caratteri C] [--righe R] [--si]
+                    [--caratteri C] [--righe R] [--numeri-pagina no|alto|basso]
+                    [--pagine-stampa si|no] [--prima-pagina N] [--fronte-retro]
+                    [--si]
      velmarin stampanti
      velmarin tabelle-braille
      velmarin traduci FILE... [--braille TABELLA] [--codice-braille D]
                       [--caratteri C] [--righe R] [--codepage N] [-o USCITA]
-                      [--unicode]
+                      [--numeri-pagina no|alto|basso] [--pagine-stampa si|no]
+                      [--prima-pagina N] [--fronte-retro] [--unicode]
      velmarin riconosci-codice [--risposte CODICE=PUNTI,...] [--codepage N]
                                [--si]
 
@@ -225,6 +248,21 @@ Opzioni:
                     .dis di liblouis (se manca: dalle impostazioni, o
                     en-us-brf.dis per il braille a 6 punti e text_nabcc.dis
                     per quello a 8)
+  --numeri-pagina no|alto|basso
+                    il numero delle pagine braille: nella prima riga a destra
+                    (alto), nell'ultima a destra (basso) o nessuno; la riga
+                    del numero non ha testo, e una pagina ha una riga di testo
+                    in meno (se manca: dalle impostazioni, o alto)
+  --pagine-stampa si|no
+                    nei documenti che segnano le pagine di stampa, il loro
+                    numero a sinistra nella riga del numero e una riga di
+                    separazione dove ne comincia una (se manca: dalle
+                    impostazioni, o si)
+  --prima-pagina N  il numero della prima pagina, da 1 (se manca: dalle
+                    impostazioni, o 1)
+  --fronte-retro    stampa sui due lati del foglio: il numero solo sulle
+                    pagine dispari, e un numero pari di pagine per copia;
+                    --fronte-retro=no lo toglie (se manca: dalle impostazioni)
   -o USCITA         il file scritto da traduci
   --unicode         traduci scrive il braille Unicode (FILE.braille.txt), da
                     leggere in un editor, invece del codice dell'embosser

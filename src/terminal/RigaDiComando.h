@@ -25,6 +25,10 @@ struct RichiestaRiga {
     std::optional<std::string> braille, codiceBraille, uscita;
     bool unicode = false;
     std::optional<std::string> risposte;  // riconosci-codice's cells given at once
+    // The braille pages' numbers: the number's place ("no", "alto", "basso"), the print page
+    // numbers ("si", "no"), the first page's number as typed, and interpoint.
+    std::optional<std::string> numeriPagina, pagineStampa, primaPagina;
+    std::optional<bool> fronteRetro;
     bool si = false;                 // the confirmation answered OK without asking
     std::vector<std::string> file;   // invia's files, and the files the window sends at once
     std::string errore;              // after Errore: what was wrong, in Italian, a line a fact

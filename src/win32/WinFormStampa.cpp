@@ -7,6 +7,7 @@
 #include <cwctype>
 #include <filesystem>
 #include <iterator>
+#include <string_view>
 #include <utility>
 
 #include "DescrizioneFinestra.h"
@@ -67,13 +68,19 @@ constexpr IdDiControllo kIdControlli[] = {
     {"CmdStampa", WinFormStampa::IdCmdStampa},
     {"CmdChiudi", WinFormStampa::IdCmdChiudi},
     {"CmdRiconosci", WinFormStampa::IdCmdRiconosci},
+    {"LblNumeriPagina", WinFormStampa::IdLblNumeriPagina},
+    {"ComboNumeriPagina", WinFormStampa::IdComboNumeriPagina},
+    {"LblPrimaPagina", WinFormStampa::IdLblPrimaPagina},
+    {"TxtPrimaPagina", WinFormStampa::IdTxtPrimaPagina},
+    {"ChkPagineStampa", WinFormStampa::IdChkPagineStampa},
+    {"ChkFronteRetro", WinFormStampa::IdChkFronteRetro},
 };
 // A control the description gains and this window does not know gets an id of its own after
 // these, so that it is still created where the description puts it.
 WinFormStampa::Id idDi(const ControlloFinestra& c, std::size_t indice) {
     for (const IdDiControllo& i : kIdControlli)
         if (std::string_view(i.nome) == c.nome) return i.id;
-    return static_cast<WinFormStampa::Id>(WinFormStampa::IdCmdRiconosci + 1 + indice);
+    return static_cast<WinFormStampa::Id>(WinFormStampa::IdChkFronteRetro + 1 + indice);
 }
 
 // The chooser of a window that was given none: no file is ever chosen.
@@ -224,6 +231,24 @@ void WinFormStampa::creaControlli() {
             SendMessageW(h, CB_ADDSTRING, 0,
                          reinterpret_cast<LPARAM>(Utf8InUtf16(c.testo).c_str()));
             SendMessageW(h, CB_SETCURSEL, 0, 0);
+            break;
+        }
+        case TipoControllo::ElencoScelte: {
+            // A drop-down list: only its items can be chosen.
+            RECT conElenco = r;
+            conElenco.bottom += static_cast<LONG>(std::size(kVociNumeriPagina) + 1) *
+                                (r.bottom - r.top);
+            HWND h = crea(L"COMBOBOX", "", WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST,
+                          0, id, conElenco);
+            for (const VoceScelta& v : kVociNumeriPagina)
+                SendMessageW(h, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Utf8InUtf16(v.testo).c_str()));
+            SendMessageW(h, CB_SETCURSEL, 0, 0);
+            break;
+        }
+        case TipoControllo::Spunta: {
+            HWND h = crea(L"BUTTON", c.didascalia, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0,
+                          id, r);
+            SendMessageW(h, BM_SETCHECK, std::string_view(c.testo) == "1" ? BST_CHECKED : BST_UNCHECKED, 0);
             break;
         }
         case TipoControllo::Pulsante:
@@ -554,6 +579,37 @@ Avanzamento& WinFormStampa::avanzamento() {
 
 void WinFormStampa::scarica() {
     if (hwnd_) DestroyWindow(hwnd_);
+}
+
+NumerazioneFinestra WinFormStampa::numerazione() const {
+    HWND dove = controllo(IdComboNumeriPagina);
+    if (!dove) return Finestra::numerazione();
+    NumerazioneFinestra n;
+    const LRESULT voce = SendMessageW(dove, CB_GETCURSEL, 0, 0);
+    if (voce >= 0 && static_cast<std::size_t>(voce) < std::size(kVociNumeriPagina))
+        n.numeri = kVociNumeriPagina[voce].valore;
+    n.pagineStampa = SendMessageW(controllo(IdChkPagineStampa), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    HWND prima = controllo(IdTxtPrimaPagina);
+    std::wstring t(static_cast<std::size_t>(GetWindowTextLengthW(prima)) + 1, L'\0');
+    t.resize(static_cast<std::size_t>(GetWindowTextW(prima, t.data(), static_cast<int>(t.size()))));
+    n.primaPagina = Utf16InUtf8(t);
+    n.fronteRetro = SendMessageW(controllo(IdChkFronteRetro), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    return n;
+}
+
+void WinFormStampa::impostaNumerazione(const NumerazioneFinestra& n) {
+    Finestra::impostaNumerazione(n);
+    HWND dove = controllo(IdComboNumeriPagina);
+    if (!dove) return;
+    WPARAM voce = 0;
+    for (std::size_t i = 0; i < std::size(kVociNumeriPagina); ++i)
+        if (n.numeri == kVociNumeriPagina[i].valore) voce = i;
+    SendMessageW(dove, CB_SETCURSEL, voce, 0);
+    SendMessageW(controllo(IdChkPagineStampa), BM_SETCHECK,
+                 n.pagineStampa ? BST_CHECKED : BST_UNCHECKED, 0);
+    SetWindowTextW(controllo(IdTxtPrimaPagina), Utf8InUtf16(n.primaPagina).c_str());
+    SendMessageW(controllo(IdChkFronteRetro), BM_SETCHECK,
+                 n.fronteRetro ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 bool WinFormStampa::mostra(const std::string& testo, const std::string& titolo, Pulsanti pulsanti,

@@ -48,6 +48,13 @@ public:
         IdLblBraille,
         IdComboBraille,
         IdCmdRiconosci,
+        // The braille pages' numbers, shown where the window shows the braille translation.
+        IdLblNumeriPagina,
+        IdComboNumeriPagina,
+        IdLblPrimaPagina,
+        IdTxtPrimaPagina,
+        IdChkPagineStampa,
+        IdChkFronteRetro,
         IdCmdStampa = IDOK,
         IdCmdChiudi = IDCANCEL,
     };
@@ -106,6 +113,8 @@ public:
     void scarica() override;
     bool mostra(const std::string& testo, const std::string& titolo, Pulsanti pulsanti,
                 Icona icona) override;
+    NumerazioneFinestra numerazione() const override;
+    void impostaNumerazione(const NumerazioneFinestra& n) override;
 
 private:
     static INT_PTR CALLBACK procedura(HWND hwnd, UINT messaggio, WPARAM w, LPARAM l);

@@ -149,6 +149,11 @@ struct Documenti : ::testing::Test {
         ASSERT_TRUE(form->Form_Load());
         // The list as the window fills it once painted.
         form->RiempiElencoBraille();
+        // The layout of the blocks, on pages without a number line.
+        NumerazioneFinestra senzaNumeri;
+        senzaNumeri.numeri = "no";
+        senzaNumeri.pagineStampa = false;
+        finestra->impostaNumerazione(senzaNumeri);
         finestra->sceltaBraille = "Italiano, 6 punti";
         finestra->testi[Controllo::TxtCaratteri] = "20";
         finestra->testi[Controllo::TxtRighe] = "8";
@@ -314,6 +319,29 @@ TEST_F(Documenti, APdfIsReadAPageAtATimeItsLinesJoinedIntoParagraphs) {
     EXPECT_EQ(traduci("lettera.pdf", pdf),
               "  .PRIMA RIGA DEL\r\nTESTO CHE CONTINUA\r\nQUI4\r\n  .ALTRO4\r\n"
               "  .SECONDA PAGINA4\r\n\f");
+}
+
+// With the pages' numbers on (the window's defaults): the print page at the left of the number
+// line and the braille page at the right; a print page that begins inside a braille page gets a
+// separator line of dots 3-6 with its number at the right end.
+TEST_F(Documenti, PrintPagesAreNumberedTheSameFromEachFormatThatMarksThem) {
+    finestra->impostaNumerazione(NumerazioneFinestra{});
+    const std::string dalDocx = traduci("lettera.docx", docx());
+    EXPECT_EQ(traduci("lettera.odt", odt()), dalDocx);
+    // Page 1 of print and of braille on the first line, its last cell in the last cell.
+    EXPECT_EQ(dalDocx.rfind("#A" + std::string(16, ' ') + "#A\r\n     .LA CITT(\r\n", 0), 0u)
+        << dalDocx;
+    // The hard page break begins print page 2 at the top of a braille page: no separator there.
+    EXPECT_NE(dalDocx.find("\f#B" + std::string(16, ' ') + "#D\r\n  .FINE4\r\n\f"),
+              std::string::npos)
+        << dalDocx;
+    EXPECT_EQ(dalDocx.find("-----"), std::string::npos) << dalDocx;
+
+    // A PDF of three pages whose second and third begin inside the first braille page.
+    const std::string pdf = ScriviPdf({{"Uno."}, {"Due."}, {"Tre."}});
+    EXPECT_EQ(traduci("tre.pdf", pdf), "#A" + std::string(16, ' ') + "#A\r\n  .UNO4\r\n" +
+                                           std::string(17, '-') + " #B\r\n  .DUE4\r\n" +
+                                           std::string(17, '-') + " #C\r\n  .TRE4\r\n\f");
 }
 
 TEST_F(Documenti, TheWordsAreLiblouissOwnTranslationOfTheSameParagraph) {

@@ -127,9 +127,12 @@ TEST_F(FormBraille, ATextFileIsTranslatedForEachCopyAndTheSummaryNamesTableAndPa
     const std::string p = file("testo.txt", "precipitevolissimevolmente e poi\r\nsì ñ\r\n");
     EXPECT_EQ(form->CaricaFileScelto(p), EsitoComando::Riuscito);
 
+    // By default each page's number on its first line, right-aligned, which leaves one line of
+    // text on a page of 2.
     ASSERT_EQ(spooler.lavori.size(), 2u);
     for (const auto& job : spooler.lavori) {
-        EXPECT_EQ(job.dati(), "PRECIPITEVO-\r\nLISSIMEVOL-\r\n\fMENTE E POI\r\nS/\r\n\f");
+        EXPECT_EQ(job.dati(), "          #A\r\nPRECIPITEVO-\r\n\f          #B\r\nLISSIMEVOL-\r\n\f"
+                              "          #C\r\nMENTE E POI\r\n\f          #D\r\nS/\r\n\f");
         EXPECT_TRUE(job.terminato);
     }
     // The confirmation, the summary, then what the braille lacks.
@@ -137,7 +140,9 @@ TEST_F(FormBraille, ATextFileIsTranslatedForEachCopyAndTheSummaryNamesTableAndPa
                            kConferma,
                            "Caricato il file " + p + "\r\ne inviato alla stampante Embosser.\r\n"
                            "Stampate 2 copie.\r\nTradotto in braille con la tabella Italiano, 6 "
-                           "punti (it.tbl), codice dell'embosser en-us-brf.dis: 2 pagine per copia.",
+                           "punti (it.tbl), codice dell'embosser en-us-brf.dis: 4 pagine per copia "
+                           "(numero di pagina in alto, dal 1; 1 riga di testo per pagina e una per "
+                           "il numero).",
                            "Nella traduzione in braille è stato tralasciato 1 carattere che la "
                            "tabella Italiano, 6 punti (it.tbl) non conosce: «ñ» (U+00F1)."}));
     EXPECT_EQ(finestra->box.mostrati[2].icona, Icona::Avviso);
@@ -177,6 +182,9 @@ TEST_F(FormBraille, LayoutValuesThatCannotMakeABraillePageAreRefusedBeforeAnyJob
         {"40", "-3",
          "Con la traduzione in braille, le righe per pagina devono essere almeno 1 e al "
          "massimo 1000."},
+        {"40", "1",
+         "Con il numero di pagina, le righe per pagina devono essere almeno 2: una porta il "
+         "numero."},
     };
     for (const auto& c : casi) {
         finestra->box.mostrati.clear();
@@ -186,7 +194,23 @@ TEST_F(FormBraille, LayoutValuesThatCannotMakeABraillePageAreRefusedBeforeAnyJob
         EXPECT_EQ(testi(), (std::vector<std::string>{kConferma, c.messaggio}));
     }
     EXPECT_TRUE(spooler.lavori.empty());
-    // The bounds themselves make a page: 10 cells, 1 line (9.5 rounds to the even 10).
+    // The first page's number as typed in its box.
+    for (const char* prima : {"0", "", "1.5", "-2", "1000000000", "uno"}) {
+        finestra->box.mostrati.clear();
+        finestra->testi[Controllo::TxtCaratteri] = "40";
+        finestra->testi[Controllo::TxtRighe] = "25";
+        NumerazioneFinestra n;
+        n.primaPagina = prima;
+        finestra->impostaNumerazione(n);
+        EXPECT_EQ(form->CaricaFileScelto(p), EsitoComando::Rifiutato) << prima;
+        EXPECT_EQ(testi(), (std::vector<std::string>{
+                               kConferma, "Il numero della prima pagina deve essere un numero "
+                                          "intero da 1 a 999999999."}));
+    }
+    EXPECT_TRUE(spooler.lavori.empty());
+    // The bounds themselves make a page: 10 cells, 1 line (9.5 rounds to the even 10), without
+    // a number line.
+    finestra->impostaNumerazione({"no", true, " 7 ", false});
     finestra->testi[Controllo::TxtCaratteri] = "9.5";
     finestra->testi[Controllo::TxtRighe] = "1";
     EXPECT_EQ(form->CaricaFileScelto(p), EsitoComando::Riuscito);
@@ -233,6 +257,7 @@ TEST_F(FormBraille, TheChoiceIsKeptAsItsQueryAndFileAndATableGoneIsToldOnce) {
 TEST_F(FormBraille, TheEmbossersCodeOfTheSettingsMakesTheBytes) {
     std::ofstream(app.percorso / "Velmarin.ini", std::ios::binary) << "CodiceBraille=de-de.dis\r\n";
     avvia();
+    finestra->impostaNumerazione({"no", true, "1", false});
     finestra->sceltaBraille = "Italiano, 6 punti";
     // "?" is dots 2-6, which BRF sends as "5" and de-de.dis as "?".
     EXPECT_EQ(form->CaricaFileScelto(file("t.txt", "a?")), EsitoComando::Riuscito);
@@ -244,6 +269,102 @@ TEST_F(FormBraille, TheEmbossersCodeOfTheSettingsMakesTheBytes) {
     EXPECT_EQ(form->CaricaFileScelto(file("t.txt", "A")), EsitoComando::Riuscito);
     ASSERT_EQ(spooler.lavori.size(), 2u);
     EXPECT_EQ(spooler.lavori[1].dati(), "A\r\n\f") << "capital A is dots 1-7 in 8-dot NABCC";
+}
+
+TEST_F(FormBraille, APageNumberThatDoesNotFitStopsTheJobWithItsReason) {
+    finestra->sceltaBraille = "Italiano, 6 punti";
+    finestra->testi[Controllo::TxtCaratteri] = "10";
+    finestra->impostaNumerazione({"alto", true, "999999999", false});
+    const std::string p = file("testo.txt", "ciao\n");
+    EXPECT_EQ(form->CaricaFileScelto(p), EsitoComando::Rifiutato);
+    ASSERT_EQ(spooler.lavori.size(), 1u);
+    EXPECT_TRUE(spooler.lavori[0].annullato) << "withdrawn, not sent";
+    EXPECT_EQ(testi(), (std::vector<std::string>{
+                           kConferma, "Impossibile tradurre in braille il file " + p +
+                                          ": il numero di pagina 999999999 non entra nella riga "
+                                          "di 10 celle: con le 3 celle vuote che lo precedono "
+                                          "ne servono 13.\r\nIl file non è stato inviato alla "
+                                          "stampante."}));
+}
+
+TEST_F(FormBraille, ThePagesNumbersAreKeptOnlyOnceChangedAndAnUnknownValueIsToldOnce) {
+    const std::string senza = "DefaultPath=/d/\r\nRighe=25\r\nCaratteri=30\r\n";
+    std::ofstream(app.percorso / "Velmarin.ini", std::ios::binary) << senza;
+    avvia();
+    EXPECT_EQ(finestra->numerazione(), NumerazioneFinestra{});
+    form->CmdChiudi_Click();
+    EXPECT_EQ(ini(), senza) << "a file without them stays as it is";
+
+    // One changed: that one alone is written; then all, and read back.
+    avvia();
+    NumerazioneFinestra n;
+    n.fronteRetro = true;
+    finestra->impostaNumerazione(n);
+    form->CmdChiudi_Click();
+    EXPECT_EQ(ini(), "FronteRetro=si\r\n" + senza);
+    avvia();
+    EXPECT_EQ(finestra->numerazione(), n);
+    const NumerazioneFinestra tutti{"basso", false, "51", true};
+    finestra->impostaNumerazione(tutti);
+    form->CmdChiudi_Click();
+    EXPECT_EQ(ini(), "NumeriPagina=basso\r\nPagineStampa=no\r\nPrimaPagina=51\r\nFronteRetro=si\r\n" +
+                         senza);
+    avvia();
+    EXPECT_EQ(finestra->numerazione(), tutti);
+    EXPECT_TRUE(finestra->box.mostrati.empty());
+
+    // Values it does not know: told once at the start, the defaults used and then kept.
+    std::ofstream(app.percorso / "Velmarin.ini", std::ios::binary)
+        << "NumeriPagina=sinistra\r\nPagineStampa=forse\r\nPrimaPagina=0\r\nFronteRetro=si\r\n";
+    avvia();
+    EXPECT_EQ(finestra->numerazione(), (NumerazioneFinestra{"alto", true, "1", true}));
+    EXPECT_EQ(testi(), (std::vector<std::string>{
+                           "Il file delle impostazioni:\r\n" + (app.percorso / "Velmarin.ini").string() +
+                           "\r\nha per i numeri delle pagine braille dei valori che Velmarin non "
+                           "conosce:\r\nNumeriPagina=sinistra (valori: alto, basso, no)\r\n"
+                           "PagineStampa=forse (valori: si, no)\r\nPrimaPagina=0 (valori: un "
+                           "numero intero da 1 a 999999999)\r\nVerranno usati i valori "
+                           "predefiniti."}));
+    form->CmdChiudi_Click();
+    EXPECT_EQ(ini().substr(0, ini().find("DefaultPath=")),
+              "NumeriPagina=alto\r\nPagineStampa=si\r\nPrimaPagina=1\r\nFronteRetro=si\r\n");
+    avvia();
+    EXPECT_TRUE(finestra->box.mostrati.empty()) << "told once";
+}
+
+TEST_F(FormBraille, InterpointCopiesEachStartOnARightHandPage) {
+    finestra->sceltaBraille = "Italiano, 6 punti";
+    finestra->testi[Controllo::TxtCaratteri] = "10";
+    finestra->testi[Controllo::TxtRighe] = "3";
+    finestra->testi[Controllo::txtCopie] = "2";
+    finestra->impostaNumerazione({"alto", true, "1", true});
+    // Three pages of text: a blank fourth makes each copy even.
+    EXPECT_EQ(form->CaricaFileScelto(file("t.txt", "a\nb\nc\nd\ne\n")), EsitoComando::Riuscito);
+    ASSERT_EQ(spooler.lavori.size(), 2u);
+    const std::string copia = "        #A\r\nA\r\nB\r\n\f\r\nC\r\nD\r\n\f        #C\r\nE\r\n\f\f";
+    EXPECT_EQ(spooler.lavori[0].dati(), copia);
+    EXPECT_EQ(spooler.lavori[1].dati(), copia);
+    EXPECT_NE(testi().at(1).find("4 pagine per copia (numero di pagina in alto, dal 1; 2 righe di "
+                                 "testo per pagina e una per il numero; fronte e retro)."),
+              std::string::npos)
+        << testi().at(1);
+}
+
+TEST_F(FormBraille, AFileWithoutTextGivesNoPageAndNoJob) {
+    finestra->sceltaBraille = "Italiano, 6 punti";
+    const std::string p = file("vuoto.txt", "");
+    EXPECT_EQ(form->CaricaFileScelto(p), EsitoComando::Rifiutato);
+    ASSERT_EQ(spooler.lavori.size(), 1u);
+    EXPECT_TRUE(spooler.lavori[0].annullato) << "withdrawn, not sent empty";
+    EXPECT_EQ(testi().back(), "Impossibile tradurre in braille il file " + p +
+                                  ": non ha testo, e una pagina non porta il solo numero: non "
+                                  "c'è nessuna pagina da stampare.\r\nIl file non è stato "
+                                  "inviato alla stampante.");
+    // Without a number line, as before, one blank page.
+    finestra->impostaNumerazione({"no", true, "1", false});
+    EXPECT_EQ(form->CaricaFileScelto(p), EsitoComando::Riuscito);
+    ASSERT_EQ(spooler.lavori.size(), 2u);
+    EXPECT_EQ(spooler.lavori[1].dati(), "\f");
 }
 
 // The real translation, with every question to it counted.

@@ -212,7 +212,7 @@ TEST_F(Programma, FromAPipeAtATerminalAndWithRisposteTheSameCodeIsFoundAndKeptFo
     // The next translation goes out in that code: the bytes of lou_translate with de-de.dis.
     const std::string testo = "Il 25 aprile: costa 12,50?";
     cartella.file("t.txt", testo + "\n");
-    const auto traduci = velmarin::test::esegui(processo({"traduci", "t.txt", "-o", "t.brf"}));
+    const auto traduci = velmarin::test::esegui(processo({"traduci", "t.txt", "-o", "t.brf", "--numeri-pagina", "no"}));
     ASSERT_EQ(traduci.stato, 0) << traduci.errori;
     EXPECT_NE(traduci.uscita.find("codice dell'embosser de-de.dis"), std::string::npos)
         << traduci.uscita;

@@ -15,6 +15,7 @@
 #include "CartellaProva.h"
 #include "LeggiFile.h"
 #include "Processo.h"
+#include "Traduzione.h"
 
 using namespace velmarin;
 using velmarin::test::CartellaProva;
@@ -271,6 +272,81 @@ TEST_F(TraduzioneBrailleTest, ALongParagraphOrAWordWithoutEndIsTranslatedInBound
         EXPECT_EQ(celle, testo == &parole ? parole.size() / 19 * 13 : testo->size())
             << "cells lost";
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The number line through the real tables: the number in the table's own form, and print pages
+// marked by direct calls, as a document marks them.
+TEST(TraduttoreNumeri, NumbersTakeTheTablesNumberSignAndPrintPagesTheirPlaces) {
+    const std::string tabelle = "/usr/share/liblouis/tables/";
+    std::string errore;
+    auto italiano = TabellaPronta::Prepara(tabelle + "it.tbl", "it", "it", errore);
+    ASSERT_TRUE(italiano) << errore;
+    auto inglese = TabellaPronta::Prepara(tabelle + "en-ueb-g1.ctb", "en", "en", errore);
+    ASSERT_TRUE(inglese) << errore;
+    const auto brf = CodiceEmbosser::DaTabella(tabelle + "en-us-brf.dis");
+    ASSERT_TRUE(brf);
+
+    std::string byte;
+    auto scrivi = [&](std::string_view b) {
+        byte += b;
+        return true;
+    };
+    {
+        Traduttore t(*italiano, 20, 8, &*brf, scrivi, {PosizioneNumero::Alto, true, 1, false});
+        t.paginaStampa("12");
+        t.testo(U"Perché la città è così bella?");
+        t.fineRiga();
+        t.paginaStampa("13");
+        t.testo(U"Fine.");
+        t.fineRiga();
+        t.fine();
+        EXPECT_FALSE(t.fermato()) << t.errore();
+        EXPECT_EQ(t.pagine(), 1);
+    }
+    EXPECT_EQ(byte, "#AB               #A\r\n.PERCH= LA CITT( !\r\nCOS/ BELLA5\r\n"
+                    "---------------- #AC\r\n.FINE4\r\n\f");
+
+    // A mark inside a paragraph: the words before it end their line.
+    byte.clear();
+    {
+        Traduttore t(*inglese, 20, 8, &*brf, scrivi, {PosizioneNumero::Basso, true, 10, false});
+        t.testo(U"one ");
+        t.paginaStampa("iv");
+        t.testo(U"two");
+        t.fineRiga();
+        t.fine();
+        EXPECT_FALSE(t.fermato()) << t.errore();
+    }
+    EXPECT_EQ(byte, "ONE\r\n----------------- IV\r\nTWO\r\n\r\n\r\n\r\n\r\n                 #AJ\r\n\f");
+
+    // Print pages off: a mark changes nothing, not even where the line breaks.
+    byte.clear();
+    {
+        Traduttore t(*inglese, 20, 8, &*brf, scrivi, {PosizioneNumero::Nessuna, false, 1, false});
+        t.testo(U"one ");
+        t.paginaStampa("iv");
+        t.testo(U"two");
+        t.fineRiga();
+        t.fine();
+    }
+    EXPECT_EQ(byte, "ONE TWO\r\n\f");
+
+    // Too long for its line: the translation stops with the reason, and no line is too long.
+    byte.clear();
+    {
+        Traduttore t(*italiano, 10, 8, &*brf, scrivi, {PosizioneNumero::Alto, false, 999999999, false});
+        t.testo(U"ciao");
+        t.fineRiga();
+        t.fine();
+        EXPECT_TRUE(t.fermato());
+        EXPECT_EQ(t.errore(), "il numero di pagina 999999999 non entra nella riga di 10 celle: "
+                              "con le 3 celle vuote che lo precedono ne servono 13");
+    }
+    EXPECT_EQ(byte, "");
 }
 
 }  // namespace

@@ -242,9 +242,10 @@ TEST_F(Avvio, TheHelpNamesEveryControlWithItsKeyAndThisRunsFolders) {
     std::size_t dove = 0;
     for (const char* voce :
          {"Stampante (Alt+P): ", "Caratteri per Riga (Alt+A): ", "Righe per Pagina (Alt+R): ",
-          "Copie da stampare (Alt+O): ", "Braille (Alt+B): ", "Carica File (Alt+C): ",
-          "Stampa Tabella (Alt+S): ",
-          "Chiudi (Alt+H): ", "Invio avvia Stampa Tabella", "Esc fa quello che fa Chiudi",
+          "Copie da stampare (Alt+O): ", "Braille (Alt+B): ", "Numeri pagina (Alt+N): ",
+          "Prima pagina (Alt+I): ", "Carica File (Alt+C): ", "Stampa Tabella (Alt+S): ",
+          "Chiudi (Alt+H): ", "Numeri delle pagine di stampa (Alt+T): ",
+          "Fronte e retro (Alt+F): ", "Invio avvia Stampa Tabella", "Esc fa quello che fa Chiudi",
           "F1 apre questa guida"}) {
         const auto trovato = t.find(voce, dove);
         ASSERT_NE(trovato, std::string::npos) << voce << " not after the previous in:\n" << t;

@@ -87,7 +87,9 @@ IN_CODA = box("Riepilogo:", r"Il lavoro è in attesa nella coda della stampante 
 GUIDA = box("Guida di Velmarin",
             r"Velmarin stampa su un embosser braille\b.* Stampante \(Alt\+P\): .* Caratteri per "
             r"Riga \(Alt\+A\): .* Righe per Pagina \(Alt\+R\): .* Copie da stampare \(Alt\+O\): "
-            r".* Carica File \(Alt\+C\): .* Stampa Tabella \(Alt\+S\): .* Chiudi \(Alt\+H\): .* "
+            r".* Numeri pagina \(Alt\+N\): .* Prima pagina \(Alt\+I\): .* Carica File "
+            r"\(Alt\+C\): .* Stampa Tabella \(Alt\+S\): .* Chiudi \(Alt\+H\): .* Numeri delle "
+            r"pagine di stampa \(Alt\+T\): .* Fronte e retro \(Alt\+F\): .* "
             r"Riconosci codice \(Alt\+D\): .* "
             r"F1 apre questa guida\. .* Velmarin versione 1\.0\.0\. .* Non c'è alcuna garanzia\.")
 # The focused text of a box as heard, which the braille line must hold whole, every line of it.
@@ -100,6 +102,10 @@ DOMANDA_CELLA = [
     r"^Quali punti ha la cella del codice \d+\b.* Scrivere i numeri dei punti, per esempio 4, o 0 "
     r"per la cella vuota\. Se la cella non si legge: non so\. testo\.$",
 ]
+# The braille pages' numbers: the list of the number's place by its label, and the check boxes.
+NUMERI = r"^Numeri pagina casella combinata\.$"
+PAGINE_STAMPA = r"^Numeri delle pagine di stampa casella di spunta\b"
+FRONTE_RETRO = r"^Fronte e retro casella di spunta\b"
 # Orca's Where Am I (desktop layout).
 DOVE = "KP_Enter"
 
@@ -126,10 +132,17 @@ PASSI = [
     ("Down, Down: on past it to the 8-dot table", ["Down", "Down"],
      [r"^Italiano, 6 punti\.$", r"^Italiano informatico, 8 punti\.$"]),
     ("Up: back to the 6-dot table, which Chiudi keeps", ["Up"], [r"^Italiano, 6 punti\.$"]),
+    ("Tab: the page number's place by its label, at the top by default", ["Tab"],
+     [NUMERI, r"^In alto\.$"]),
+    ("Down: at the bottom, which Chiudi keeps", ["Down"], [r"^In basso\.$"]),
+    ("Tab: the first page's number", ["Tab"], [r"^Prima pagina testo\.$", r"^1 selezionato\.$"]),
     ("Tab: Carica File", ["Tab"], [r"^Carica File pulsante\.$"],
      [r" cornice Carica File pulsante$"]),
     ("Tab: Stampa Tabella", ["Tab"], [r"^Stampa Tabella pulsante\.$"]),
     ("Tab: Chiudi", ["Tab"], [r"^Chiudi pulsante\.$"]),
+    ("Tab: the print page numbers, checked", ["Tab"], [PAGINE_STAMPA + r" spuntata\.$"]),
+    ("Tab: interpoint, not checked", ["Tab"], [FRONTE_RETRO + r" non spuntata\.$"]),
+    ("Space checks it, which Chiudi keeps", ["space"], [r"^spuntata$"]),
     ("Tab: Riconosci codice", ["Tab"], [RICONOSCI]),
     ("Tab round to the printer box", ["Tab"], [STAMPANTE, r"^Braille\.$"]),
     ("Enter on the printer box: the confirmation, whole", ["Return"], *CONFERMA),
@@ -143,11 +156,11 @@ PASSI = [
     ("29 again, then Enter", ["ctrl+a", "2", "9", "Return"], *CONFERMA),
     ("OK: the table job's summary, whole", ["Return"], *RIEPILOGO),
     ("OK: back in the box", ["Return"], [FINESTRA, r"^Caratteri per Riga testo\.$", r"^29\.$"]),
-    ("Tab to Carica File", ["Tab", "Tab", "Tab", "Tab"], [r"^Carica File pulsante\.$"]),
+    ("Tab to Carica File", ["Tab"] * 6, [r"^Carica File pulsante\.$"]),
     ("Enter: the file chooser, by its title", ["Return"], [r"^Carica File dialogo\b"]),
     ("Esc closes the chooser", ["Escape"], [FINESTRA, r"^Carica File pulsante\.$"]),
     ("Tab round to the printer box, Down twice: the queue that holds its jobs",
-     ["Tab", "Tab", "Tab", "Tab", "Down", "Down"], [r"^Trattiene$"]),
+     ["Tab"] * 6 + ["Down", "Down"], [r"^Trattiene$"]),
     ("Enter: the confirmation", ["Return"], *CONFERMA),
     ("OK: the summary opens with where the table waits, and why", ["Return"], *IN_CODA),
     ("OK: back in the printer box", ["Return"], [FINESTRA, STAMPANTE, r"^Trattiene\.$"]),
@@ -155,6 +168,11 @@ PASSI = [
     # and Orca's Where Am I (KP_Enter) tells the key, with Orca's own settings.
     ("Shift+Tab: Riconosci codice", ["shift+Tab"], [RICONOSCI]),
     ("Where Am I tells its key", [DOVE], [RICONOSCI, r"^Alt\+D$"]),
+    ("Shift+Tab: interpoint", ["shift+Tab"], [FRONTE_RETRO]),
+    ("Where Am I tells its key", [DOVE], [FRONTE_RETRO, r"^Alt\+F$"]),
+    ("Shift+Tab: the print page numbers", ["shift+Tab"], [PAGINE_STAMPA]),
+    # Qt tells a check box's key in the caption's own case.
+    ("Where Am I tells its key", [DOVE], [PAGINE_STAMPA, r"^Alt\+t$"]),
     ("Shift+Tab: Chiudi", ["shift+Tab"], [r"^Chiudi pulsante\.$"]),
     ("Where Am I tells its key", [DOVE], [r"^Chiudi pulsante\.$", r"^Alt\+H$"]),
     ("Shift+Tab: Stampa Tabella", ["shift+Tab"], [r"^Stampa Tabella pulsante\.$"]),
@@ -167,6 +185,10 @@ PASSI = [
     ("Where Am I tells its key", [DOVE], [r"^Righe per Pagina testo\.$", r"^Alt\+R$"]),
     ("Alt+O: the copies box", ["alt+o"], [r"^Copie da stampare testo\.$"]),
     ("Where Am I tells its key", [DOVE], [r"^Copie da stampare testo\.$", r"^Alt\+O$"]),
+    ("Alt+N: the page number's place", ["alt+n"], [NUMERI, r"^In basso\.$"]),
+    ("Where Am I tells its key", [DOVE], [NUMERI, r"^Alt\+N$"]),
+    ("Alt+I: the first page's number", ["alt+i"], [r"^Prima pagina testo\.$"]),
+    ("Where Am I tells its key", [DOVE], [r"^Prima pagina testo\.$", r"^Alt\+I$"]),
     ("Alt+P: the printer box, which has no label to hold the key", ["alt+p"], [STAMPANTE]),
     ("Where Am I tells its key", [DOVE], [STAMPANTE, r"^Alt\+P$"]),
     ("Alt+C: the file chooser", ["alt+c"], [r"^Carica File dialogo\b"]),
@@ -499,9 +521,14 @@ class Ascolto:
         if codice != 0:
             raise Fallito(f"Velmarin ended with code {codice}: {self.coda('velmarin')}")
         impostazioni = (self.base / "app" / "Velmarin.ini").read_bytes()
-        for riga in (b"Righe=27\r\n", b"Caratteri=29\r\n", SCELTA_BRAILLE):
+        for riga in (b"Righe=27\r\n", b"Caratteri=29\r\n", SCELTA_BRAILLE,
+                     b"NumeriPagina=basso\r\n", b"FronteRetro=si\r\n"):
             if riga not in impostazioni:
                 raise Fallito(f"the settings file lacks {riga!r}: {impostazioni!r}")
+        # Only what was changed is written.
+        for chiave in (b"PagineStampa=", b"PrimaPagina="):
+            if chiave in impostazioni:
+                raise Fallito(f"the settings file has {chiave!r}, never changed: {impostazioni!r}")
 
         # Each box's text heard once, and shown whole on the braille display.
         for nome, righe, mostrate in self.trascrizione:

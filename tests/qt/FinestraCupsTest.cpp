@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -842,11 +843,13 @@ TEST_F(FinestraCups, ATextFileTranslatedInTheWindowReachesTheEmbosserInItsCode) 
     EXPECT_EQ(risposte.visti[1].testo,
               "Caricato il file " + file.string() + "\ne inviato alla stampante Embosser.\n"
               "Stampate 1 copie.\nTradotto in braille con la tabella Italiano, 6 punti (it.tbl), "
-              "codice dell'embosser en-us-brf.dis: 2 pagine per copia.");
+              "codice dell'embosser en-us-brf.dis: 4 pagine per copia (numero di pagina in alto, "
+              "dal 1; 1 riga di testo per pagina e una per il numero).");
     EXPECT_EQ(risposte.visti[2].titolo, "Avviso");
     EXPECT_THAT(risposte.visti[2].testo, HasSubstr("«☃» (U+2603)"));
     ASSERT_TRUE(embosser->attendiLavori(1));
-    EXPECT_EQ(embosser->lavori()[0], "PRECIPITEVO-\r\nLISSIMEVOL-\r\n\fMENTE E POI\r\nS/\r\n\f");
+    EXPECT_EQ(embosser->lavori()[0], "          #A\r\nPRECIPITEVO-\r\n\f          #B\r\nLISSIMEVOL-\r\n\f"
+                                     "          #C\r\nMENTE E POI\r\n\f          #D\r\nS/\r\n\f");
 }
 
 TEST_F(FinestraCups, ADocumentChosenInTheWindowReachesTheEmbosserAsItsBraille) {
@@ -861,6 +864,11 @@ TEST_F(FinestraCups, ADocumentChosenInTheWindowReachesTheEmbosserAsItsBraille) {
     elenco->setCurrentIndex(elenco->findText("Italiano, 6 punti"));
     altra->finestra.findChild<QLineEdit*>("TxtCaratteri")->setText("20");
     altra->finestra.findChild<QLineEdit*>("TxtRighe")->setText("3");
+    // The layout of the document's blocks, on pages without a number line.
+    auto* numeri = altra->finestra.findChild<QComboBox*>("ComboNumeriPagina");
+    ASSERT_NE(numeri, nullptr);
+    numeri->setCurrentIndex(numeri->findText("Nessuno"));
+    altra->finestra.findChild<QCheckBox*>("ChkPagineStampa")->setChecked(false);
     const fs::path file = inLavoro("lettera.txt");  // its name says nothing: its content does
     std::ofstream(file, std::ios::binary)
         << test::ScriviZip({{"mimetype", "application/vnd.oasis.opendocument.text"},
@@ -1082,30 +1090,73 @@ TEST_F(RigaDiComandoCups, InviaSendsEachFileAsCaricaFileDoesWithOneSummaryEach) 
 
 TEST_F(RigaDiComandoCups, InviaAndTraduciTranslateAsTheWindowDoesWithTheSameMessages) {
     scrivi(inRiga("testo.txt"), "Perché la città è così bella?\r\nIl 25 aprile ☃.\r\nFine.");
-    const EsitoProcesso e = programma({"invia", "testo.txt", "--braille", "Italiano, 6 punti",
-                                       "--caratteri", "20", "--righe", "3", "--si"});
+    const std::vector<std::string> numeri = {"--numeri-pagina", "basso", "--prima-pagina", "9",
+                                             "--fronte-retro"};
+    auto con = [](std::vector<std::string> a, const std::vector<std::string>& altri) {
+        a.insert(a.end(), altri.begin(), altri.end());
+        return a;
+    };
+    const EsitoProcesso e = programma(con({"invia", "testo.txt", "--braille", "Italiano, 6 punti",
+                                           "--caratteri", "20", "--righe", "3", "--si"},
+                                          numeri));
     ASSERT_EQ(e.stato, 0) << e.errori;
     EXPECT_THAT(e.uscita, HasSubstr("Tradotto in braille con la tabella Italiano, 6 punti"));
     EXPECT_THAT(e.errori, HasSubstr("velmarin: Nella traduzione in braille è stato tralasciato 1 "
                                     "carattere"));
     ASSERT_TRUE(embosser->attendiLavori(1));
-    const std::string brf =
-        ".PERCH= LA CITT( !\r\nCOS/ BELLA5\r\n.IL #BE APRILE 4\r\n\f.FINE4\r\n\f";
+    // Page 9 at the bottom right of the front; the back unnumbered, with its 2 lines of text.
+    const std::string brf = ".PERCH= LA CITT( !\r\nCOS/ BELLA5\r\n                  #I\r\n\f"
+                            ".IL #BE APRILE 4\r\n.FINE4\r\n\f";
     EXPECT_EQ(embosser->lavori()[0], brf);
 
     // The same braille written to a file, and as Unicode braille.
-    const EsitoProcesso t = programma({"traduci", "testo.txt", "--braille", "language:it dots:6",
-                                       "--caratteri", "20", "--righe", "3"});
+    const EsitoProcesso t = programma(con({"traduci", "testo.txt", "--braille",
+                                           "language:it dots:6", "--caratteri", "20", "--righe",
+                                           "3"},
+                                          numeri));
     ASSERT_EQ(t.stato, 0) << t.errori;
     EXPECT_EQ(leggiFile(inRiga("testo.brf")), brf);
     EXPECT_EQ(t.uscita, "Tradotto il file " + inRiga("testo.txt").string() + "\nnel file " +
                             inRiga("testo.brf").string() + " con la tabella Italiano, 6 punti "
-                            "(it.tbl), codice dell'embosser en-us-brf.dis: 2 pagine.\n");
+                            "(it.tbl), codice dell'embosser en-us-brf.dis: 2 pagine (numero di "
+                            "pagina in basso, dal 9; 2 righe di testo per pagina e una per il "
+                            "numero; fronte e retro).\n");
+
+    // The window, with the same choices in its controls, sends the same bytes.
+    {
+        BrailleLouis braille;
+        const auto altra = altraFinestra();
+        altra->form.braille = &braille;
+        ASSERT_TRUE(altra->form.Form_Load());
+        altra->form.RiempiElencoBraille();
+        altra->finestra.show();
+        auto* tabelle = altra->finestra.findChild<QComboBox*>("ComboBraille");
+        tabelle->setCurrentIndex(tabelle->findText("Italiano, 6 punti"));
+        auto* dove = altra->finestra.findChild<QComboBox*>("ComboNumeriPagina");
+        dove->setCurrentIndex(dove->findText("In basso"));
+        altra->finestra.findChild<QLineEdit*>("TxtPrimaPagina")->setText("9");
+        altra->finestra.findChild<QCheckBox*>("ChkFronteRetro")->setChecked(true);
+        altra->finestra.findChild<QLineEdit*>("TxtCaratteri")->setText("20");
+        altra->finestra.findChild<QLineEdit*>("TxtRighe")->setText("3");
+        SelettoreDoppio selettore;
+        selettore.scelte = {inRiga("testo.txt").string()};
+        altra->finestra.impostaSelettore(&selettore);
+        Risponditore risposte;
+        altra->pulsante("cmdCaricaFile")->click();
+        ASSERT_FALSE(risposte.scaduto);
+        ASSERT_TRUE(embosser->attendiLavori(2));
+        EXPECT_EQ(embosser->lavori()[1], brf);
+    }
+
+    // By default the number at the top right: 18 blank cells and the number sign's.
+    std::string primaRiga;
+    for (int i = 0; i < 18; ++i) primaRiga += "⠀";
     ASSERT_EQ(programma({"traduci", "testo.txt", "--unicode", "-o", "anteprima.txt", "--caratteri",
                          "20", "--righe", "3"})
                   .stato,
               0);
-    EXPECT_THAT(leggiFile(inRiga("anteprima.txt")), ::testing::StartsWith("⠨⠏⠑⠗⠉⠓⠿⠀⠇⠁⠀⠉⠊⠞⠞⠷⠀⠮\r\n"));
+    EXPECT_THAT(leggiFile(inRiga("anteprima.txt")),
+                ::testing::StartsWith(primaRiga + "⠼⠁\r\n⠨⠏⠑⠗⠉⠓⠿⠀⠇⠁⠀⠉⠊⠞⠞⠷⠀⠮\r\n"));
 
     struct Caso {
         std::vector<std::string> argomenti;
@@ -1122,6 +1173,10 @@ TEST_F(RigaDiComandoCups, InviaAndTraduciTranslateAsTheWindowDoesWithTheSameMess
         {{"traduci", "manca.txt"}, 5, "manca.txt"},
         {{"traduci", "testo.txt", "-o", "/nessuna/cartella/x.brf"}, 5, "/nessuna/cartella/x.brf"},
         {{"tabelle-braille", "--si"}, 2, "opzione non prevista"},
+        {{"traduci", "testo.txt", "--numeri-pagina", "destra"}, 2, "--numeri-pagina"},
+        {{"traduci", "testo.txt", "--prima-pagina", "0"}, 3,
+         "Il numero della prima pagina deve essere un numero intero da 1 a 999999999."},
+        {{"traduci", "testo.txt", "--righe", "1"}, 3, "devono essere almeno 2"},
     };
     for (const Caso& c : casi) {
         std::string riga;
@@ -1131,7 +1186,23 @@ TEST_F(RigaDiComandoCups, InviaAndTraduciTranslateAsTheWindowDoesWithTheSameMess
         EXPECT_EQ(r.stato, c.stato) << r.errori;
         EXPECT_THAT(r.errori, HasSubstr(c.negliErrori));
     }
-    EXPECT_FALSE(embosser->attendiLavori(2, std::chrono::milliseconds(200)));
+    EXPECT_FALSE(embosser->attendiLavori(3, std::chrono::milliseconds(200)));
+
+    // The settings file's choices hold for the command line too, and an option stands before them.
+    const fs::path ini = fs::path(utente.path().toStdString()) / "Velmarin.ini";
+    scrivi(ini, "NumeriPagina=no\r\nFronteRetro=si\r\n");
+    const std::string unaPagina = ".PERCH= LA CITT( !\r\nCOS/ BELLA5\r\n.IL #BE APRILE 4\r\n.FINE4\r\n\f";
+    ASSERT_EQ(programma({"traduci", "testo.txt", "-o", "impostato.brf", "--caratteri", "20",
+                         "--righe", "5"})
+                  .stato,
+              0);
+    EXPECT_EQ(leggiFile(inRiga("impostato.brf")), unaPagina + "\f") << "made even";
+    ASSERT_EQ(programma({"traduci", "testo.txt", "-o", "impostato.brf", "--caratteri", "20",
+                         "--righe", "5", "--fronte-retro=no"})
+                  .stato,
+              0);
+    EXPECT_EQ(leggiFile(inRiga("impostato.brf")), unaPagina);
+    fs::remove(ini);
 
     // Translating into a file prints nothing: it needs no printer, nor the print server.
     server->rimuoviStampante("Embosser");
@@ -1666,7 +1737,8 @@ TEST_F(RigaDiComandoCups, InviaAndTraduciReadADocxAndAPdfInsteadOfSendingTheirBy
                                                   "Perché la città è così bella?</w:t></w:r></w:p>"
                                                   "</w:body></w:document>"}}));
     scrivi(inRiga("lettera.pdf"), test::ScriviPdf({{"Perch\xE9 la citt\xE0 \xE8 cos\xEC bella?"}}));
-    const std::string brf = "  .PERCH= LA CITT( !\r\nCOS/ BELLA5\r\n\f";
+    // The number line on top: the print page at the left, the braille page at the right.
+    const std::string brf = "#A                #A\r\n  .PERCH= LA CITT( !\r\nCOS/ BELLA5\r\n\f";
     for (const char* nome : {"lettera.docx", "lettera.pdf"}) {
         SCOPED_TRACE(nome);
         embosser->svuota();

@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -111,9 +112,15 @@ TEST_F(FinestraQt, ControlsStandAtTheirTwipsPlacesWithTheirTexts) {
         {"txtCopie", 1814, 2268, 567, 495, "1"},
         {"LblBraille", 2551, 2268, 851, 495, "&Braille"},
         {"ComboBraille", 3402, 2268, 2551, 315, "Nessuna traduzione"},
+        {"LblNumeriPagina", 283, 2835, 1417, 495, "&Numeri pagina"},
+        {"ComboNumeriPagina", 1814, 2835, 1077, 315, "In alto"},
+        {"LblPrimaPagina", 2948, 2835, 1077, 495, "Pr&ima pagina"},
+        {"TxtPrimaPagina", 4082, 2835, 567, 315, "1"},
         {"cmdCaricaFile", 283, 3402, 1701, 495, "&Carica File"},
         {"CmdStampa", 2268, 3402, 1701, 495, "&Stampa Tabella"},
         {"CmdChiudi", 4252, 3402, 1701, 495, "C&hiudi"},
+        {"ChkPagineStampa", 283, 4025, 3402, 315, "Numeri delle pagine di s&tampa"},
+        {"ChkFronteRetro", 3969, 4025, 1984, 315, "&Fronte e retro"},
         {"CmdRiconosci", 3685, 477, 2268, 495, "Riconosci co&dice"},
     };
     const double px = finestra->logicalDpiX() / 1440.0, py = finestra->logicalDpiY() / 1440.0;
@@ -136,7 +143,7 @@ TEST_F(FinestraQt, ControlsStandAtTheirTwipsPlacesWithTheirTexts) {
         if (auto* c = qobject_cast<QComboBox*>(w)) testo = c->currentText();
         if (auto* l = qobject_cast<QLabel*>(w)) testo = l->text();
         if (auto* e = qobject_cast<QLineEdit*>(w)) testo = e->text();
-        if (auto* b = qobject_cast<QPushButton*>(w)) testo = b->text();
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) testo = b->text();
         EXPECT_EQ(testo.toStdString(), a.testo) << a.nome;
     }
 }
@@ -156,8 +163,10 @@ TEST_F(FinestraQt, PrinterListKeepsItsOrderAndEnterAddsNoItem) {
 
 TEST_F(FinestraQt, FocusStartsInThePrinterBoxAndTabFollowsTheWindow) {
     EXPECT_EQ(nomeFocus(), "ComboStampanti");
-    const char* ordine[] = {"TxtCaratteri", "TxtRighe",  "txtCopie", "ComboBraille",
-                            "cmdCaricaFile", "CmdStampa", "CmdChiudi", "CmdRiconosci",
+    const char* ordine[] = {"TxtCaratteri",      "TxtRighe",       "txtCopie",
+                            "ComboBraille",      "ComboNumeriPagina", "TxtPrimaPagina",
+                            "cmdCaricaFile",     "CmdStampa",      "CmdChiudi",
+                            "ChkPagineStampa",   "ChkFronteRetro", "CmdRiconosci",
                             "ComboStampanti"};
     for (const char* atteso : ordine) {
         QTest::keyClick(focus(), Qt::Key_Tab);
@@ -224,6 +233,44 @@ TEST_F(FinestraQt, TheBrailleListIsNotEditableAndStartsOnNoTranslation) {
     // The open list is wide enough for the longest name.
     EXPECT_GE(combo->view()->minimumWidth(),
               combo->fontMetrics().horizontalAdvance("Italiano informatico, 8 punti"));
+}
+
+TEST_F(FinestraQt, ThePageNumbersControlsHoldTheirValuesAndAreReachedByTheirKeys) {
+    EXPECT_EQ(finestra->numerazione(), NumerazioneFinestra{});
+    const NumerazioneFinestra scelta{"basso", false, "12", true};
+    finestra->impostaNumerazione(scelta);
+    EXPECT_EQ(finestra->numerazione(), scelta);
+    auto* dove = controllo<QComboBox>("ComboNumeriPagina");
+    EXPECT_FALSE(dove->isEditable());
+    EXPECT_EQ(dove->currentText(), "In basso");
+    // The arrows move among the three places; Space checks and unchecks a box.
+    QTest::keyClick(focus(), Qt::Key_N, Qt::AltModifier);
+    EXPECT_EQ(nomeFocus(), "ComboNumeriPagina");
+    QTest::keyClick(dove, Qt::Key_Down);
+    EXPECT_EQ(finestra->numerazione().numeri, "no");
+    QTest::keyClick(focus(), Qt::Key_F, Qt::AltModifier);
+    EXPECT_EQ(nomeFocus(), "ChkFronteRetro");
+    QTest::keyClick(focus(), Qt::Key_Space);
+    EXPECT_FALSE(finestra->numerazione().fronteRetro);
+    QTest::keyClick(focus(), Qt::Key_T, Qt::AltModifier);
+    EXPECT_EQ(nomeFocus(), "ChkPagineStampa");
+    QTest::keyClick(focus(), Qt::Key_I, Qt::AltModifier);
+    EXPECT_EQ(nomeFocus(), "TxtPrimaPagina");
+    // Names as a screen reader hears them.
+    auto nome = [](QObject* o) {
+        return QAccessible::queryAccessibleInterface(o)->text(QAccessible::Name).toStdString();
+    };
+    EXPECT_EQ(nome(controllo<QLineEdit>("TxtPrimaPagina")), "Prima pagina");
+    EXPECT_EQ(nome(controllo<QCheckBox>("ChkPagineStampa")), "Numeri delle pagine di stampa");
+    EXPECT_EQ(nome(controllo<QCheckBox>("ChkFronteRetro")), "Fronte e retro");
+    QAccessibleInterface* elenco = QAccessible::queryAccessibleInterface(dove);
+    std::vector<std::string> etichette;
+    for (const auto& [altro, relazione] : elenco->relations(QAccessible::Label))
+        etichette.push_back(altro ? altro->text(QAccessible::Name).toStdString() : "<none>");
+    EXPECT_EQ(etichette, std::vector<std::string>{"Numeri pagina"});
+    ASSERT_NE(elenco->textInterface(), nullptr);
+    EXPECT_EQ(elenco->textInterface()->text(0, elenco->textInterface()->characterCount()),
+              "Nessuno");
 }
 
 // The real tables, looked for once the window is painted: the list fills itself while the focus

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Avanzamento.h"
@@ -100,6 +101,18 @@ TEST(RigaDiComando, EachFormAsksForItsAction) {
         {{"stampanti", "--codepage", "850"}, Azione::Errore,
          "opzione non prevista per stampanti: --codepage"},
         {{"--codepage=850"}, Azione::Errore, "opzione non prevista per la finestra: --codepage"},
+        // The braille pages' numbers, for the commands that translate.
+        {{"traduci", "a.txt", "--numeri-pagina", "sinistra"}, Azione::Errore,
+         "valore non valido per --numeri-pagina: sinistra (no, alto o basso)"},
+        {{"invia", "a.txt", "--pagine-stampa=forse"}, Azione::Errore,
+         "valore non valido per --pagine-stampa: forse (si o no)"},
+        {{"invia", "a.txt", "--fronte-retro=2"}, Azione::Errore,
+         "valore non valido per --fronte-retro: 2 (si o no)"},
+        {{"tabella", "--fronte-retro"}, Azione::Errore,
+         "opzione non prevista per tabella: --fronte-retro"},
+        {{"tabella", "--prima-pagina", "3"}, Azione::Errore,
+         "opzione non prevista per tabella: --prima-pagina"},
+        {{"--numeri-pagina", "no"}, Azione::Errore, "opzione non prevista per la finestra"},
     };
     for (const Caso& c : casi) {
         std::string riga;
@@ -128,6 +141,18 @@ TEST(RigaDiComando, TheTranslationsOptionsAreTakenAsTyped) {
     EXPECT_EQ(t.uscita, "b.brf");
     EXPECT_TRUE(t.unicode);
     EXPECT_EQ(t.file, std::vector<std::string>{"a.txt"});
+    EXPECT_FALSE(t.numeriPagina || t.pagineStampa || t.primaPagina || t.fronteRetro);
+
+    const RichiestaRiga n = LeggiRigaDiComando({"traduci", "a.txt", "--numeri-pagina", "basso",
+                                                "--pagine-stampa=no", "--prima-pagina", " 07",
+                                                "--fronte-retro"});
+    ASSERT_EQ(n.azione, Azione::Traduci) << n.errore;
+    EXPECT_EQ(n.numeriPagina, "basso");
+    EXPECT_EQ(n.pagineStampa, "no");
+    EXPECT_EQ(n.primaPagina, " 07") << "judged as the box's text is";
+    EXPECT_EQ(n.fronteRetro, true);
+    EXPECT_EQ(LeggiRigaDiComando({"invia", "a.txt", "--fronte-retro=no"}).fronteRetro, false);
+
     const RichiestaRiga r = LeggiRigaDiComando({"riconosci-codice", "--risposte=36=1246,64=4"});
     ASSERT_EQ(r.azione, Azione::RiconosciCodice) << r.errore;
     EXPECT_EQ(r.risposte, "36=1246,64=4");
@@ -391,18 +416,23 @@ TEST(RigaDiComando, TheUsageInTheReadmeTheManualAndTheHelpListWhatTheParserTakes
     ASSERT_FALSE(readme.empty());
     ASSERT_FALSE(manuale.empty());
     const std::string aiuto = TestoAiuto();
-    const std::vector<std::string> tutte = {"--stampante", "--caratteri", "--righe", "--copie",
-                                            "--codepage",  "--braille",   "--codice-braille",
-                                            "-o",          "--unicode",   "--si"};
-    for (const std::string comando : {"tabella", "invia", "stampanti", "tabelle-braille", "traduci"}) {
+    // Each option with a value the parser takes for it; none for the flags.
+    const std::vector<std::pair<std::string, std::string>> tutte = {
+        {"--stampante", "1"},     {"--caratteri", "1"},     {"--righe", "1"},
+        {"--copie", "1"},         {"--codepage", "1"},      {"--braille", "1"},
+        {"--codice-braille", "1"}, {"-o", "1"},             {"--unicode", ""},
+        {"--si", ""},             {"--numeri-pagina", "alto"}, {"--pagine-stampa", "si"},
+        {"--prima-pagina", "1"},  {"--fronte-retro", ""},   {"--risposte", "36=1246"}};
+    for (const std::string comando :
+         {"tabella", "invia", "stampanti", "tabelle-braille", "traduci", "riconosci-codice"}) {
         SCOPED_TRACE(comando);
         std::set<std::string> prese;
         const bool conFile = comando == "invia" || comando == "traduci";
-        for (const std::string& o : tutte) {
+        for (const auto& [o, valore] : tutte) {
             std::vector<std::string> riga = {comando};
             if (conFile) riga.push_back("a.txt");
             riga.push_back(o);
-            if (o != "--unicode" && o != "--si") riga.push_back("1");
+            if (!valore.empty()) riga.push_back(valore);
             if (LeggiRigaDiComando(riga).azione != Azione::Errore) prese.insert(o);
         }
         EXPECT_EQ(opzioniDellUso(aiuto, "     ", comando), prese) << "--help";

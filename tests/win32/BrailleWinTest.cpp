@@ -145,8 +145,12 @@ TEST_F(BrailleWin, ChosenByKeyboardATextReachesTheEmbosserAsTheLinuxBuildTransla
     EXPECT_EQ(finestra->tabellaBraille(), kNessunaTraduzione);
     tasto(VK_DOWN);
     ASSERT_EQ(finestra->tabellaBraille(), "Italiano, 6 punti");
-    // Tab goes on from the list to "Carica File"; Enter presses it.
+    // Tab goes on from the list, through the page numbers' row, to "Carica File"; Enter presses it.
     selettore.scelte = {Utf16InUtf8(testo.native())};
+    tasto(VK_TAB);
+    ASSERT_EQ(idFocus(), Id::IdComboNumeriPagina);
+    tasto(VK_TAB);
+    ASSERT_EQ(idFocus(), Id::IdTxtPrimaPagina);
     tasto(VK_TAB);
     ASSERT_EQ(idFocus(), Id::IdcmdCaricaFile);
     tasto(VK_RETURN);

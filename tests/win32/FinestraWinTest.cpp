@@ -458,9 +458,11 @@ TEST_F(FinestraWin, ArrowKeysMoveFromThePrinterShown) {
 
 TEST_F(FinestraWin, FocusStartsInThePrinterBoxAndTabFollowsTheWindow) {
     EXPECT_EQ(idFocus(), Id::IdComboStampanti);
-    const Id ordine[] = {Id::IdTxtCaratteri, Id::IdTxtRighe,  Id::IdtxtCopie,
-                         Id::IdComboBraille, Id::IdcmdCaricaFile, Id::IdCmdStampa,
-                         Id::IdCmdChiudi,    Id::IdCmdRiconosci,   Id::IdComboStampanti};
+    const Id ordine[] = {Id::IdTxtCaratteri,      Id::IdTxtRighe,        Id::IdtxtCopie,
+                         Id::IdComboBraille,      Id::IdComboNumeriPagina, Id::IdTxtPrimaPagina,
+                         Id::IdcmdCaricaFile,     Id::IdCmdStampa,       Id::IdCmdChiudi,
+                         Id::IdChkPagineStampa,   Id::IdChkFronteRetro,  Id::IdCmdRiconosci,
+                         Id::IdComboStampanti};
     // The dialog manager's order, and the Tab key through the window's loop.
     HWND h = c(Id::IdComboStampanti);
     for (Id atteso : ordine) {
@@ -490,7 +492,7 @@ TEST_F(FinestraWin, EnterFromThePrinterBoxOrAnyTextBoxStartsTheTable) {
 TEST_F(FinestraWin, EnterOnAFocusedButtonPressesThatButton) {
     finestra->impostaTesto(Controllo::txtCopie, "0");
     // By Tab, which moves the default role, and straight, as a click does, which does not.
-    for (int i = 0; i < 5; ++i) tasto(VK_TAB);
+    for (int i = 0; i < 7; ++i) tasto(VK_TAB);
     ASSERT_EQ(idFocus(), Id::IdcmdCaricaFile);
     tasto(VK_RETURN);
     focusSu(Id::IdTxtRighe);
