@@ -106,6 +106,8 @@ public:
     void scarica() override;
     bool mostra(const std::string& testo, const std::string& titolo, Pulsanti pulsanti,
                 Icona icona) override;
+    std::optional<std::string> chiediCella(const std::string& domanda,
+                                           const std::string& avviso) override;
 
 private:
     static INT_PTR CALLBACK procedura(HWND hwnd, UINT messaggio, WPARAM w, LPARAM l);
