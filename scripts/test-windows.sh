@@ -212,6 +212,59 @@ if [ -n "$ultimo" ] && ! cmp "$ultimo" "$PROVA/linux/it6.brf"; then
   echo "FAILED: the job that invia --braille sent differs from the Linux build's translation"
   esito=1
 fi
+# riconosci-codice: the same questions, result and status as the Linux build, for the cells given
+# at once and for answers from a pipe (Unix or Windows line ends); nothing kept, the end of the
+# input answering the question whether to keep the code.
+# riconosci INPUT ARGUMENT...: the exe's standard output, errors and status in $PROVA/windows.
+riconosci() {
+  local ingresso=$1 stato=0
+  shift
+  (cd "$ALTROVE" && printf "$ingresso" | timeout 120 wine "$copia_exe" riconosci-codice "$@" \
+    >"$PROVA/windows/riconosci.out" 2>"$PROVA/windows/riconosci.err") || stato=$?
+  echo "$stato" >"$PROVA/windows/riconosci.stato"
+}
+# riconosci_come_linux DESCRIPTION INPUT [WINDOWS-INPUT] -- ARGUMENT...
+riconosci_come_linux() {
+  local descrizione=$1 ingresso=$2 ingresso_w=$2 stato=0
+  shift 2
+  if [ "$1" != -- ]; then ingresso_w=$1; shift; fi
+  shift
+  (cd "$ALTROVE" && printf "$ingresso" | HOME=$PROVA/casa "$linux" riconosci-codice "$@" \
+    >"$PROVA/linux/riconosci.out" 2>"$PROVA/linux/riconosci.err") || stato=$?
+  riconosci "$ingresso_w" "$@"
+  local uguali=si
+  for f in out err; do
+    tr -d '\r' <"$PROVA/windows/riconosci.$f" | cmp -s - "$PROVA/linux/riconosci.$f" || uguali=no
+  done
+  controlla "riconosci-codice $descrizione: the Linux build's output and status ($stato)" \
+    test "$uguali:$(cat "$PROVA/windows/riconosci.stato")" = "si:$stato" -a \( \
+    -s "$PROVA/linux/riconosci.out" -o -s "$PROVA/linux/riconosci.err" \)
+  if [ "$uguali" = no ]; then
+    diff <(cat "$PROVA/linux/riconosci".{out,err}) <(tr -d '\r' <"$PROVA/windows/riconosci.out"; \
+      tr -d '\r' <"$PROVA/windows/riconosci.err") || true
+  fi
+}
+riconosci_come_linux "--risposte 36=1246,64=4,96=0" "" -- --risposte 36=1246,64=4,96=0
+# en-us-brf.dis's cells for the codes asked: 34 is dots 5, 96 a blank cell.
+riconosci_come_linux "answers from a pipe" '5\n\n' --
+riconosci_come_linux "answers from a pipe with Windows line ends" '5\n\n' '5\r\n\r\n' --
+riconosci_come_linux "answers that match no code" '1246\n\n' --
+riconosci_come_linux "the input ending before the last answer" '5\n' --
+riconosci_come_linux "--risposte and the question to keep de-de.dis" "" -- \
+  --risposte 36=46,64=345,96=345,126=2356
+# Kept with an empty line, as on Linux, beside the program in its folder of Italian and Greek
+# letters; a following run finds it in use.
+riconosci '5\r\n\r\n\r\n'
+uscita=$(tr -d '\r' <"$PROVA/windows/riconosci.out" | tail -1)
+controlla "riconosci-codice keeps the code found with Enter, says where, and ends with status 0" \
+  test "$(cat "$PROVA/windows/riconosci.stato"):${uscita%%, nel file *}:${uscita##*Università Αθηνών\\}" \
+  = "0:Il codice dell'embosser ora è en-us-brf.dis:Velmarin\\Velmarin.ini."
+controlla "the code kept is the settings' CodiceBraille" grep -qx $'CodiceBraille=en-us-brf.dis\r' \
+  "$COPIA/Velmarin.ini"
+riconosci "" --risposte 36=1246,64=4,96=0
+controlla "a following run finds the code kept in use and asks nothing" \
+  test "$(cat "$PROVA/windows/riconosci.stato"):$(tr -d '\r' <"$PROVA/windows/riconosci.out"):$(cat "$PROVA/windows/riconosci.err")" \
+  = "0:Corrispondono a tutte le 3 celle indicate 2 codici uguali in ogni cella: en-us-brf.dis e ru-brf.dis. Per l'embosser sono lo stesso codice: va bene en-us-brf.dis. È già il codice dell'embosser in uso.:"
 
 echo "== print server checks"
 # Every title the tests wrote must be the name of a completed job. Asked job by job: Get-Jobs

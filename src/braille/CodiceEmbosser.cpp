@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "Louis.h"
+#include "TestoPiattaforma.h"
 
 namespace velmarin {
 
@@ -44,9 +45,11 @@ bool CodiceEmbosser::ottoPunti() const {
 std::vector<CodiceCandidato> CodiciEmbosser() {
     std::vector<std::string> nomi;
     std::error_code ec;
-    for (std::filesystem::directory_iterator it(louis::CartellaTabelle(), ec), fine;
+    // Through the wide names on Windows: the program's folder may have any name.
+    for (std::filesystem::directory_iterator it(percorsoFile(louis::CartellaTabelle()), ec), fine;
          !ec && it != fine; it.increment(ec))
-        if (it->path().extension() == ".dis") nomi.push_back(it->path().filename().string());
+        if (it->path().extension() == ".dis")
+            nomi.push_back(testoDelPercorso(it->path().filename()));
     std::sort(nomi.begin(), nomi.end());
     std::vector<CodiceCandidato> codici;
     for (const std::string& nome : nomi) {

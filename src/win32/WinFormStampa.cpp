@@ -12,6 +12,7 @@
 
 #include "DescrizioneFinestra.h"
 #include "WinAvanzamento.h"
+#include "WinDomandaCella.h"
 #include "WinMessaggi.h"
 
 namespace velmarin {
@@ -615,6 +616,12 @@ void WinFormStampa::impostaNumerazione(const NumerazioneFinestra& n) {
 bool WinFormStampa::mostra(const std::string& testo, const std::string& titolo, Pulsanti pulsanti,
                            Icona icona) {
     return messaggi_->mostra(testo, titolo, pulsanti, icona);
+}
+
+std::optional<std::string> WinFormStampa::chiediCella(const std::string& domanda,
+                                                      const std::string& avviso) {
+    if (!hwnd_) return std::nullopt;
+    return WinDomandaCella(istanza_, hwnd_, carattere_, dpiY_).chiedi(domanda, avviso);
 }
 
 }  // namespace velmarin

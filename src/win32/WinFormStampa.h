@@ -115,6 +115,8 @@ public:
                 Icona icona) override;
     NumerazioneFinestra numerazione() const override;
     void impostaNumerazione(const NumerazioneFinestra& n) override;
+    std::optional<std::string> chiediCella(const std::string& domanda,
+                                           const std::string& avviso) override;
 
 private:
     static INT_PTR CALLBACK procedura(HWND hwnd, UINT messaggio, WPARAM w, LPARAM l);

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -18,7 +19,9 @@
 #include "FinestraDoppia.h"
 #include "FormStampa.h"
 #include "LeggiFile.h"
+#include "RiconoscimentoCodice.h"
 #include "TestoPiattaforma.h"
+#include "UtenteDomandaCella.h"
 #include "WinFormStampa.h"
 #include "WinSpooler.h"
 
@@ -189,6 +192,53 @@ TEST_F(BrailleWin, ATableGoneFromTheSettingsIsToldOnce) {
     box.mostrati.clear();
     avvia();
     EXPECT_TRUE(box.mostrati.empty()) << "told once";
+}
+
+// Alt+D and, in each box, the cell that en-us-brf.dis gives the code asked, as liblouis reads it:
+// the recognition names it, and Enter keeps it in the settings.
+TEST_F(BrailleWin, TheCellsOfEnUsBrfTypedInTheBoxesFindItAndEnterKeepsIt) {
+    avvia();
+    std::array<int, 256> celle{};
+    bool trovato = false;
+    for (const CodiceCandidato& c : braille.codiciEmbosser())
+        if (c.nome == "en-us-brf.dis") {
+            celle = c.celle;
+            trovato = true;
+        }
+    ASSERT_TRUE(trovato) << "liblouis has no en-us-brf.dis beside the test";
+    std::vector<int> chiesti;
+    UtenteDomandaCella utente(
+        GetCurrentThreadId(),
+        [&](const UtenteDomandaCella::Vista& v) -> std::optional<std::string> {
+            const std::string segno = "la cella del codice ";
+            const std::size_t p = v.domanda.find(segno);
+            if (p == std::string::npos) return std::nullopt;
+            const int codice = std::atoi(v.domanda.c_str() + p + segno.size());
+            if (codice < kPrimoCodiceChiesto || codice > 255) return std::nullopt;
+            chiesti.push_back(codice);
+            return celle[codice] > 0 ? PuntiInTesto(static_cast<unsigned>(celle[codice])) : "0";
+        },
+        6);
+    box.risposte = {true, true};  // the result; keep it
+    tasto('D', true);
+    const auto viste = utente.ferma();
+    ASSERT_FALSE(viste.empty());
+    EXPECT_EQ(chiesti.size(), viste.size()) << "every box asked a code";
+    ASSERT_EQ(box.mostrati.size(), 3u);
+    EXPECT_EQ(box.mostrati[0].testo.rfind("Corrispondono a tutte le " +
+                                              std::to_string(chiesti.size()) +
+                                              " celle indicate 2 codici uguali in ogni cella: "
+                                              "en-us-brf.dis e ru-brf.dis.",
+                                          0),
+              0u)
+        << box.mostrati[0].testo;
+    EXPECT_NE(box.mostrati[1].testo.find("Conservare en-us-brf.dis"), std::string::npos)
+        << box.mostrati[1].testo;
+    EXPECT_EQ(box.mostrati[2].testo.rfind("Il codice dell'embosser ora è en-us-brf.dis, nel file ", 0),
+              0u)
+        << box.mostrati[2].testo;
+    EXPECT_NE(ini().find("CodiceBraille=en-us-brf.dis\r\n"), std::string::npos) << ini();
+    EXPECT_FALSE(finestra->scaricata());
 }
 
 }  // namespace

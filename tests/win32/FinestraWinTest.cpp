@@ -15,8 +15,11 @@
 #include <thread>
 #include <vector>
 
+#include "BrailleCodici.h"
 #include "FinestraDoppia.h"
 #include "FormStampa.h"
+#include "RiconoscimentoCodice.h"
+#include "UtenteDomandaCella.h"
 #include "Versione.h"
 #include "WinAvanzamento.h"
 #include "WinFormStampa.h"
@@ -427,6 +430,82 @@ TEST_F(FinestraWinCom, EveryAccessKeyReachesItsControlAndScreenReadersAreToldIt)
     alt('H');
     EXPECT_TRUE(finestra->scaricata()) << "as Chiudi";
     EXPECT_TRUE(fs::exists(ini())) << "as Chiudi: the settings written";
+}
+
+// Two codes of the test's own, told apart by the cell of 64 alone.
+std::vector<CodiceCandidato> dueCodici() {
+    CodiceCandidato a{"uno.dis", {}}, b{"due.dis", {}};
+    a.celle.fill(1);
+    b.celle.fill(1);
+    b.celle[64] = 0b1000;  // dot 4
+    return {a, b};
+}
+
+TEST_F(FinestraWinCom, AltDAsksEachCellInAModalBoxWhoseAnswerLineIsNamedByTheQuestion) {
+    BrailleCodici braille(dueCodici());
+    form->braille = &braille;
+    // A wrong answer first, with a letter beyond ASCII: told in the next box, as typed.
+    const std::vector<std::string> risposte = {"4è", "4"};
+    RiconoscimentoCodice logica(dueCodici());
+    const std::string avviso = logica.rispondi(64, risposte[0]);
+    ASSERT_NE(avviso.find("è"), std::string::npos) << avviso;
+    box.risposte = {true, false};  // the result; the code not kept
+
+    UtenteDomandaCella utente(
+        GetCurrentThreadId(),
+        [&, n = std::size_t{0}](const UtenteDomandaCella::Vista&) mutable {
+            return std::optional<std::string>(risposte.at(n++));
+        },
+        2);
+    alt('D');
+    const auto viste = utente.ferma();
+
+    const std::string domanda =
+        "Quali punti ha la cella del codice 64 (@)? Scrivere i numeri dei punti, per esempio 4, o "
+        "0 per la cella vuota. Se la cella non si legge: non so.";
+    ASSERT_EQ(viste.size(), 2u);
+    for (const auto& v : viste) {
+        EXPECT_EQ(v.titolo, "Riconosci il codice dell'embosser");
+        EXPECT_EQ(v.domanda, domanda);
+        EXPECT_TRUE(v.focus) << "the answer line takes the focus";
+        EXPECT_TRUE(v.inOrdine) << "the question is the static text just before the line";
+        EXPECT_EQ(v.proprietario, hwnd);
+        EXPECT_TRUE(v.proprietarioDisabilitato) << "modal: no other command may start";
+        EXPECT_TRUE(v.okPredefinito);
+    }
+    EXPECT_EQ(viste[0].avviso, "");
+    EXPECT_EQ(viste[0].nome, domanda);
+    EXPECT_EQ(viste[1].avviso, avviso);
+    // Wine refuses the annotation that adds the warning to the line's name (see the printer
+    // box's test): there the label alone names it.
+    EXPECT_EQ(viste[1].nome, versioneWine().empty() ? avviso + " " + domanda : domanda);
+    ASSERT_EQ(box.mostrati.size(), 2u);
+    EXPECT_EQ(box.mostrati[0].testo,
+              "Il codice dell'embosser è due.dis: corrisponde all'unica cella indicata.");
+    EXPECT_NE(box.mostrati[1].testo.find("Conservare due.dis"), std::string::npos);
+    EXPECT_TRUE(IsWindowEnabled(hwnd));
+    EXPECT_FALSE(finestra->scaricata());
+    EXPECT_FALSE(fs::exists(ini()));
+}
+
+TEST_F(FinestraWin, EscInTheBoxCancelsTheRecognitionAndLeavesTheWindowOpen) {
+    BrailleCodici braille(dueCodici());
+    form->braille = &braille;
+    UtenteDomandaCella utente(
+        GetCurrentThreadId(),
+        [](const UtenteDomandaCella::Vista&) { return std::optional<std::string>(); }, 1);
+    focusSu(Id::IdCmdRiconosci);
+    tasto(VK_RETURN);
+    const auto viste = utente.ferma();
+    ASSERT_EQ(viste.size(), 1u);
+    ASSERT_EQ(box.mostrati.size(), 1u);
+    EXPECT_EQ(box.mostrati[0].testo,
+              "Riconoscimento annullato: il codice dell'embosser non è cambiato.");
+    // Esc answered the box alone, not "Chiudi" of the window under it.
+    EXPECT_FALSE(finestra->scaricata());
+    EXPECT_TRUE(IsWindowEnabled(hwnd));
+    EXPECT_FALSE(fs::exists(ini()));
+    EXPECT_EQ(FindWindowW(L"#32770", UtenteDomandaCella::kTitolo), nullptr) << "the box is gone";
 }
 
 TEST_F(FinestraWin, ArrowKeysMoveFromThePrinterShown) {
