@@ -547,10 +547,7 @@ void FormStampa::MostraGuida() {
     });
 }
 
-void FormStampa::chiudi() {
-    // Off Windows there is no drive to make current: the folder alone is enough.
-    finestra_.impostaCartellaCorrente(ambiente_.cartellaApplicazione);
-
+ValoriImpostazioni FormStampa::valoriFinestra() {
     ValoriImpostazioni valori{DefaultPath, finestra_.testo(Controllo::TxtRighe),
                               finestra_.testo(Controllo::TxtCaratteri), codePageImpostazioni_};
     // A kept table that nothing looked for goes back as it was.
@@ -560,6 +557,14 @@ void FormStampa::chiudi() {
     valori.TabellaBraille = scelta.ricerca;
     valori.FileTabellaBraille = scelta.file;
     valori.CodiceBraille = CodiceBraille;
+    return valori;
+}
+
+void FormStampa::chiudi() {
+    // Off Windows there is no drive to make current: the folder alone is enough.
+    finestra_.impostaCartellaCorrente(ambiente_.cartellaApplicazione);
+
+    ValoriImpostazioni valori = valoriFinestra();
     std::error_code ec;
     if (!daConservare_.empty() && daConservare_ == percorsoScrittura_ && QualcosaCe(daConservare_))
         std::filesystem::rename(percorsoFile(daConservare_), percorsoFile(conservatoCome_), ec);
@@ -1115,14 +1120,8 @@ EsitoComando FormStampa::riconosciCodice(const std::string* risposte) {
 bool FormStampa::conservaCodice(const std::string& codice) {
     // Only the code changes now: the rest of the file stays as it is until "Chiudi".
     const PercorsiImpostazioni percorsi = PercorsoImpostazioni(AppDir, ambiente_.cartellaUtente);
-    ValoriImpostazioni valori{DefaultPath, finestra_.testo(Controllo::TxtRighe),
-                              finestra_.testo(Controllo::TxtCaratteri), codePageImpostazioni_};
     // As "Chiudi" would write it, where the file does not say.
-    const TabellaBraille scelta = braille && !sceltaDaRitrovare_
-                                      ? tabellaScelta().value_or(TabellaBraille{})
-                                      : sceltaConservata_;
-    valori.TabellaBraille = scelta.ricerca;
-    valori.FileTabellaBraille = scelta.file;
+    ValoriImpostazioni valori = valoriFinestra();
     if (EsisteFile(percorsi.lettura)) {
         ValoriImpostazioni letti = valori;
         if (!LeggiImpostazioni(percorsi.lettura, letti, kSeparatore).ok) {

@@ -127,6 +127,8 @@ private:
     void leggiImpostazioni();
     std::string primaCartella() const;
     void chiudi();
+    // The settings as "Chiudi" writes them from the window and its run-time state.
+    ValoriImpostazioni valoriFinestra();
     EsitoComando stampaTabella();
     EsitoComando caricaFile(const std::string* scelto);
     EsitoComando traduciInFile(const std::string& percorso, const std::string& uscita, bool unicode);
