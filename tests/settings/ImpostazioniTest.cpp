@@ -515,7 +515,7 @@ TEST(Impostazioni, WhatNotepadWritesIsRead) {
 TEST(Impostazioni, WhatIsNotASettingsFileIsToldAndKeptOnlyWhenItIsAFile) {
     const std::pair<const char*, std::string> casi[] = {
         {"binary junk", std::string("\x7F" "ELF\x02\x01\x01\0\0\0\xFF\xFE\x03", 14)},
-        {"UTF-16 without its mark", std::string("R\0i\0g\0h\0e\0=\0003\0000\0", 18)},
+        {"UTF-16 without its mark", std::string("R\0i\0g\0h\0e\0=\0003\0000\0", 16)},
         {"control codes and no key", "\x1B\x02\x80\xC3\x28\x90\x05\x81\x7F"},
     };
     for (const auto& [nome, byte] : casi) {
