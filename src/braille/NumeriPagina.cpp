@@ -6,12 +6,13 @@
 namespace velmarin {
 
 PagineNumerate::PagineNumerate(UscitaPagine& uscita, std::size_t celle, std::size_t righe,
-                               NumerazionePagine regole, CelleNumero numero)
+                               NumerazionePagine regole, CelleNumero numero, char32_t trattino)
     : uscita_(uscita),
       celle_(celle),
       righe_(std::max<std::size_t>(righe, 1)),
       regole_(regole),
-      numero_(std::move(numero)) {}
+      numero_(std::move(numero)),
+      trattino_(trattino) {}
 
 bool PagineNumerate::decidi() {
     if (!decisa_) {
@@ -69,7 +70,7 @@ bool PagineNumerate::paginaStampa(std::string_view dato, std::u32string& separat
                       " celle, e la riga ne ha " + std::to_string(celle_);
             return false;
         }
-        separatore.assign(celle_ - celle.size() - kVuoteSeparatore, kTrattinoBraille);
+        separatore.assign(celle_ - celle.size() - kVuoteSeparatore, trattino_);
         separatore.append(kVuoteSeparatore, kCellaVuota);
         separatore += celle;
     }

@@ -33,9 +33,11 @@ public:
     // A number written in braille by the table's own rules: its cells, or false with the reason.
     using CelleNumero = std::function<bool(std::string_view numero, std::u32string& celle,
                                            std::string& errore)>;
-    // `celle` cells per line, `righe` lines per page.
+    // `celle` cells per line, `righe` lines per page; `trattino` what the separator line is
+    // made of (dots 3-6 in braille, a character where the page is written in characters).
     PagineNumerate(UscitaPagine& uscita, std::size_t celle, std::size_t righe,
-                   NumerazionePagine regole, CelleNumero numero);
+                   NumerazionePagine regole, CelleNumero numero,
+                   char32_t trattino = kTrattinoBraille);
 
     // The lines of text a page holds. Asked once, before the first line: from then on whether
     // pages carry a number line is settled (print page numbers alone give one only when a print
@@ -72,6 +74,7 @@ private:
     std::size_t celle_, righe_;
     NumerazionePagine regole_;
     CelleNumero numero_;
+    char32_t trattino_;
     bool decisa_ = false;
     bool conRiga_ = false;       // pages carry a number line
     std::u32string stampa_;      // the cells of the print page under way
