@@ -58,7 +58,9 @@ ScrittoreCaratteri::ScrittoreCaratteri(std::size_t celle, std::size_t righe,
                   return caratteriNumero(numero, caratteri, errore);
               },
               kTrattinoCaratteri),
-      impaginatore_(numeri_, celle, righe, U'-') {}
+      impaginatore_(numeri_, celle, righe, U'-') {
+    numeri_.scrittaInCaratteri();
+}
 
 // A number as it stands (the page numbers are digits; a print page's as the document writes
 // it), without the blanks and the characters the code page cannot write.

@@ -57,6 +57,8 @@ public:
     long long pagine() const { return pagine_; }
     // Whether print pages are shown at all: when not, their marks change nothing.
     bool pagineStampa() const { return regole_.stampa; }
+    // The page is written in characters, not braille cells: the messages say so.
+    void scrittaInCaratteri() { caratteri_ = true; }
     // Stopped: a number that does not fit on its line, or that cannot be translated.
     bool fermato() const { return !errore_.empty(); }
     const std::string& errore() const { return errore_; }
@@ -69,12 +71,14 @@ private:
     void apriPagina();
     bool rigaNumero(std::u32string& riga);
     void emettiVuote();
+    const char* unita() const { return caratteri_ ? " caratteri" : " celle"; }
 
     UscitaPagine& uscita_;
     std::size_t celle_, righe_;
     NumerazionePagine regole_;
     CelleNumero numero_;
     char32_t trattino_;
+    bool caratteri_ = false;
     bool decisa_ = false;
     bool conRiga_ = false;       // pages carry a number line
     std::u32string stampa_;      // the cells of the print page under way

@@ -401,6 +401,22 @@ TEST_F(Documenti, DocumentsInCharactersCarryTheSameNumberLinesInDigits) {
               numeri + riga1 + std::string(18, '-') + " 2\r\n" + riga1 + "\f3\r\n" + riga1 +
                   "\f");
 
+    // A number that does not fit with its 3 blanks is refused in the words of characters.
+    finestra->testi[Controllo::TxtCaratteri] = "10";
+    n.primaPagina = "999999999";
+    finestra->impostaNumerazione(n);
+    spooler.lavori.clear();
+    EXPECT_EQ(form->CaricaFileScelto(file("tre.pdf", pdf)), EsitoComando::Rifiutato);
+    for (const auto& l : spooler.lavori) EXPECT_FALSE(l.terminato);
+    EXPECT_NE(finestra->box.mostrati.back().testo.find(
+                  "il numero di pagina 999999999 non entra nella riga di 10 caratteri: con i 3 "
+                  "spazi che lo precedono e il numero della pagina di stampa 1 ne servono 13"),
+              std::string::npos)
+        << finestra->box.mostrati.back().testo;
+    finestra->testi[Controllo::TxtCaratteri] = "20";
+    n.primaPagina = "1";
+    finestra->impostaNumerazione(n);
+
     // A document of no text: no page holds a number line alone, and nothing is sent.
     spooler.lavori.clear();
     EXPECT_EQ(form->CaricaFileScelto(file("vuoto.html", "<html><body></body></html>")),
