@@ -81,8 +81,13 @@ sed 's/$/\r/' "$ROOT/tests/braille/testi/italiano.txt" >"$TMP/finestra-braille/l
 HOME=$TMP/finestra-braille "$linux" traduci "$TMP/finestra-braille/lettera è.txt" \
   --braille "Italiano, 6 punti" --caratteri 29 --righe 27 -o "$TMP/finestra-braille/attesa.brf" \
   >/dev/null
+# The same with the page number at the bottom and interpoint, which the window's test chooses.
+HOME=$TMP/finestra-braille "$linux" traduci "$TMP/finestra-braille/lettera è.txt" \
+  --braille "Italiano, 6 punti" --caratteri 29 --righe 27 --numeri-pagina basso --fronte-retro \
+  -o "$TMP/finestra-braille/attesa-basso.brf" >/dev/null
 export VELMARIN_TEST_BRAILLE_TESTO="$TMP/finestra-braille/lettera è.txt"
 export VELMARIN_TEST_BRAILLE_ATTESO=$TMP/finestra-braille/attesa.brf
+export VELMARIN_TEST_BRAILLE_ATTESO_BASSO=$TMP/finestra-braille/attesa-basso.brf
 
 esito=0
 echo "== tests under Wine"

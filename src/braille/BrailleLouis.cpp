@@ -29,6 +29,33 @@ std::string leggiDocumento(const std::string& percorso, Formato formato,
 #endif
 }
 
+NumerazionePagine numerazioneDi(const PaginaBraille& pagina) {
+    NumerazionePagine n;
+    n.braille = pagina.numeri == NumeroPagine::Alto    ? PosizioneNumero::Alto
+                : pagina.numeri == NumeroPagine::Basso ? PosizioneNumero::Basso
+                                                       : PosizioneNumero::Nessuna;
+    n.stampa = pagina.pagineStampa;
+    n.prima = pagina.primaPagina;
+    n.fronteRetro = pagina.fronteRetro;
+    return n;
+}
+
+// The summary's words on the pages' numbers: "" when they carry none.
+std::string notaNumerazione(const PaginaBraille& pagina) {
+    std::string s;
+    auto parte = [&s](const std::string& p) { s += (s.empty() ? " (" : "; ") + p; };
+    if (pagina.numeri != NumeroPagine::Nessuno) {
+        parte(std::string("numero di pagina ") +
+              (pagina.numeri == NumeroPagine::Alto ? "in alto" : "in basso") + ", dal " +
+              std::to_string(pagina.primaPagina));
+        const int testo = pagina.righe - 1;
+        parte(std::to_string(testo) + (testo == 1 ? " riga" : " righe") +
+              " di testo per pagina e una per il numero");
+    }
+    if (pagina.fronteRetro) parte("fronte e retro");
+    return s.empty() ? s : s + ")";
+}
+
 std::string nomeFile(const std::string& percorso) {
     const auto barra = percorso.find_last_of(kSeparatori);
     return barra == std::string::npos ? percorso : percorso.substr(barra + 1);
@@ -54,16 +81,9 @@ public:
     Esito produci(const std::string& percorso, Codifica codifica, const PaginaCodici& pagina,
                   const std::function<bool(std::string_view)>& scrivi, Progresso* progresso,
                   std::string& motivo) override {
-        NumerazionePagine numerazione;
-        numerazione.braille = pagina_.numeri == NumeroPagine::Alto    ? PosizioneNumero::Alto
-                              : pagina_.numeri == NumeroPagine::Basso ? PosizioneNumero::Basso
-                                                                      : PosizioneNumero::Nessuna;
-        numerazione.stampa = pagina_.pagineStampa;
-        numerazione.prima = pagina_.primaPagina;
-        numerazione.fronteRetro = pagina_.fronteRetro;
         Traduttore traduttore(*tabella_, static_cast<std::size_t>(pagina_.celle),
                               static_cast<std::size_t>(pagina_.righe),
-                              codice_ ? &*codice_ : nullptr, scrivi, numerazione);
+                              codice_ ? &*codice_ : nullptr, scrivi, numerazioneDi(pagina_));
         Esito esito = Esito::Fatto;
         if (EDocumento(formato_)) {
             ImpaginaDocumento impaginazione(traduttore);
@@ -96,20 +116,7 @@ public:
                (pagine_ == 1 ? " pagina" : " pagine") + " per copia" + numerazione() + ".";
     }
 
-    std::string numerazione() const override {
-        std::string s;
-        auto parte = [&s](const std::string& p) { s += (s.empty() ? " (" : "; ") + p; };
-        if (pagina_.numeri != NumeroPagine::Nessuno) {
-            parte(std::string("numero di pagina ") +
-                  (pagina_.numeri == NumeroPagine::Alto ? "in alto" : "in basso") + ", dal " +
-                  std::to_string(pagina_.primaPagina));
-            const int testo = pagina_.righe - 1;
-            parte(std::to_string(testo) + (testo == 1 ? " riga" : " righe") +
-                  " di testo per pagina e una per il numero");
-        }
-        if (pagina_.fronteRetro) parte("fronte e retro");
-        return s.empty() ? s : s + ")";
-    }
+    std::string numerazione() const override { return notaNumerazione(pagina_); }
 
     std::string descrizione() const override {
         return "la tabella " + nome_ +
@@ -166,7 +173,8 @@ public:
                   std::string& motivo) override {
         percorso_ = percorso;
         ScrittoreCaratteri scrittore(static_cast<std::size_t>(pagina_.celle),
-                                     static_cast<std::size_t>(pagina_.righe), codici_, scrivi);
+                                     static_cast<std::size_t>(pagina_.righe), codici_, scrivi,
+                                     numerazioneDi(pagina_));
         ImpaginaDocumento impaginazione(scrittore);
         if (std::string problema = leggiDocumento(percorso, formato_, impaginazione);
             !problema.empty()) {
@@ -176,19 +184,23 @@ public:
         scrittore.fine();
         pagine_ = scrittore.pagine();
         senza_ = scrittore.senzaCodice();
+        if (scrittore.fermato() && !scrittore.errore().empty()) {
+            motivo = "Impossibile impaginare il file " + percorso + ": " + scrittore.errore() + ".";
+            return Esito::NonProdotto;
+        }
         return Esito::Fatto;
     }
     std::string nota() const override {
         return "Letto come " + NomeBreve(formato_) + " e impaginato in caratteri: " +
-               std::to_string(pagine_) + (pagine_ == 1 ? " pagina" : " pagine") + " per copia.";
+               std::to_string(pagine_) + (pagine_ == 1 ? " pagina" : " pagine") + " per copia" +
+               numerazione() + ".";
     }
     std::string descrizione() const override {
         return "i caratteri della code page " + std::to_string(codici_.numero());
     }
     long long pagine() const override { return pagine_; }
     void leggiCome(Formato formato) override { formato_ = formato; }
-    // Pages in characters carry no number line.
-    std::string numerazione() const override { return {}; }
+    std::string numerazione() const override { return notaNumerazione(pagina_); }
     std::string tralasciati() const override {
         return senza_.quanti ? MessaggioSenzaCodice(percorso_, senza_, codici_) : std::string();
     }

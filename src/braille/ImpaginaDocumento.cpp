@@ -49,10 +49,75 @@ void ImpaginaDocumento::blocco(const Blocco& b) {
 }
 
 ScrittoreCaratteri::ScrittoreCaratteri(std::size_t celle, std::size_t righe,
-                                       const PaginaCodici& codici, Scrivi scrivi)
-    : codici_(codici), scrivi_(std::move(scrivi)), impaginatore_(*this, celle, righe, U'-') {}
+                                       const PaginaCodici& codici, Scrivi scrivi,
+                                       NumerazionePagine numerazione)
+    : codici_(codici),
+      scrivi_(std::move(scrivi)),
+      numeri_(*this, celle, righe, numerazione,
+              [this](std::string_view numero, std::u32string& caratteri, std::string& errore) {
+                  return caratteriNumero(numero, caratteri, errore);
+              },
+              kTrattinoCaratteri),
+      impaginatore_(numeri_, celle, righe, U'-') {
+    numeri_.scrittaInCaratteri();
+}
+
+// A number as it stands (the page numbers are digits; a print page's as the document writes
+// it), without the blanks and the characters the code page cannot write.
+bool ScrittoreCaratteri::caratteriNumero(std::string_view numero, std::u32string& caratteri,
+                                         std::string& errore) {
+    caratteri.clear();
+    for (std::size_t i = 0; i < numero.size();) {
+        const auto c = static_cast<unsigned char>(numero[i]);
+        const std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        char32_t cp = n == 1 ? c : c & (0x3F >> (n - 1));
+        for (std::size_t k = 1; k < n && i + k < numero.size(); ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(numero[i + k]) & 0x3F);
+        i += n;
+        if (cp > U' ' && codici_.codice(cp) >= 0) caratteri += cp;
+    }
+    if (caratteri.empty()) {
+        errore = "la code page " + std::to_string(codici_.numero()) + " non ha i suoi caratteri";
+        return false;
+    }
+    return true;
+}
+
+// The lines per page settle once the text begins, as in braille.
+void ScrittoreCaratteri::avvia() {
+    if (avviato_) return;
+    avviato_ = true;
+    impaginatore_.impostaRighe(numeri_.righeDiTesto());
+    numeriFermi();
+}
+
+bool ScrittoreCaratteri::numeriFermi() {
+    if (!fermato_ && numeri_.fermato()) {
+        errore_ = numeri_.errore();
+        fermato_ = true;
+    }
+    return fermato_;
+}
+
+void ScrittoreCaratteri::paginaStampa(const std::string& numero) {
+    if (fermato_ || !numeri_.pagineStampa()) return;
+    // What of the line came before the mark stays in the print page before.
+    if (avviato_) {
+        impaginatore_.chiudiRiga();
+        if (numeriFermi()) return;
+    }
+    std::u32string separatore;
+    if (!numeri_.paginaStampa(numero, separatore)) {
+        numeriFermi();
+        return;
+    }
+    if (!separatore.empty()) impaginatore_.interrompi(separatore);
+    if (!numeriFermi()) svuota(false);
+}
 
 void ScrittoreCaratteri::testo(std::u32string_view testo, unsigned) {
+    if (fermato_) return;
+    avvia();
     if (fermato_) return;
     // The layout breaks lines at its blank cell: a space is one.
     pezzo_.assign(testo);
@@ -63,13 +128,26 @@ void ScrittoreCaratteri::testo(std::u32string_view testo, unsigned) {
 
 void ScrittoreCaratteri::fineRiga() {
     if (fermato_) return;
+    avvia();
+    if (fermato_) return;
     impaginatore_.fineParagrafo();
-    svuota(false);
+    if (!numeriFermi()) svuota(false);
 }
 
 void ScrittoreCaratteri::fine() {
     if (fermato_) return;
+    avvia();
+    if (fermato_) return;
     impaginatore_.fine();
+    numeri_.fine();
+    if (numeriFermi()) return;
+    // A number line never stands alone on a page: a document of no text gives none.
+    if (numeri_.pagine() == 0) {
+        errore_ = "non ha testo, e una pagina non porta il solo numero: non c'è nessuna pagina "
+                  "da stampare";
+        fermato_ = true;
+        return;
+    }
     svuota(true);
 }
 

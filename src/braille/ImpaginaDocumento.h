@@ -11,6 +11,7 @@
 
 #include "Documento.h"
 #include "Impaginazione.h"
+#include "NumeriPagina.h"
 #include "PaginaCodici.h"
 
 namespace velmarin {
@@ -41,14 +42,19 @@ private:
     Impaginabile& pagina_;
 };
 
+// The separator line between print pages where a page is written in characters.
+inline constexpr char32_t kTrattinoCaratteri = U'-';
+
 // A document in characters of the embosser's code page, for embossers that translate
 // themselves: the same layout, a character a cell; CR LF after each line, a form feed after each
-// page. A character the page has no code for goes out as "?" and is counted.
+// page. A character the page has no code for goes out as "?" and is counted. The number line as
+// in braille, its numbers in plain digits (there is no table to write them by), the separator
+// line of kTrattinoCaratteri.
 class ScrittoreCaratteri : public Impaginabile, private UscitaPagine {
 public:
     using Scrivi = std::function<bool(std::string_view)>;
     ScrittoreCaratteri(std::size_t celle, std::size_t righe, const PaginaCodici& codici,
-                       Scrivi scrivi);
+                       Scrivi scrivi, NumerazionePagine numerazione = {});
 
     void testo(std::u32string_view testo, unsigned enfasi) override;
     void fineRiga() override;
@@ -58,22 +64,30 @@ public:
     void rigaVuota() override { impaginatore_.rigaVuota(); }
     void saltoPaginaSeScritta() override { impaginatore_.saltoPaginaSeScritta(); }
     void trattieni(bool si) override { impaginatore_.trattieni(si); }
-    void paginaStampa(const std::string&) override {}
+    void paginaStampa(const std::string& numero) override;
     bool scrivibile(char32_t c) override { return codici_.codice(c) >= 0; }
     void fine();
 
+    // Stopped: errore() says why, or (empty) the bytes were no longer taken.
     bool fermato() const { return fermato_; }
-    long long pagine() const { return impaginatore_.pagine(); }
+    const std::string& errore() const { return errore_; }
+    long long pagine() const { return numeri_.pagine(); }
     const CaratteriSenzaCodice& senzaCodice() const { return senza_; }
 
 private:
     void riga(const RigaBraille& riga) override;
     void finePagina() override;
     void svuota(bool sempre);
+    void avvia();
+    bool numeriFermi();
+    bool caratteriNumero(std::string_view numero, std::u32string& caratteri, std::string& errore);
 
     const PaginaCodici& codici_;
     Scrivi scrivi_;
+    PagineNumerate numeri_;
     Impaginatore impaginatore_;
+    bool avviato_ = false;
+    std::string errore_;
     std::u32string pezzo_, riga_;
     std::string uscita_;
     CaratteriSenzaCodice senza_;

@@ -6,12 +6,13 @@
 namespace velmarin {
 
 PagineNumerate::PagineNumerate(UscitaPagine& uscita, std::size_t celle, std::size_t righe,
-                               NumerazionePagine regole, CelleNumero numero)
+                               NumerazionePagine regole, CelleNumero numero, char32_t trattino)
     : uscita_(uscita),
       celle_(celle),
       righe_(std::max<std::size_t>(righe, 1)),
       regole_(regole),
-      numero_(std::move(numero)) {}
+      numero_(std::move(numero)),
+      trattino_(trattino) {}
 
 bool PagineNumerate::decidi() {
     if (!decisa_) {
@@ -56,8 +57,8 @@ bool PagineNumerate::paginaStampa(std::string_view dato, std::u32string& separat
     std::u32string celle;
     std::string perche;
     if (!numero_(numero, celle, perche)) {
-        errore_ = "il numero della pagina di stampa " + std::string(numero) +
-                  " non si può scrivere in braille" + (perche.empty() ? "" : ": " + perche);
+        errore_ = "il numero della pagina di stampa " + std::string(numero) + " non si può scrivere" +
+                  (caratteri_ ? "" : " in braille") + (perche.empty() ? "" : ": " + perche);
         return false;
     }
     if (decisa_) {
@@ -65,11 +66,11 @@ bool PagineNumerate::paginaStampa(std::string_view dato, std::u32string& separat
         if (celle.size() + kVuoteSeparatore + 1 > celle_) {
             errore_ = "il numero della pagina di stampa " + std::string(numero) +
                       " non entra nella riga che separa le pagine di stampa: servono " +
-                      std::to_string(celle.size() + kVuoteSeparatore + 1) +
-                      " celle, e la riga ne ha " + std::to_string(celle_);
+                      std::to_string(celle.size() + kVuoteSeparatore + 1) + unita() +
+                      ", e la riga ne ha " + std::to_string(celle_);
             return false;
         }
-        separatore.assign(celle_ - celle.size() - kVuoteSeparatore, kTrattinoBraille);
+        separatore.assign(celle_ - celle.size() - kVuoteSeparatore, trattino_);
         separatore.append(kVuoteSeparatore, kCellaVuota);
         separatore += celle;
     }
@@ -86,22 +87,24 @@ bool PagineNumerate::rigaNumero(std::u32string& riga) {
     if (!numerata) {
         if (riga.size() <= celle_) return true;
         errore_ = "il numero della pagina di stampa " + stampaTestoPagina_ +
-                  " non entra nella riga di " + std::to_string(celle_) + " celle";
+                  " non entra nella riga di " + std::to_string(celle_) + unita();
         return false;
     }
     const std::string numero = std::to_string(regole_.prima + indice);
     std::u32string destra;
     std::string perche;
     if (!numero_(numero, destra, perche)) {
-        errore_ = "il numero di pagina " + numero + " non si può scrivere in braille" +
-                  (perche.empty() ? "" : ": " + perche);
+        errore_ = "il numero di pagina " + numero + " non si può scrivere" +
+                  (caratteri_ ? "" : " in braille") + (perche.empty() ? "" : ": " + perche);
         return false;
     }
     const std::size_t serve = riga.size() + kVuoteNumero + destra.size();
     if (serve > celle_) {
         errore_ = "il numero di pagina " + numero + " non entra nella riga di " +
-                  std::to_string(celle_) + " celle: con le " + std::to_string(kVuoteNumero) +
-                  " celle vuote che lo precedono" +
+                  std::to_string(celle_) + unita() + ": con " +
+                  (caratteri_ ? "i " + std::to_string(kVuoteNumero) + " spazi"
+                              : "le " + std::to_string(kVuoteNumero) + " celle vuote") +
+                  " che lo precedono" +
                   (riga.empty() ? "" : " e il numero della pagina di stampa " + stampaTestoPagina_) +
                   " ne servono " + std::to_string(serve);
         return false;

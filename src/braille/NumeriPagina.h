@@ -33,9 +33,11 @@ public:
     // A number written in braille by the table's own rules: its cells, or false with the reason.
     using CelleNumero = std::function<bool(std::string_view numero, std::u32string& celle,
                                            std::string& errore)>;
-    // `celle` cells per line, `righe` lines per page.
+    // `celle` cells per line, `righe` lines per page; `trattino` what the separator line is
+    // made of (dots 3-6 in braille, a character where the page is written in characters).
     PagineNumerate(UscitaPagine& uscita, std::size_t celle, std::size_t righe,
-                   NumerazionePagine regole, CelleNumero numero);
+                   NumerazionePagine regole, CelleNumero numero,
+                   char32_t trattino = kTrattinoBraille);
 
     // The lines of text a page holds. Asked once, before the first line: from then on whether
     // pages carry a number line is settled (print page numbers alone give one only when a print
@@ -55,6 +57,8 @@ public:
     long long pagine() const { return pagine_; }
     // Whether print pages are shown at all: when not, their marks change nothing.
     bool pagineStampa() const { return regole_.stampa; }
+    // The page is written in characters, not braille cells: the messages say so.
+    void scrittaInCaratteri() { caratteri_ = true; }
     // Stopped: a number that does not fit on its line, or that cannot be translated.
     bool fermato() const { return !errore_.empty(); }
     const std::string& errore() const { return errore_; }
@@ -67,11 +71,14 @@ private:
     void apriPagina();
     bool rigaNumero(std::u32string& riga);
     void emettiVuote();
+    const char* unita() const { return caratteri_ ? " caratteri" : " celle"; }
 
     UscitaPagine& uscita_;
     std::size_t celle_, righe_;
     NumerazionePagine regole_;
     CelleNumero numero_;
+    char32_t trattino_;
+    bool caratteri_ = false;
     bool decisa_ = false;
     bool conRiga_ = false;       // pages carry a number line
     std::u32string stampa_;      // the cells of the print page under way

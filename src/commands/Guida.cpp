@@ -46,7 +46,8 @@ constexpr VoceGuida kVoci[] = {
     {"ComboNumeriPagina",
      "dove le pagine tradotte in braille portano il loro numero: In alto a destra, In basso a "
      "destra, o Nessuno. La riga del numero non ha testo: una pagina ha una riga di testo in "
-     "meno."},
+     "meno. Anche i documenti impaginati in caratteri, con Nessuna traduzione, hanno la riga "
+     "del numero: i numeri in cifre, la riga di separazione delle pagine di stampa di trattini."},
     {"TxtPrimaPagina", "il numero della prima pagina, per esempio per il secondo volume di un libro."},
     {"ChkPagineStampa",
      "nei documenti che segnano le loro pagine, il numero della pagina di stampa a sinistra "

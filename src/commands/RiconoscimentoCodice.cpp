@@ -28,10 +28,10 @@ std::string minuscolo(std::string_view s) {
 }
 
 // The character that begins at s[i], whole (a UTF-8 sequence is not cut in two).
-std::string carattereA(std::string_view s, std::size_t i) {
+std::string_view carattereA(std::string_view s, std::size_t i) {
     const auto b = static_cast<unsigned char>(s[i]);
     const std::size_t n = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-    return std::string(s.substr(i, n));
+    return s.substr(i, n);
 }
 
 bool separatore(char c) {
@@ -80,9 +80,13 @@ RispostaCella LeggiRisposta(std::string_view testo) {
             return r;
         }
         if (c < '1' || c > '8') {
-            r.errore = "\"" + carattereA(parole, i) +
-                       "\" non è il numero di un punto: scrivere i numeri dei punti da 1 a 8, per "
-                       "esempio 1246, 0 per la cella vuota, o non so.";
+            // Appended piece by piece: GCC 12's -O3 warns falsely (-Wrestrict) on a literal
+            // joined to a temporary string.
+            std::string errore(1, '"');
+            errore += carattereA(parole, i);
+            errore += "\" non è il numero di un punto: scrivere i numeri dei punti da 1 a 8, per "
+                        "esempio 1246, 0 per la cella vuota, o non so.";
+            r.errore = std::move(errore);
             return r;
         }
         const unsigned bit = 1u << (c - '1');
@@ -113,11 +117,13 @@ std::vector<std::pair<int, std::string>> LeggiRisposte(std::string_view testo,
         const std::size_t uguale = pezzo.find('=');
         if (uguale == std::string_view::npos) {
             if (risposte.empty()) {
-                errore = "manca \"=\" in \"" + std::string(pezzo) +
-                         "\": ogni risposta è il codice, =, e i punti, per esempio 36=1246";
+                errore = "manca \"=\" in \"";
+                errore += pezzo;
+                errore += "\": ogni risposta è il codice, =, e i punti, per esempio 36=1246";
                 return {};
             }
-            risposte.back().second += "," + std::string(pezzo);
+            risposte.back().second += ',';
+            risposte.back().second += pezzo;
         } else {
             std::string numero(pezzo.substr(0, uguale));
             numero.erase(0, numero.find_first_not_of(' '));

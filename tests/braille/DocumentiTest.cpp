@@ -344,6 +344,96 @@ TEST_F(Documenti, PrintPagesAreNumberedTheSameFromEachFormatThatMarksThem) {
                                            std::string(17, '-') + " #C\r\n  .TRE4\r\n\f");
 }
 
+// Without a table, the same number lines in characters of the embosser's code page: the
+// numbers in digits, the separator line of hyphens; plain text files stay byte for byte.
+TEST_F(Documenti, DocumentsInCharactersCarryTheSameNumberLinesInDigits) {
+    finestra->sceltaBraille = kNessunaTraduzione;
+    const std::string pdf = ScriviPdf({{"Uno."}, {"Due."}, {"Tre."}});
+    const std::string testo = "  Uno.\r\n" + std::string(18, '-') + " 2\r\n  Due.\r\n" +
+                              std::string(18, '-') + " 3\r\n  Tre.\r\n";
+    const std::string numeri = "1" + std::string(18, ' ') + "1\r\n";
+    struct Caso {
+        const char* numeri;
+        bool fronteRetro;
+        std::string attesi;
+        const char* nota;
+    } casi[] = {
+        {"alto", false, numeri + testo + "\f",
+         "1 pagina per copia (numero di pagina in alto, dal 1; 7 righe di testo per pagina e una "
+         "per il numero)."},
+        // Down to the last line; with interpoint a blank page makes the copy even.
+        {"basso", true, testo + "\r\n\r\n" + numeri + "\f\f",
+         "2 pagine per copia (numero di pagina in basso, dal 1; 7 righe di testo per pagina e una "
+         "per il numero; fronte e retro)."},
+        // The print page alone still gives the pages a number line.
+        {"no", false, "1\r\n" + testo + "\f", "1 pagina per copia."},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.numeri);
+        NumerazioneFinestra n;
+        n.numeri = c.numeri;
+        n.fronteRetro = c.fronteRetro;
+        finestra->impostaNumerazione(n);
+        spooler.lavori.clear();
+        ASSERT_EQ(form->CaricaFileScelto(file("tre.pdf", pdf)), EsitoComando::Riuscito)
+            << finestra->box.mostrati.back().testo;
+        ASSERT_EQ(spooler.lavori.size(), 1u);
+        EXPECT_EQ(spooler.lavori[0].dati(), c.attesi);
+        EXPECT_NE(finestra->box.mostrati.back().testo.find(
+                      std::string("Letto come PDF e impaginato in caratteri: ") + c.nota),
+                  std::string::npos)
+            << finestra->box.mostrati.back().testo;
+    }
+
+    // Across pages: the print page at the left of each page's number line, the braille page's
+    // number on the right-hand pages alone.
+    NumerazioneFinestra n;
+    n.fronteRetro = true;
+    finestra->impostaNumerazione(n);
+    spooler.lavori.clear();
+    std::vector<std::vector<std::string>> pagine;
+    for (int p = 1; p <= 3; ++p) pagine.push_back({"Uno due tre quattro", "cinque sei sette otto"});
+    ASSERT_EQ(form->CaricaFileScelto(file("lungo.pdf", ScriviPdf(pagine))), EsitoComando::Riuscito)
+        << finestra->box.mostrati.back().testo;
+    ASSERT_EQ(spooler.lavori.size(), 1u);
+    const std::string riga1 = "  Uno due tre\r\nquattro cinque sei\r\nsette otto\r\n";
+    EXPECT_EQ(spooler.lavori[0].dati(),
+              numeri + riga1 + std::string(18, '-') + " 2\r\n" + riga1 + "\f3\r\n" + riga1 +
+                  "\f");
+
+    // A number that does not fit with its 3 blanks is refused in the words of characters.
+    finestra->testi[Controllo::TxtCaratteri] = "10";
+    n.primaPagina = "999999999";
+    finestra->impostaNumerazione(n);
+    spooler.lavori.clear();
+    EXPECT_EQ(form->CaricaFileScelto(file("tre.pdf", pdf)), EsitoComando::Rifiutato);
+    for (const auto& l : spooler.lavori) EXPECT_FALSE(l.terminato);
+    EXPECT_NE(finestra->box.mostrati.back().testo.find(
+                  "il numero di pagina 999999999 non entra nella riga di 10 caratteri: con i 3 "
+                  "spazi che lo precedono e il numero della pagina di stampa 1 ne servono 13"),
+              std::string::npos)
+        << finestra->box.mostrati.back().testo;
+    finestra->testi[Controllo::TxtCaratteri] = "20";
+    n.primaPagina = "1";
+    finestra->impostaNumerazione(n);
+
+    // A document of no text: no page holds a number line alone, and nothing is sent.
+    spooler.lavori.clear();
+    EXPECT_EQ(form->CaricaFileScelto(file("vuoto.html", "<html><body></body></html>")),
+              EsitoComando::Rifiutato);
+    for (const auto& l : spooler.lavori) EXPECT_FALSE(l.terminato);
+    EXPECT_NE(finestra->box.mostrati.back().testo.find("una pagina non porta il solo numero"),
+              std::string::npos)
+        << finestra->box.mostrati.back().testo;
+
+    // A text file without a table goes out as ever, its lines and the form feed, no number line.
+    spooler.lavori.clear();
+    const std::string righe = "prima riga\r\nseconda\r\n";
+    ASSERT_EQ(form->CaricaFileScelto(file("testo.txt", righe)), EsitoComando::Riuscito);
+    ASSERT_EQ(spooler.lavori.size(), 1u);
+    EXPECT_EQ(spooler.lavori[0].dati(), righe + "\f");
+}
+
 TEST_F(Documenti, TheWordsAreLiblouissOwnTranslationOfTheSameParagraph) {
     const std::string frase = "Il 25 aprile 2024 l’università di Padova è aperta dal lunedì al venerdì.";
     finestra->testi[Controllo::TxtCaratteri] = "200";

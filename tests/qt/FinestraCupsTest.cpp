@@ -1762,7 +1762,9 @@ TEST_F(RigaDiComandoCups, InviaAndTraduciReadADocxAndAPdfInsteadOfSendingTheirBy
                                        "--caratteri", "20", "--righe", "3", "--si"});
     ASSERT_EQ(n.stato, 0) << n.errori;
     EXPECT_THAT(n.uscita, HasSubstr("Letto come documento Word e impaginato in caratteri: 1 pagina "
-                                    "per copia."));
+                                    "per copia (numero di pagina in alto, dal 1; 2 righe di testo "
+                                    "per pagina e una per il numero)."));
     ASSERT_TRUE(embosser->attendiLavori(1));
-    EXPECT_EQ(embosser->lavori()[0], "  Perch\xE9 la citt\xE0 \xE8\r\ncos\xEC bella?\r\n\f");
+    EXPECT_EQ(embosser->lavori()[0], "1" + std::string(18, ' ') +
+                                         "1\r\n  Perch\xE9 la citt\xE0 \xE8\r\ncos\xEC bella?\r\n\f");
 }

@@ -176,6 +176,46 @@ TEST_F(BrailleWin, ChosenByKeyboardATextReachesTheEmbosserAsTheLinuxBuildTransla
     EXPECT_TRUE(box.mostrati.empty());
 }
 
+// The page numbers chosen by keyboard in the Win32 window: the same bytes as the Linux build's
+// traduci with --numeri-pagina basso --fronte-retro.
+TEST_F(BrailleWin, NumbersAtTheBottomAndInterpointGiveTheLinuxBuildsBytes) {
+    const fs::path attesoBasso = daAmbiente(L"VELMARIN_TEST_BRAILLE_ATTESO_BASSO");
+    if (attesoBasso.empty()) GTEST_SKIP() << "no Linux build's bytes: run scripts/test-windows.sh";
+    avvia();
+    finestra->impostaTesto(Controllo::ComboStampanti, cattura.stampante());
+    tasto('B', true);
+    tasto(VK_DOWN);
+    ASSERT_EQ(finestra->tabellaBraille(), "Italiano, 6 punti");
+    // Alt+N reaches the list of the number's place; Down goes from "In alto" to "In basso".
+    tasto('N', true);
+    ASSERT_EQ(idFocus(), Id::IdComboNumeriPagina);
+    tasto(VK_DOWN);
+    EXPECT_EQ(finestra->numerazione().numeri, "basso");
+    // Alt+F turns interpoint on.
+    tasto('F', true);
+    ASSERT_EQ(idFocus(), Id::IdChkFronteRetro);
+    EXPECT_TRUE(finestra->numerazione().fronteRetro);
+    selettore.scelte = {Utf16InUtf8(testo.native())};
+    tasto('C', true);
+    ASSERT_FALSE(box.mostrati.empty());
+    EXPECT_EQ(box.mostrati.front().testo, kConferma);
+    const std::string linux = leggiFile(attesoBasso);
+    // The Linux bytes are those of the options: the number at the bottom right, a blank page
+    // making the copy even.
+    ASSERT_NE(linux.find(std::string(25, ' ') + "#A\r\n\f"), std::string::npos) << linux;
+    ASSERT_EQ(linux.substr(linux.size() - 2), "\f\f") << linux;
+    EXPECT_EQ(cattura.prossima(), linux) << "the Linux build's bytes for the same file";
+    EXPECT_NE(box.mostrati.back().testo.find("numero di pagina in basso, dal 1"), std::string::npos)
+        << box.mostrati.back().testo;
+    EXPECT_NE(box.mostrati.back().testo.find("fronte e retro"), std::string::npos)
+        << box.mostrati.back().testo;
+
+    // "Chiudi" keeps both, changed by the user, in the settings file.
+    form->CmdChiudi_Click();
+    EXPECT_NE(ini().find("NumeriPagina=basso"), std::string::npos) << ini();
+    EXPECT_NE(ini().find("FronteRetro=si"), std::string::npos) << ini();
+}
+
 TEST_F(BrailleWin, ATableGoneFromTheSettingsIsToldOnce) {
     std::ofstream(app / "Velmarin.ini", std::ios::binary)
         << "TabellaBraille=language:xx\r\nFileTabellaBraille=C:\\tabelle\\xx.ctb\r\n";

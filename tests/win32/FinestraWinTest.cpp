@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "BrailleCodici.h"
+#include "DescrizioneFinestra.h"
 #include "FinestraDoppia.h"
 #include "FormStampa.h"
 #include "RiconoscimentoCodice.h"
@@ -248,6 +249,47 @@ TEST_F(FinestraWin, ControlsStandAtTheirTwipsPlacesWithTheirTexts) {
         EXPECT_EQ(testoDi(h), a.testo);
         EXPECT_TRUE(IsWindowVisible(h)) << a.testo;
     }
+    // The page numbers' row and check boxes, where the one description puts them, with their
+    // captions and first values.
+    struct Numeri {
+        Id id;
+        const char* nome;
+        const char* testo;
+    } numeri[] = {
+        {Id::IdLblNumeriPagina, "LblNumeriPagina", "&Numeri pagina"},
+        {Id::IdComboNumeriPagina, "ComboNumeriPagina", "In alto"},
+        {Id::IdLblPrimaPagina, "LblPrimaPagina", "Pr&ima pagina"},
+        {Id::IdTxtPrimaPagina, "TxtPrimaPagina", "1"},
+        {Id::IdChkPagineStampa, "ChkPagineStampa", "Numeri delle pagine di s&tampa"},
+        {Id::IdChkFronteRetro, "ChkFronteRetro", "&Fronte e retro"},
+    };
+    for (const auto& n : numeri) {
+        HWND h = c(n.id);
+        ASSERT_NE(h, nullptr) << n.nome;
+        const RettangoloPixel atteso = inPixel(controlloFinestra(n.nome), dpiX, dpiY);
+        RECT r{};
+        GetWindowRect(h, &r);
+        MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&r), 2);
+        EXPECT_NEAR(r.left, atteso.sinistra, 1) << n.nome;
+        EXPECT_NEAR(r.top, atteso.alto, 1) << n.nome;
+        EXPECT_NEAR(r.right, atteso.destra, 1) << n.nome;
+        EXPECT_NEAR(r.bottom, atteso.basso, 1) << n.nome;
+        EXPECT_LE(r.bottom, px(kAltezzaTwips, dpiY)) << n.nome << ": inside the window";
+        EXPECT_EQ(testoDi(h), n.testo);
+        EXPECT_TRUE(IsWindowVisible(h)) << n.nome;
+    }
+    const char* voci[] = {"In alto", "In basso", "Nessuno"};
+    HWND numeriPagina = c(Id::IdComboNumeriPagina);
+    ASSERT_EQ(SendMessageW(numeriPagina, CB_GETCOUNT, 0, 0), 3);
+    for (int i = 0; i < 3; ++i) {
+        wchar_t voce[64] = {};
+        SendMessageW(numeriPagina, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(voce));
+        EXPECT_EQ(Utf16InUtf8(voce), voci[i]);
+    }
+    EXPECT_EQ(GetWindowLongW(numeriPagina, GWL_STYLE) & 3, CBS_DROPDOWNLIST) << "not editable";
+    EXPECT_EQ(SendMessageW(c(Id::IdChkPagineStampa), BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(SendMessageW(c(Id::IdChkFronteRetro), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+
     const std::string caption = std::string(versione::kNomeProdotto) + " " +
                                 versione::kNoteLegali + " Versione 1.0.0";
     EXPECT_EQ(testoDi(hwnd), caption) << "UTF-8 in, UTF-8 out";
@@ -291,6 +333,8 @@ TEST_F(FinestraWin, ScreenReadersFindEachBoxsLabelJustBeforeIt) {
         {Id::IdTxtRighe, "&Righe per Pagina", true},
         {Id::IdtxtCopie, "C&opie da stampare", true},
         {Id::IdComboBraille, "&Braille", true},
+        {Id::IdComboNumeriPagina, "&Numeri pagina", true},
+        {Id::IdTxtPrimaPagina, "Pr&ima pagina", true},
     };
     for (const auto& k : coppie) {
         HWND prima = GetWindow(c(k.box), GW_HWNDPREV);
@@ -379,6 +423,8 @@ TEST_F(FinestraWinCom, EveryAccessKeyReachesItsControlAndScreenReadersAreToldIt)
         {'R', Id::IdTxtRighe, "Righe per Pagina"},
         {'O', Id::IdtxtCopie, "Copie da stampare"},
         {'B', Id::IdComboBraille, "Braille"},
+        {'N', Id::IdComboNumeriPagina, "Numeri pagina"},
+        {'I', Id::IdTxtPrimaPagina, "Prima pagina"},
         {'P', Id::IdComboStampanti, "Stampante"},  // a hidden label: a key of the window's own
     };
     focusSu(Id::IdCmdChiudi);
@@ -386,8 +432,9 @@ TEST_F(FinestraWinCom, EveryAccessKeyReachesItsControlAndScreenReadersAreToldIt)
         alt(k.tasto);
         EXPECT_EQ(idFocus(), k.controllo) << "Alt+" << k.tasto;
         // Wine's oleacc names a combo box after its own text, never after a label.
-        const bool nominabile =
-            k.controllo != Id::IdComboBraille || versioneWine().empty();
+        const bool nominabile = (k.controllo != Id::IdComboBraille &&
+                                 k.controllo != Id::IdComboNumeriPagina) ||
+                                versioneWine().empty();
         if (k.controllo != Id::IdComboStampanti && nominabile) {
             const Accessibile letto = accessibile(c(k.controllo));
             EXPECT_EQ(letto.nome, k.nome);
@@ -418,6 +465,25 @@ TEST_F(FinestraWinCom, EveryAccessKeyReachesItsControlAndScreenReadersAreToldIt)
         EXPECT_EQ(letto.nome, p.nome);
         EXPECT_EQ(maiuscolo(letto.tasto), std::string("ALT+") + p.tasto) << p.nome;
     }
+    // A check box's key moves the focus to it and turns it over, as a click does.
+    struct Spunta {
+        char tasto;
+        Id controllo;
+        const char* nome;
+        LRESULT dopo;
+    } spunte[] = {{'T', Id::IdChkPagineStampa, "Numeri delle pagine di stampa", BST_UNCHECKED},
+                  {'F', Id::IdChkFronteRetro, "Fronte e retro", BST_CHECKED}};
+    for (const auto& k : spunte) {
+        alt(k.tasto);
+        EXPECT_EQ(idFocus(), k.controllo) << "Alt+" << k.tasto;
+        EXPECT_EQ(SendMessageW(c(k.controllo), BM_GETCHECK, 0, 0), k.dopo) << k.nome;
+        const Accessibile letto = accessibile(c(k.controllo));
+        EXPECT_EQ(letto.nome, k.nome);
+        EXPECT_EQ(maiuscolo(letto.tasto), std::string("ALT+") + k.tasto) << k.nome;
+    }
+    EXPECT_FALSE(finestra->numerazione().pagineStampa);
+    EXPECT_TRUE(finestra->numerazione().fronteRetro);
+
     // Each button's key runs its command.
     finestra->impostaTesto(Controllo::txtCopie, "0");
     alt('C');
