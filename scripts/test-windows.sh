@@ -282,8 +282,8 @@ echo "== two runs of traduci into one file at once"
 # starts; whichever ends last, the file is one whole output and each run's report is its own.
 INSIEME=$TMP/insieme
 mkdir -p "$INSIEME"
-for _ in $(seq 40000); do printf 'la città è bella\r\n'; done >"$INSIEME/uno.txt"
-for _ in $(seq 40000); do printf 'il mare è blu\r\n'; done >"$INSIEME/due.txt"
+awk 'BEGIN { for (i = 0; i < 200000; i++) printf "la città è bella\r\n" }' >"$INSIEME/uno.txt"
+awk 'BEGIN { for (i = 0; i < 200000; i++) printf "il mare è blu\r\n" }' >"$INSIEME/due.txt"
 # traduci_in TEXT OUTPUT: its report in TEXT.uscita, when it started and ended in TEXT.tempi.
 traduci_in() {
   local e=0
