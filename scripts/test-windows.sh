@@ -33,7 +33,7 @@ PIDS=()
 source "$ROOT/scripts/ambiente-privato.sh"
 fine() {
   # The tiny disk, if one was mounted, before its folder goes.
-  if mountpoint -q "$TMP/disco" 2>/dev/null; then umount -l "$TMP/disco" || true; fi
+  umount -l "$TMP/disco" 2>/dev/null || true
   ferma_ambiente_privato
   bash "$ROOT/scripts/server-stampa.sh" stop "$SERVER" >/dev/null 2>&1 || true
   rm -rf "$TMP"
