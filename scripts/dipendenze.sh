@@ -43,6 +43,7 @@ test=(
   icoutils                # icotool: the Windows icon, from the rendered PNGs
   wine                    # wine, wineserver: runs the Windows tests
   wine64                  # the 64-bit loader those commands start
+  mount                   # mount, umount: the Windows tests' tiny full disk (a tmpfs)
   # The Orca test (tests/orca): the screen reader and its speech, kept silent by libao's null
   # driver; the AT-SPI bus on a private D-Bus session; a window manager; a key sender.
   orca                    # the screen reader

@@ -32,6 +32,8 @@ SERVER=$TMP/server
 PIDS=()
 source "$ROOT/scripts/ambiente-privato.sh"
 fine() {
+  # The tiny disk, if one was mounted, before its folder goes.
+  umount -l "$TMP/disco" 2>/dev/null || true
   ferma_ambiente_privato
   bash "$ROOT/scripts/server-stampa.sh" stop "$SERVER" >/dev/null 2>&1 || true
   rm -rf "$TMP"
@@ -270,6 +272,111 @@ riconosci "" --risposte 36=1246,64=4,96=0
 controlla "a following run finds the code kept in use and asks nothing" \
   test "$(cat "$PROVA/windows/riconosci.stato"):$(tr -d '\r' <"$PROVA/windows/riconosci.out"):$(cat "$PROVA/windows/riconosci.err")" \
   = "0:Corrispondono a tutte le 3 celle indicate 2 codici uguali in ogni cella: en-us-brf.dis e ru-brf.dis. Per l'embosser sono lo stesso codice: va bene en-us-brf.dis. È già il codice dell'embosser in uso.:"
+
+echo "== a full disk"
+# A tiny filesystem of the run's own, reached from Wine by its Z: path. Mounting needs root (CI
+# runs as root); elsewhere these cases are skipped, and said to be.
+DISCO=$TMP/disco
+mkdir -p "$DISCO"
+# sul_disco COMMAND...: the exe started in the tiny disk's folder; its status in $stato, its
+# standard error in $errori.
+sul_disco() {
+  stato=0
+  errori=$(cd "$DISCO" && timeout 120 wine "$copia_exe" "$@" </dev/null 2>&1 >/dev/null) || stato=$?
+}
+# What the disk holds, one name a line, sorted.
+sul_disco_ci_sono() { ls -A "$DISCO" | sort | tr '\n' ' '; }
+riempi_disco() { cat /dev/zero >"$DISCO/riempitivo" 2>/dev/null || true; }
+svuota_disco() { find "$DISCO" -mindepth 1 -delete; }
+if mount -t tmpfs -o size=64k,mode=0777 velmarin-prova "$DISCO" 2>/dev/null; then
+  prima=$(lavori)
+  for vecchia in si no; do
+    svuota_disco
+    [ "$vecchia" = si ] && printf 'la copia di ieri\r\n' >"$DISCO/Velmarin-A.txt"
+    riempi_disco
+    sul_disco tabella --stampante Velmarin-A --si
+    attesi="riempitivo "
+    [ "$vecchia" = si ] && attesi="Velmarin-A.txt riempitivo "
+    controlla "the table's copy on a full disk (older copy: $vecchia): status 5, the reason told (status $stato)" \
+      test "$stato" = 5 -a -z "${errori##*Impossibile scrivere il file Velmarin-A.txt nella cartella *}" \
+      -a -z "${errori##*(spazio su disco esaurito).*La tabella non è stata stampata.*}"
+    controlla "the table's copy on a full disk (older copy: $vecchia): no temporary or empty file left ($(sul_disco_ci_sono))" \
+      test "$(sul_disco_ci_sono)" = "$attesi"
+    if [ "$vecchia" = si ]; then
+      controlla "the table's copy on a full disk: the older copy is whole" \
+        test "$(cat "$DISCO/Velmarin-A.txt")" = "$(printf 'la copia di ieri\r\n')"
+    fi
+  done
+  svuota_disco
+  printf 'la traduzione di ieri' >"$DISCO/uscita.brf"
+  riempi_disco
+  sul_disco traduci "$PROVA/testi/italiano.txt" -o "Z:$DISCO/uscita.brf" --braille "Italiano, 6 punti" \
+    --caratteri 32 --righe 25
+  controlla "traduci -o onto a full disk: status 5 with the reason (status $stato)" \
+    test "$stato" = 5 -a -z "${errori##*uscita.brf*spazio su disco esaurito*}"
+  controlla "traduci -o onto a full disk keeps the older output whole, nothing beside it ($(sul_disco_ci_sono))" \
+    test "$(cat "$DISCO/uscita.brf"):$(sul_disco_ci_sono)" = "la traduzione di ieri:riempitivo uscita.brf "
+  # The queue keeps its order: once a job sent after them has arrived, nothing of the withdrawn
+  # tables can arrive.
+  svuota_disco
+  printf 'segno\r\n' >"$DISCO/segno.txt"
+  sul_disco invia segno.txt --stampante Velmarin-A --si
+  for _ in $(seq 600); do [ "$(lavori)" -gt "$prima" ] && break; sleep 0.1; done
+  for _ in $(seq 100); do [ -z "$(lpstat -o Velmarin-A)" ] && break; sleep 0.1; done
+  ultimo=$(ls "$CATTURA"/lavoro-*.bin 2>/dev/null | sort | tail -1)
+  controlla "the tables that a full disk stopped were withdrawn: only the later job reached the device (status $stato)" \
+    test "$stato:$(( $(lavori) - prima ))" = "0:1" -a -n "$ultimo"
+  if [ -n "$ultimo" ] && [ "$(cat "$ultimo")" != "$(printf 'segno\r\n\f')" ]; then
+    echo "FAILED: the job that reached the device is not the later one"
+    esito=1
+  fi
+  umount -l "$DISCO"
+else
+  echo "skipped: the full disk cases: cannot mount a tiny tmpfs here (needs root)"
+fi
+
+echo "== two runs of traduci into one file at once"
+# Two translations of about the same length, so that each run is still writing when the other
+# starts; whichever ends last, the file is one whole output and each run's report is its own.
+INSIEME=$TMP/insieme
+mkdir -p "$INSIEME"
+awk 'BEGIN { for (i = 0; i < 200000; i++) printf "la città è bella\r\n" }' >"$INSIEME/uno.txt"
+awk 'BEGIN { for (i = 0; i < 200000; i++) printf "il mare è blu\r\n" }' >"$INSIEME/due.txt"
+# traduci_in TEXT OUTPUT: its report in TEXT.uscita, when it started and ended in TEXT.tempi.
+traduci_in() {
+  local e=0
+  date +%s%N >"$INSIEME/$1.tempi"
+  (cd "$INSIEME" && timeout 300 wine "$copia_exe" traduci "Z:$INSIEME/$1" -o "Z:$INSIEME/$2" \
+    --braille "Italiano, 6 punti" --caratteri 32 --righe 25 </dev/null >"$INSIEME/$1.uscita" 2>&1) || e=$?
+  date +%s%N >>"$INSIEME/$1.tempi"
+  return "$e"
+}
+traduci_in uno.txt solo-uno.brf || true
+traduci_in due.txt solo-due.brf || true
+stato_uno=0 stato_due=0
+traduci_in uno.txt stesso.brf & pid_uno=$!
+traduci_in due.txt stesso.brf & pid_due=$!
+wait "$pid_uno" || stato_uno=$?
+wait "$pid_due" || stato_due=$?
+# Each began before the other ended, or the case was not met.
+{ read -r inizio_uno; read -r fine_uno; } <"$INSIEME/uno.txt.tempi"
+{ read -r inizio_due; read -r fine_due; } <"$INSIEME/due.txt.tempi"
+controlla "the two runs overlapped ($(( (fine_uno - inizio_uno) / 1000000 )) ms and $(( (fine_due - inizio_due) / 1000000 )) ms)" \
+  test "$inizio_uno" -lt "$fine_due" -a "$inizio_due" -lt "$fine_uno"
+controlla "two runs at once both end with status 0 ($stato_uno, $stato_due)" \
+  test "$stato_uno:$stato_due" = "0:0" -a -s "$INSIEME/solo-uno.brf" -a -s "$INSIEME/solo-due.brf"
+for f in uno due; do
+  controlla "two runs at once: the run on $f.txt reports its own translation ($(head -c 200 "$INSIEME/$f.txt.uscita" | tr '\r\n' '  '))" \
+    grep -q "^Tradotto il file Z:.*[\\/]$f\.txt" "$INSIEME/$f.txt.uscita"
+done
+if cmp -s "$INSIEME/stesso.brf" "$INSIEME/solo-uno.brf" || cmp -s "$INSIEME/stesso.brf" "$INSIEME/solo-due.brf"; then
+  echo "ok: two runs at once leave one run's whole output"
+else
+  echo "FAILED: two runs at once left $(stat -c %s "$INSIEME/stesso.brf" 2>/dev/null || echo no) bytes, against $(stat -c %s "$INSIEME/solo-uno.brf") and $(stat -c %s "$INSIEME/solo-due.brf")"
+  esito=1
+fi
+controlla "two runs at once leave nothing beside the output" \
+  test "$(cd "$INSIEME" && ls -A | grep -v -e '\.txt$' -e '\.uscita$' -e '\.tempi$' | sort | tr '\n' ' ')" = "solo-due.brf solo-uno.brf stesso.brf "
 
 echo "== print server checks"
 # Every title the tests wrote must be the name of a completed job. Asked job by job: Get-Jobs

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <sstream>
@@ -21,6 +22,7 @@
 #include "FinestraDoppia.h"
 #include "FormStampa.h"
 #include "TestoPiattaforma.h"
+#include "Invio.h"
 #include "WinSpooler.h"
 #include "LeggiFile.h"
 
@@ -111,6 +113,18 @@ std::string comeRighe(std::string testo) {
     return s + "\n";
 }
 
+// The real spooler, with the file being sent changed under the sender at every write that fills
+// its block, after the file's length was taken.
+struct WinSpoolerCheCambia : WinSpooler {
+    std::function<void()> cambia;
+    int volte = 0;
+    EsitoSpooler scrivi(Handle h, std::string_view dati) override {
+        // Bounded, so that a sender that chases the file's growth still ends here.
+        if (cambia && ++volte <= 400) cambia();
+        return WinSpooler::scrivi(h, dati);
+    }
+};
+
 class ComandiWin : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -149,7 +163,7 @@ protected:
     const fs::path iniziale_ = fs::current_path();
     CatturaWine cattura_;
     std::string stampante_;
-    WinSpooler spooler_;
+    WinSpoolerCheCambia spooler_;
     IstanzaDoppia istanza_;
     FinestraDoppia finestra_;
     std::unique_ptr<FormStampa> form_;
@@ -209,6 +223,68 @@ TEST_F(ComandiWin, TheExesCommandsSendWhatTheButtonsSend) {
                   "\n";
     EXPECT_EQ(elenco.uscita, atteso);
     EXPECT_NE(atteso.find(" (predefinita)"), std::string::npos);
+}
+
+// Wine's AbortPrinter and SetJob ignore the request: a withdrawn job's blocks handed over still
+// print there, where Windows deletes them.
+bool sottoWine() {
+    const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// A text file that grows while it is sent goes out as it was when it was opened, and ends; one cut
+// shorter is withdrawn and told, never summarised as printed.
+TEST_F(ComandiWin, ATextFileChangedWhileSentGoesOutAsOpenedWhenGrownAndIsWithdrawnWhenCut) {
+    std::string righe;
+    while (righe.size() < (4u << 20)) righe += std::string(78, 'x') + "\r\n";
+    const fs::path p = bottoni_ / "grande.txt";
+    const std::string percorso = Utf16InUtf8(p.native());
+    FormStampa& bottoni = form();
+    finestra_.testi[Controllo::ComboStampanti] = stampante_;
+
+    std::ofstream(p, std::ios::binary) << righe;
+    spooler_.cambia = [&] {
+        std::ofstream(p, std::ios::binary | std::ios::app) << std::string(4 << 10, 'y') << "\r\n";
+    };
+    EXPECT_EQ(bottoni.CaricaFileDati({percorso}), EsitoComando::Riuscito);
+    EXPECT_GT(spooler_.volte, 0);
+    EXPECT_GT(fs::file_size(p), righe.size());
+    const std::string inviato = prossime(1).at(0);
+    EXPECT_TRUE(inviato == righe + "\f")
+        << "sent " << inviato.size() << " bytes for a file of " << righe.size();
+
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << righe;
+    spooler_.volte = 0;
+    spooler_.cambia = [&] {
+        if (fs::file_size(p) > 10) fs::resize_file(p, 10);
+    };
+    finestra_.box.mostrati.clear();
+    EXPECT_EQ(bottoni.CaricaFileDati({percorso}), EsitoComando::ErroreFile);
+    spooler_.cambia = nullptr;
+    EXPECT_GT(spooler_.volte, 0) << "the file was read whole before any write";
+    std::string detto;
+    for (const auto& b : finestra_.box.mostrati) {
+        detto += b.titolo + ": " + b.testo + "\n";
+        EXPECT_NE(b.titolo, "Riepilogo:") << b.testo;
+        EXPECT_EQ(b.testo.find("Stampat"), std::string::npos) << b.testo;
+    }
+    EXPECT_NE(detto.find(MessaggioFileIlleggibile(percorso, "il file si è accorciato durante l'invio")),
+              std::string::npos)
+        << detto;
+
+    // A later job: once it has arrived, whatever the withdrawn one left has too.
+    std::ofstream(bottoni_ / "dopo.txt", std::ios::binary) << "dopo\r\n";
+    EXPECT_EQ(bottoni.CaricaFileDati({Utf16InUtf8((bottoni_ / "dopo.txt").native())}),
+              EsitoComando::Riuscito);
+    std::vector<std::string> arrivati;
+    for (int i = 0; i < 2 && (arrivati.empty() || arrivati.back() != "dopo\r\n\f"); ++i)
+        arrivati.push_back(prossime(1).at(0));
+    ASSERT_FALSE(arrivati.empty());
+    EXPECT_EQ(arrivati.back(), "dopo\r\n\f");
+    if (arrivati.size() > 1) {
+        EXPECT_LT(arrivati[0].size(), righe.size()) << "a whole copy of a file cut while sent";
+        if (!sottoWine()) ADD_FAILURE() << "the withdrawn job reached the device";
+    }
 }
 
 // A file as Notepad writes UTF-8 (with or without its mark) reaches the embosser in the system's
