@@ -317,7 +317,8 @@ for modo in CurrentUser AllUsers; do
   rm -f "$TMP/frase.brf"
   (cd "$TMP" && timeout 600 wine "$cartella/velmarin.exe" traduci frase.txt \
     --braille "Italiano, 6 punti" --caratteri 40 </dev/null >/dev/null 2>&1) || true
-  printf '.PERCH= LA CITT( ! COS/ BELLA5\r\n\f' >"$TMP/frase-attesa.brf"
+  # The page's number on its first line at the right, then the text.
+  printf '%38s#A\r\n.PERCH= LA CITT( ! COS/ BELLA5\r\n\f' '' >"$TMP/frase-attesa.brf"
   verifica "the installed copy translates a file into braille" \
     cmp "$TMP/frase-attesa.brf" "$TMP/frase.brf"
   verifica "it makes a Start-menu entry" test -f "$voce"
