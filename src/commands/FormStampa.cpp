@@ -792,8 +792,8 @@ EsitoComando FormStampa::caricaFile(const std::string* scelto) {
         std::string motivo;
         if (const auto formato = RiconosciFile(percorso, motivo);
             formato && formato->formato != Formato::Testo) {
-            if (formato->formato == Formato::NonLetto || !leggeDocumenti()) {
-                avvisa(MessaggioFormatoNonLetto(percorso, *formato, leggeDocumenti()));
+            if (!leggeFormato(formato->formato)) {
+                avvisa(MessaggioFormatoNonLetto(percorso, *formato, leggeFormato(formato->formato)));
                 return rifiuto;
             }
             documento = formato;
@@ -994,8 +994,8 @@ EsitoComando FormStampa::traduciInFile(const std::string& percorsoDato,
         return EsitoComando::ErroreFile;
     }
     if (formato->formato == Formato::NonLetto ||
-        (EDocumento(formato->formato) && !leggeDocumenti())) {
-        avvisa(MessaggioFormatoNonLetto(percorso, *formato, leggeDocumenti()));
+        (EDocumento(formato->formato) && !leggeFormato(formato->formato))) {
+        avvisa(MessaggioFormatoNonLetto(percorso, *formato, leggeFormato(formato->formato)));
         return EsitoComando::Rifiutato;
     }
     const auto classificazione =

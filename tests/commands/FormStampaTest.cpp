@@ -834,9 +834,9 @@ TEST_F(CaricaFile, WithoutReadersADocumentIsRefusedByItsFormatAndNothingIsSent) 
     EXPECT_TRUE(spooler.lavori.empty());
     ASSERT_EQ(finestra.box.mostrati.size(), 1u);
     EXPECT_EQ(finestra.box.mostrati[0].testo,
-              "Il file " + pdf.string() + " è un documento PDF, e in questa versione di Velmarin "
-              "(per Windows) i documenti non si leggono: non è stato inviato nulla.\r\nSalvarlo "
-              "come testo (.txt) dal programma che lo apre, poi caricare quel file.");
+              "Il file " + pdf.string() + " è un documento PDF, che questa versione di Velmarin "
+              "(per Windows) non legge: non è stato inviato nulla.\r\nSalvarlo come testo "
+              "(.txt) dal programma che lo apre, poi caricare quel file.");
     EXPECT_EQ(finestra.box.mostrati[0].titolo, "Avviso");
 }
 
