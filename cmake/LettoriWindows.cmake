@@ -148,5 +148,9 @@ target_compile_definitions(velmarin_xml2 PUBLIC LIBXML_STATIC
 target_compile_options(velmarin_xml2 PRIVATE -w)
 
 # The licences, shipped beside the program.
-set(VELMARIN_LICENZE_LETTORI ${zip_sorgenti}/LICENSE ${zip_sorgenti}/debian/copyright
-  ${xml2_sorgenti}/Copyright ${xml2_sorgenti}/debian/copyright CACHE INTERNAL "")
+# The licences, shipped beside the program: each file with its name there.
+set(VELMARIN_LICENZE_LETTORI "${zip_sorgenti}/LICENSE|libzip-LICENSE.txt"
+  "${zip_sorgenti}/debian/copyright|libzip-copyright.txt"
+  "${xml2_sorgenti}/Copyright|libxml2-LICENSE.txt"
+  "${xml2_sorgenti}/debian/copyright|libxml2-copyright.txt"
+  "/usr/share/doc/libz-mingw-w64-dev/copyright|zlib-copyright.txt" CACHE INTERNAL "")
