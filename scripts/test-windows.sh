@@ -172,7 +172,12 @@ confronta lunga.brf parola-lunga.txt --braille "Italiano, 6 punti" --caratteri 2
 # Windows build has not, refused with their format's message, status 3 and nothing written.
 cmake --build "$LINUX_BUILD" --target scrivi_documenti >/dev/null
 "$LINUX_BUILD/tests/support/scrivi_documenti" "$PROVA/testi"
-for f in lettera.docx lettera.odt libro.epub pagina.html; do
+# A page in Windows-1252, which Linux's libxml2 decodes with iconv and Windows' with the system's
+# tables: curly quotes and accented letters.
+printf '<html><head><meta charset="windows-1252"></head><body><p>Perch\xe9 \x93cos\xec\x94, ' \
+  >"$PROVA/testi/pagina-1252.html"
+printf 'citt\xe0 \x80 5 \x96 fine\x85</p></body></html>' >>"$PROVA/testi/pagina-1252.html"
+for f in lettera.docx lettera.odt libro.epub pagina.html pagina-1252.html; do
   confronta "$f.brf" "$f" --braille "Italiano, 6 punti" --caratteri 32 --righe 25
   confronta "$f-piccola.brf" "$f" --braille "Italiano, 6 punti" --caratteri 20 --righe 8
 done

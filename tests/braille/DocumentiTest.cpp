@@ -170,6 +170,9 @@ TEST_F(Documenti, ADocumentIsSentAsItsBrailleAndDamagedOnesAreRefusedWithNothing
              for (int i = 0; i < 5000; ++i) s += "<div>";
              return s + "x";
          }(), "annidato troppo"},
+        // Read as Latin-1 it would give wrong letters.
+        {"codifica.html", "<html><head><meta charset=\"x-nessuna-codifica\"></head><body><p>a\xc1"
+                          "</p></body></html>", "insieme di caratteri che Velmarin non sa decodificare"},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
