@@ -40,6 +40,7 @@ test=(
   libc-bin                # iconv: the table's copy checked as UTF-8; the benchmark's peer converts
   xvfb                    # the private X display of the Wine tests and of the package tests
   g++-mingw-w64-x86-64-posix  # the Windows cross build (windres, strip, objdump come with it)
+  libz-mingw-w64-dev      # zlib for that build: libzip inflates the documents' parts with it
   icoutils                # icotool: the Windows icon, from the rendered PNGs
   wine                    # wine, wineserver: runs the Windows tests
   wine64                  # the 64-bit loader those commands start
@@ -84,12 +85,17 @@ case "${1:-programma}" in
   *) echo "uso: $0 [programma|test|pacchetti]" >&2; exit 2 ;;
 esac
 
-# The Windows build's liblouis: Debian's source of the Linux library's version, fetched once into
-# a cache outside the tree (scripts/sorgenti-debian.sh; the build fetches it too when missing).
+# The Windows build's liblouis, libzip and libxml2: Debian's sources of the Linux libraries'
+# versions, fetched once into a cache outside the tree (scripts/sorgenti-debian.sh; the build
+# fetches them too when missing).
 sorgenti_windows() {
   [ "${1:-programma}" = programma ] && return 0
   bash "$(dirname "$0")/sorgenti-debian.sh" liblouis "$(dpkg-query -W -f='${Version}' liblouis-dev)" \
     >/dev/null
+  bash "$(dirname "$0")/sorgenti-debian.sh" libzip "$(dpkg-query -W -f='${source:Version}' libzip-dev)" \
+    >/dev/null
+  bash "$(dirname "$0")/sorgenti-debian.sh" libxml2 \
+    "$(dpkg-query -W -f='${source:Version}' libxml2-dev)" >/dev/null
 }
 
 mancanti=()

@@ -223,6 +223,15 @@ std::unique_ptr<TraduzioneBraille> BrailleLouis::preparaCaratteri(PaginaBraille 
 
 bool BrailleLouis::leggeDocumenti() const { return VELMARIN_LETTORI != 0; }
 
+bool BrailleLouis::leggeFormato(Formato formato) const {
+#if VELMARIN_LETTORI
+    return LettoreDisponibile(formato);
+#else
+    (void)formato;
+    return false;
+#endif
+}
+
 BrailleLouis::BrailleLouis(std::string fileCache) : fileCache_(std::move(fileCache)) {}
 
 BrailleLouis::~BrailleLouis() {

@@ -114,6 +114,8 @@ public:
                                                                 const PaginaCodici& codici) = 0;
     // Whether documents can be read here (their readers are built in), not only text files.
     virtual bool leggeDocumenti() const { return true; }
+    // Whether documents of `formato` can be read here (some readers may be missing).
+    virtual bool leggeFormato(Formato formato) const { return EDocumento(formato) && leggeDocumenti(); }
 };
 
 }  // namespace velmarin

@@ -34,9 +34,13 @@ using Orologio = std::chrono::steady_clock;
 const char* const kAvviso = "Avviso";
 // Beside a settings file that could not be read, the name it is kept under when replaced.
 const char* const kSuffissoIlleggibile = ".illeggibile";
-const char* const kFiltroDocumenti =
-    "Documenti (*.docx;*.odt;*.epub;*.html;*.htm;*.xhtml;*.md;*.markdown;*.pdf)|"
-    "*.docx;*.odt;*.epub;*.html;*.htm;*.xhtml;*.md;*.markdown;*.pdf";
+// The chooser's entry for the documents that can be read here.
+std::string filtroDocumenti(const std::function<bool(Formato)>& legge) {
+    std::string estensioni = "*.docx;*.odt;*.epub;*.html;*.htm;*.xhtml";
+    if (legge(Formato::Markdown)) estensioni += ";*.md;*.markdown";
+    if (legge(Formato::Pdf)) estensioni += ";*.pdf";
+    return "Documenti (" + estensioni + ")|" + estensioni;
+}
 const char* const kConferma =
     "Assicurarsi che la stampante sia accesa.\r\nPremere Invio per iniziare, Esc per annullare.";
 
@@ -779,7 +783,10 @@ EsitoComando FormStampa::caricaFile(const std::string* scelto) {
         // Everything first, and chosen: a file is known by its content, not by its name. The
         // documents where they can be read.
         richiesta.Filter = std::string("Tutti i Files (*.*)|*.*|") +
-                           (leggeDocumenti() ? std::string(kFiltroDocumenti) + "|" : std::string()) +
+                           (leggeDocumenti() ? filtroDocumenti([this](Formato f) {
+                                                   return leggeFormato(f);
+                                               }) + "|"
+                                             : std::string()) +
                            "Testo (*.txt;*.brf)|*.txt;*.brf";
         richiesta.FilterIndex = 1;
         richiesta.InitDir = DefaultPath;
@@ -797,8 +804,8 @@ EsitoComando FormStampa::caricaFile(const std::string* scelto) {
         std::string motivo;
         if (const auto formato = RiconosciFile(percorso, motivo);
             formato && formato->formato != Formato::Testo) {
-            if (formato->formato == Formato::NonLetto || !leggeDocumenti()) {
-                avvisa(MessaggioFormatoNonLetto(percorso, *formato, leggeDocumenti()));
+            if (!leggeFormato(formato->formato)) {
+                avvisa(MessaggioFormatoNonLetto(percorso, *formato, leggeFormato(formato->formato)));
                 return rifiuto;
             }
             documento = formato;
@@ -999,8 +1006,8 @@ EsitoComando FormStampa::traduciInFile(const std::string& percorsoDato,
         return EsitoComando::ErroreFile;
     }
     if (formato->formato == Formato::NonLetto ||
-        (EDocumento(formato->formato) && !leggeDocumenti())) {
-        avvisa(MessaggioFormatoNonLetto(percorso, *formato, leggeDocumenti()));
+        (EDocumento(formato->formato) && !leggeFormato(formato->formato))) {
+        avvisa(MessaggioFormatoNonLetto(percorso, *formato, leggeFormato(formato->formato)));
         return EsitoComando::Rifiutato;
     }
     const auto classificazione =

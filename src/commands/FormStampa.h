@@ -152,6 +152,7 @@ private:
     std::unique_ptr<TraduzioneBraille> preparaCaratteri();
     // Documents are read here: a translation with their readers built in.
     bool leggeDocumenti() const { return braille && braille->leggeDocumenti(); }
+    bool leggeFormato(Formato formato) const { return braille && braille->leggeFormato(formato); }
     std::unique_ptr<TraduzioneBraille> preparaTraduzione(const TabellaBraille& tabella,
                                                          bool unicode);
     EsitoComando riconosciCodice(const std::string* risposte);

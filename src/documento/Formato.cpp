@@ -329,8 +329,8 @@ std::string MessaggioFormatoNonLetto(const std::string& percorso, const Riconosc
     } else {
         testo += lettoriDisponibili
                      ? ", che Velmarin non sa leggere: non è stato inviato nulla.\r\n"
-                     : ", e in questa versione di Velmarin (per Windows) i documenti non si "
-                       "leggono: non è stato inviato nulla.\r\n";
+                     : ", che questa versione di Velmarin (per Windows) non legge: non è stato "
+                       "inviato nulla.\r\n";
         testo += "Salvarlo come testo (.txt) dal programma che lo apre, poi caricare quel file.";
     }
     return testo;

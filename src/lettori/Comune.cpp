@@ -1,10 +1,14 @@
 #include <libxml/HTMLparser.h>
+#include <libxml/encoding.h>
 #include <libxml/parser.h>
 #include <zip.h>
 
 #include <cstring>
 
 #include "Interni.h"
+#ifdef _WIN32
+#include "PaginaCodici.h"
+#endif
 
 namespace velmarin::lettori {
 
@@ -75,11 +79,52 @@ std::string dettaglio() {
     return " (" + m + ", riga " + std::to_string(e->line) + ")";
 }
 void silenzio(void*, const char*, ...) {}
+
+#ifdef _WIN32
+// libxml2 is built here without iconv, which on Linux decodes the Windows code pages that web
+// pages and XML declare: here the system's own tables decode them, through the text edge.
+template <unsigned N>
+int daCodePage(unsigned char* uscita, int* spazio, const unsigned char* ingresso, int* quanti) {
+    static const std::optional<PaginaCodici> pagina = PaginaCodici::DaNumero(N);
+    int letti = 0, scritti = 0;
+    while (letti < *quanti) {
+        const std::string u = CarattereInUtf8(pagina ? pagina->carattere(ingresso[letti])
+                                                     : PaginaCodici::kNessunCarattere);
+        if (scritti + static_cast<int>(u.size()) > *spazio) break;
+        std::memcpy(uscita + scritti, u.data(), u.size());
+        scritti += static_cast<int>(u.size());
+        ++letti;
+    }
+    *quanti = letti;
+    *spazio = scritti;
+    return scritti;
+}
+
+template <unsigned N>
+void registra() {
+    const std::string n = std::to_string(N);
+    xmlNewCharEncodingHandler(("windows-" + n).c_str(), daCodePage<N>, nullptr);
+    xmlNewCharEncodingHandler(("cp" + n).c_str(), daCodePage<N>, nullptr);
+}
+#endif
+
+// The decoders that this build adds to libxml2's own, once.
+void codifiche() {
+#ifdef _WIN32
+    static const bool registrate = [] {
+        registra<1250>(), registra<1251>(), registra<1252>(), registra<1253>(), registra<1254>();
+        registra<1255>(), registra<1256>(), registra<1257>(), registra<1258>();
+        return true;
+    }();
+    (void)registrate;
+#endif
+}
 }  // namespace
 
 Doc ParseXml(const std::string& byte, const std::string& nome) {
     if (byte.size() > static_cast<std::size_t>(INT32_MAX)) throw Problema{nome + " è troppo grande"};
     xmlSetGenericErrorFunc(nullptr, silenzio);
+    codifiche();
     xmlResetLastError();
     // No XML_PARSE_NOENT (entities stay references), no DTD loaded, no network, no HUGE (the
     // library's bounds on depth and text hold).
@@ -98,11 +143,21 @@ Doc ParseXml(const std::string& byte, const std::string& nome) {
 Doc ParseHtml(const std::string& byte, const std::string& codifica) {
     if (byte.size() > static_cast<std::size_t>(INT32_MAX)) throw Problema{"è troppo grande"};
     xmlSetGenericErrorFunc(nullptr, silenzio);
+    codifiche();
+    // A character set the library cannot decode is read as Latin-1, giving wrong letters: told
+    // among the errors, which go on (the page is read in recovery) and are kept silent.
+    bool codificaIgnota = false;
+    xmlSetStructuredErrorFunc(&codificaIgnota, [](void* ignota, xmlErrorPtr e) {
+        if (e && e->code == XML_ERR_UNSUPPORTED_ENCODING) *static_cast<bool*>(ignota) = true;
+    });
     Doc d(htmlReadMemory(byte.data(), static_cast<int>(byte.size()), nullptr,
                          codifica.empty() ? nullptr : codifica.c_str(),
                          HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
                              HTML_PARSE_RECOVER));
+    xmlSetStructuredErrorFunc(nullptr, nullptr);
     if (!d || !xmlDocGetRootElement(d.get())) throw Problema{"non è una pagina HTML leggibile"};
+    if (codificaIgnota)
+        throw Problema{"è scritto in un insieme di caratteri che Velmarin non sa decodificare"};
     return d;
 }
 

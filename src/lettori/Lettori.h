@@ -1,4 +1,4 @@
-// The readers of documents (Linux): each format's bytes turned into the blocks of the document
+// The readers of documents: each format's bytes turned into the blocks of the document
 // model, with the field's libraries (libzip, libxml2, md4c, poppler), bounded against what a
 // hostile file can do (zip bombs, deep nesting, entity expansion). No braille here.
 #pragma once
@@ -15,5 +15,8 @@ namespace velmarin {
 // "Il file X non si può leggere: <problema>.".
 std::string LeggiDocumento(const std::string& percorso, Formato formato,
                            DestinazioneDocumento& destinazione);
+
+// Whether this build reads documents of `formato` (on Windows neither Markdown nor PDF).
+bool LettoreDisponibile(Formato formato);
 
 }  // namespace velmarin

@@ -18,6 +18,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "BrailleCodici.h"
 #include "DiscoPiccolo.h"
 #include "FilePiattaforma.h"
 #include "FinestraDoppia.h"
@@ -834,10 +835,39 @@ TEST_F(CaricaFile, WithoutReadersADocumentIsRefusedByItsFormatAndNothingIsSent) 
     EXPECT_TRUE(spooler.lavori.empty());
     ASSERT_EQ(finestra.box.mostrati.size(), 1u);
     EXPECT_EQ(finestra.box.mostrati[0].testo,
-              "Il file " + pdf.string() + " è un documento PDF, e in questa versione di Velmarin "
-              "(per Windows) i documenti non si leggono: non è stato inviato nulla.\r\nSalvarlo "
-              "come testo (.txt) dal programma che lo apre, poi caricare quel file.");
+              "Il file " + pdf.string() + " è un documento PDF, che questa versione di Velmarin "
+              "(per Windows) non legge: non è stato inviato nulla.\r\nSalvarlo come testo "
+              "(.txt) dal programma che lo apre, poi caricare quel file.");
     EXPECT_EQ(finestra.box.mostrati[0].titolo, "Avviso");
+}
+
+// Where some readers are missing (PDF and Markdown on Windows), the chooser's "Documenti" entry
+// leaves out their extensions, and such a file is refused by its format; nothing is sent.
+TEST_F(CaricaFile, WhereSomeReadersAreMissingTheChooserOffersOnlyWhatIsReadAndTheRestIsRefused) {
+    // Outlives the form, whatever ends the test.
+    static struct SenzaPdfNeMarkdown : test::BrailleCodici {
+        bool leggeFormato(Formato f) const override {
+            return f != Formato::Pdf && f != Formato::Markdown && EDocumento(f);
+        }
+    } braille;
+    form->braille = &braille;
+    ASSERT_TRUE(form->Form_Load());
+    finestra.selettore.scelte = {""};
+    form->cmdCaricaFile_Click();
+    ASSERT_EQ(finestra.selettore.richieste.size(), 1u);
+    EXPECT_EQ(finestra.selettore.richieste[0].lpstrFilter,
+              "Tutti i Files (*.*)\0*.*\0Documenti (*.docx;*.odt;*.epub;*.html;*.htm;*.xhtml)\0"
+              "*.docx;*.odt;*.epub;*.html;*.htm;*.xhtml\0Testo (*.txt;*.brf)\0*.txt;*.brf\0\0"s);
+    const fs::path md = lavoro.percorso / "nota.md";
+    scrivi(md, "# Titolo\n");
+    scegli(finestra, md);
+    EXPECT_EQ(form->cmdCaricaFile_Click(), EsitoComando::Rifiutato);
+    EXPECT_TRUE(spooler.lavori.empty());
+    ASSERT_FALSE(finestra.box.mostrati.empty());
+    EXPECT_NE(finestra.box.mostrati.back().testo.find(
+                  "che questa versione di Velmarin (per Windows) non legge: non è stato inviato nulla."),
+              std::string::npos)
+        << finestra.box.mostrati.back().testo;
 }
 
 TEST_F(CaricaFile, WhatIsNotARegularFileIsRefusedBeforeAnyJobAndWithoutWaiting) {

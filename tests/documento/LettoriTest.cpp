@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <zlib.h>
+
 #include "Lettori.h"
 #include "Pdf.h"
 #include "Zip.h"
@@ -68,8 +70,81 @@ TEST(Lettori, EveryPrintPageBoundaryIsKeptWhereItFalls) {
                     "<p>due</p><div role=\"doc-pagebreak\" aria-label=\"3\"></div></body></html>",
                     Formato::Html),
               (std::vector<std::string>{"P uno", "N ii", "P due", "N 3"}));
-    EXPECT_EQ(leggi("a.pdf", ScriviPdf({{"uno"}, {"due"}}), Formato::Pdf),
-              (std::vector<std::string>{"N 1", "P uno", "N 2", "P due"}));
+    if (LettoreDisponibile(Formato::Pdf)) {
+        EXPECT_EQ(leggi("a.pdf", ScriviPdf({{"uno"}, {"due"}}), Formato::Pdf),
+                  (std::vector<std::string>{"N 1", "P uno", "N 2", "P due"}));
+    }
+}
+
+// Where a reader is not built (PDF and Markdown on Windows), the format is refused with a reason
+// and nothing is read.
+TEST(Lettori, AFormatWithoutItsReaderIsRefusedWithNothingRead) {
+    for (const Formato f : {Formato::Markdown, Formato::Pdf}) {
+        if (LettoreDisponibile(f)) continue;
+        const fs::path p = fs::temp_directory_path() / "velmarin-lettori-senza";
+        std::ofstream(p, std::ios::binary) << "# Titolo\n";
+        Registro r;
+        EXPECT_EQ(LeggiDocumento(p.string(), f, r), "questa versione di Velmarin non legge questo formato");
+        EXPECT_TRUE(r.righe.empty());
+        fs::remove(p);
+    }
+}
+
+// A raw deflate stream, as a zip stores a compressed part.
+std::string deflate(const std::string& dati) {
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    std::string uscita(deflateBound(&z, static_cast<uLong>(dati.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(dati.data()));
+    z.avail_in = static_cast<uInt>(dati.size());
+    z.next_out = reinterpret_cast<Bytef*>(uscita.data());
+    z.avail_out = static_cast<uInt>(uscita.size());
+    deflate(&z, Z_FINISH);
+    uscita.resize(z.total_out);
+    deflateEnd(&z);
+    return uscita;
+}
+
+// The bounds hold on every platform the readers are built on: a zip bomb, XML nested too deep,
+// entities that expand, a zip cut short.
+TEST(Lettori, HostileDocumentsEndWithTheirProblemNamed) {
+    const std::string w = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+    const std::string zeri(64u << 20, ' ');
+    std::string profondo = "<w:document " + w + "><w:body>";
+    for (int i = 0; i < 100000; ++i) profondo += "<w:sdt>";
+    const std::string intero = ScriviZip({{"word/document.xml", "<w:document " + w +
+        "><w:body><w:p><w:r><w:t>uno due tre quattro</w:t></w:r></w:p></w:body></w:document>"}});
+    const struct {
+        const char* nome;
+        std::string byte;
+        Formato formato;
+        const char* motivo;
+    } casi[] = {
+        {"troncato.docx", intero.substr(0, intero.size() / 2), Formato::Docx, "danneggiato o incompleto"},
+        {"bomba.docx", ScriviZip({{"word/document.xml", zeri, deflate(zeri)}}), Formato::Docx,
+         "bomba zip"},
+        {"profondo.docx", ScriviZip({{"word/document.xml", profondo}}), Formato::Docx,
+         "non è XML ben formato"},
+        {"entita.docx",
+         ScriviZip({{"word/document.xml",
+                     "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY a \"aaaaaaaaaa\">"
+                     "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]><w:document " + w +
+                     "><w:body><w:p><w:r><w:t>&b;</w:t></w:r></w:p></w:body></w:document>"}}),
+         Formato::Docx, "entit"},
+        {"profondo.html", [] {
+             std::string s = "<html><body>";
+             for (int i = 0; i < 5000; ++i) s += "<div>";
+             return s + "x";
+         }(), Formato::Html, "annidato troppo"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        const fs::path p = fs::temp_directory_path() / ("velmarin-lettori-" + std::string(c.nome));
+        std::ofstream(p, std::ios::binary) << c.byte;
+        Registro r;
+        EXPECT_NE(LeggiDocumento(p.string(), c.formato, r).find(c.motivo), std::string::npos);
+        fs::remove(p);
+    }
 }
 
 TEST(Lettori, NotesFollowTheirParagraphImagesGiveTheirTextAndWhatIsNotReadIsLeftOut) {

@@ -1,0 +1,156 @@
+# The readers' libraries for the Windows build, from Debian's source packages of the very
+# versions the Linux build links (scripts/sorgenti-debian.sh fetches, checks and unpacks them into
+# a cache outside the tree): libzip and libxml2, their C files compiled here as static libraries
+# with configuration headers of Velmarin's own (src/lettori/mingw), as liblouis is. Their own
+# builds were left out: libxml2's configure takes minutes under mingw, and both CMake builds add
+# programs, tests and install rules, and would build under this project's warnings-as-errors.
+# zlib is Debian's ready-made libz-mingw-w64-dev. md4c's Debian source cannot be fetched whole
+# (its debian.tar.xz is missing from the archive), so Markdown is refused on Windows; poppler is
+# too large to cross-build, so PDF is too (src/lettori/Lettori.cpp).
+enable_language(C)
+
+find_program(VELMARIN_DPKG_QUERY dpkg-query REQUIRED)
+
+# The unpacked, checked source of Debian's `sorgente` package at the source version of the Linux
+# build's `binario`, in `variabile`; `file` must be in it. A mismatch fails the configure.
+function(velmarin_sorgente_debian sorgente binario file variabile)
+  execute_process(COMMAND ${VELMARIN_DPKG_QUERY} -W -f=\${source:Version} ${binario}
+    OUTPUT_VARIABLE linux RESULT_VARIABLE esito ERROR_QUIET)
+  if(NOT esito EQUAL 0 OR linux STREQUAL "")
+    message(FATAL_ERROR "${binario} is not installed: the Windows build takes the version of "
+      "${sorgente} that the Linux build links (scripts/dipendenze.sh)")
+  endif()
+  string(TOUPPER "${sorgente}" nome)
+  set(VELMARIN_${nome}_SORGENTI "" CACHE PATH
+    "Debian's ${sorgente} source, unpacked (empty: fetched by scripts/sorgenti-debian.sh)")
+  set(cartella "${VELMARIN_${nome}_SORGENTI}")
+  if(NOT cartella)
+    execute_process(
+      COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/sorgenti-debian.sh ${sorgente} ${linux}
+      OUTPUT_VARIABLE cartella OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE esito)
+    if(NOT esito EQUAL 0)
+      message(FATAL_ERROR "Debian's source of ${sorgente} ${linux} could not be fetched "
+        "(scripts/sorgenti-debian.sh, above)")
+    endif()
+  endif()
+  if(NOT EXISTS ${cartella}/.verificato OR NOT EXISTS ${cartella}/${file})
+    message(FATAL_ERROR "${cartella} is not a source of ${sorgente} checked by "
+      "scripts/sorgenti-debian.sh")
+  endif()
+  file(STRINGS ${cartella}/.verificato debian LIMIT_COUNT 1)
+  if(NOT debian STREQUAL linux)
+    message(FATAL_ERROR "${sorgente}'s source is version ${debian}, the Linux library ${linux}: "
+      "the Windows build must read documents as the Linux one does")
+  endif()
+  message(STATUS "${sorgente} ${debian} from ${cartella}")
+  set(${variabile} ${cartella} PARENT_SCOPE)
+endfunction()
+
+# zlib, ready-made for mingw-w64.
+find_path(VELMARIN_ZLIB_INCLUDE zlib.h REQUIRED)
+find_library(VELMARIN_ZLIB_LIB NAMES libz.a z REQUIRED)
+add_library(velmarin_zlib INTERFACE)
+target_include_directories(velmarin_zlib SYSTEM INTERFACE ${VELMARIN_ZLIB_INCLUDE})
+target_link_libraries(velmarin_zlib INTERFACE ${VELMARIN_ZLIB_LIB})
+
+# libzip.
+velmarin_sorgente_debian(libzip libzip-dev lib/zip.h zip_sorgenti)
+file(STRINGS ${zip_sorgenti}/CMakeLists.txt riga REGEX "^project\\(libzip" LIMIT_COUNT 1)
+file(STRINGS ${zip_sorgenti}/CMakeLists.txt riga REGEX "^  VERSION [0-9.]+$" LIMIT_COUNT 1)
+string(REGEX MATCH "[0-9.]+" VELMARIN_ZIP_VERSIONE "${riga}")
+if(VELMARIN_ZIP_VERSIONE STREQUAL "")
+  message(FATAL_ERROR "no version in ${zip_sorgenti}/CMakeLists.txt")
+endif()
+# The table of error messages, made from zip.h as libzip's own build makes it.
+file(READ ${zip_sorgenti}/lib/zip.h zip_h)
+string(REGEX MATCHALL "#define ZIP_ER_([A-Z_]+) ([0-9]+)[ \t]+/([-*0-9a-zA-Z ']*)/" righe "${zip_h}")
+set(testo "#include \"zipint.h\"\nconst char * const _zip_err_str[] = {\n")
+set(tipi "")
+foreach(r ${righe})
+  string(REGEX MATCH "#define ZIP_ER_([A-Z_]+) ([0-9]+)[ \t]+/([-*0-9a-zA-Z ']*)/" _ "${r}")
+  string(REGEX MATCH "([N|S|Z]+) ([-0-9a-zA-Z ']*)" _ "${CMAKE_MATCH_3}")
+  string(APPEND tipi "    ${CMAKE_MATCH_1},\n")
+  string(STRIP "${CMAKE_MATCH_2}" messaggio)
+  string(APPEND testo "    \"${messaggio}\",\n")
+endforeach()
+string(APPEND testo "};\nconst int _zip_nerr_str = sizeof(_zip_err_str)/sizeof(_zip_err_str[0]);\n"
+  "#define N ZIP_ET_NONE\n#define S ZIP_ET_SYS\n#define Z ZIP_ET_ZLIB\n"
+  "const int _zip_err_type[] = {\n${tipi}};\n")
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/zip/zip_err_str.c CONTENT "${testo}" @ONLY)
+set(file_zip add add_dir add_entry algorithm_deflate buffer close delete dir_add dirent discard
+  entry error error_clear error_get error_get_sys_type error_strerror error_to_str extra_field
+  extra_field_api fclose fdopen file_add file_error_clear file_error_get file_get_comment
+  file_get_external_attributes file_get_offset file_rename file_replace file_set_comment
+  file_set_encryption file_set_external_attributes file_set_mtime file_strerror fopen
+  fopen_encrypted fopen_index fopen_index_encrypted fread fseek ftell get_archive_comment
+  get_archive_flag get_encryption_implementation get_file_comment get_name get_num_entries
+  get_num_files hash io_util libzip_version memdup name_locate new open pkware progress rename
+  replace set_archive_comment set_archive_flag set_default_password set_file_comment
+  set_file_compression set_name source_accept_empty source_begin_write
+  source_begin_write_cloning source_buffer source_call source_close source_commit_write
+  source_compress source_crc source_error source_file_common source_file_stdio source_free
+  source_function source_get_file_attributes source_is_deleted source_layered source_open
+  source_pkware_decode source_pkware_encode source_read source_remove source_rollback_write
+  source_seek source_seek_write source_stat source_supports source_tell source_tell_write
+  source_window source_write source_zip source_zip_new stat stat_index stat_init strerror string
+  unchange unchange_all unchange_archive unchange_data utf-8
+  # Windows's own files: names in UTF-8 reach the system as wide characters.
+  source_file_win32 source_file_win32_named source_file_win32_utf16 source_file_win32_utf8
+  source_file_win32_ansi random_win32)
+list(TRANSFORM file_zip PREPEND ${zip_sorgenti}/lib/zip_)
+list(TRANSFORM file_zip APPEND .c)
+add_library(velmarin_zip STATIC ${file_zip} ${CMAKE_BINARY_DIR}/zip/zip_err_str.c)
+target_include_directories(velmarin_zip SYSTEM PUBLIC ${CMAKE_SOURCE_DIR}/src/lettori/mingw/zip
+  ${zip_sorgenti}/lib)
+target_compile_definitions(velmarin_zip PUBLIC ZIP_STATIC
+  PRIVATE VELMARIN_ZIP_VERSIONE="${VELMARIN_ZIP_VERSIONE}" _WIN32_WINNT=0x0601)
+# Someone else's code: its warnings are not this build's to fix.
+target_compile_options(velmarin_zip PRIVATE -w)
+target_link_libraries(velmarin_zip PRIVATE velmarin_zlib advapi32)
+
+# libxml2: the parsers of XML and HTML and the tree, nothing of the network, no threads (a
+# document is read on one thread at a time), no iconv: UTF-8, UTF-16, ASCII and ISO-8859-1 to -16
+# are its own, the encodings the documents' formats use.
+velmarin_sorgente_debian(libxml2 libxml2-dev include/libxml/xmlversion.h.in xml2_sorgenti)
+file(STRINGS ${xml2_sorgenti}/configure.ac righe REGEX "^m4_define\\(\\[M[A-Z]+_VERSION\\]")
+string(REGEX REPLACE ".*MAJOR_VERSION\\], ([0-9]+)\\).*MINOR_VERSION\\], ([0-9]+)\\).*MICRO_VERSION\\], ([0-9]+)\\).*"
+  "\\1;\\2;\\3" numeri "${righe}")
+list(LENGTH numeri n)
+if(NOT n EQUAL 3)
+  message(FATAL_ERROR "no version in ${xml2_sorgenti}/configure.ac")
+endif()
+list(GET numeri 0 maggiore)
+list(GET numeri 1 minore)
+list(GET numeri 2 micro)
+set(VERSION ${maggiore}.${minore}.${micro})
+math(EXPR LIBXML_VERSION_NUMBER "${maggiore} * 10000 + ${minore} * 100 + ${micro}")
+set(LIBXML_VERSION_EXTRA "")
+set(MODULE_EXTENSION ".dll")
+foreach(modulo CATALOG DEBUG DOCB FTP HTTP ICONV ICU LEGACY LZMA MEM_DEBUG MODULES PATTERN READER
+    REGEXPS RUN_DEBUG SCHEMAS SCHEMATRON THREADS THREAD_ALLOC TRIO WRITER XINCLUDE XPATH XPTR ZLIB)
+  set(WITH_${modulo} 0)
+endforeach()
+set(WITH_C14N 0)
+foreach(modulo HTML OUTPUT PUSH TREE VALID SAX1 ISO8859X)
+  set(WITH_${modulo} 1)
+endforeach()
+configure_file(${xml2_sorgenti}/include/libxml/xmlversion.h.in
+  ${CMAKE_BINARY_DIR}/xml2/libxml/xmlversion.h @ONLY)
+set(file_xml2 SAX SAX2 buf chvalid dict encoding entities error globals hash HTMLparser HTMLtree
+  list parser parserInternals threads tree uri valid xmlIO xmlmemory xmlsave xmlstring)
+list(TRANSFORM file_xml2 PREPEND ${xml2_sorgenti}/)
+list(TRANSFORM file_xml2 APPEND .c)
+add_library(velmarin_xml2 STATIC ${file_xml2})
+target_include_directories(velmarin_xml2 SYSTEM PUBLIC ${CMAKE_BINARY_DIR}/xml2
+  ${xml2_sorgenti}/include PRIVATE ${CMAKE_SOURCE_DIR}/src/lettori/mingw/xml2 ${xml2_sorgenti})
+target_compile_definitions(velmarin_xml2 PUBLIC LIBXML_STATIC
+  PRIVATE VELMARIN_XML2_VERSIONE="${VERSION}")
+target_compile_options(velmarin_xml2 PRIVATE -w)
+
+# The licences, shipped beside the program.
+# The licences, shipped beside the program: each file with its name there.
+set(VELMARIN_LICENZE_LETTORI "${zip_sorgenti}/LICENSE|libzip-LICENSE.txt"
+  "${zip_sorgenti}/debian/copyright|libzip-copyright.txt"
+  "${xml2_sorgenti}/Copyright|libxml2-LICENSE.txt"
+  "${xml2_sorgenti}/debian/copyright|libxml2-copyright.txt"
+  "/usr/share/doc/libz-mingw-w64-dev/copyright|zlib-copyright.txt" CACHE INTERNAL "")
