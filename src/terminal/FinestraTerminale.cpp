@@ -345,6 +345,13 @@ int eseguiRiga(const RichiestaRiga& richiesta, Spooler& spooler,
                                        "\".\nL'elenco: velmarin tabelle-braille\n");
                 return kUscitaRifiutato;
             }
+        } else if (richiesta.azione == Azione::Traduci) {
+            // traduci always writes braille: taken at its word, "no translation" would have
+            // given the first table's braille instead.
+            terminale.scriviErrore("traduci scrive il braille di una tabella: \"" +
+                                   *richiesta.braille +
+                                   "\" non è una tabella.\nL'elenco: velmarin tabelle-braille\n");
+            return kUscitaRifiutato;
         }
         form.ScegliTabellaBraille(tabella);
     }

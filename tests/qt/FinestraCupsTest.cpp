@@ -1109,6 +1109,13 @@ TEST_F(RigaDiComandoCups, InviaAndTraduciTranslateAsTheWindowDoesWithTheSameMess
                             ".IL #BE APRILE 4\r\n.FINE4\r\n\f";
     EXPECT_EQ(embosser->lavori()[0], brf);
 
+    // traduci always writes a table's braille: no translation is refused, nothing written.
+    const EsitoProcesso nessuna =
+        programma({"traduci", "testo.txt", "--braille", "Nessuna traduzione", "-o", "nessuna.brf"});
+    EXPECT_EQ(nessuna.stato, 3) << nessuna.errori;
+    EXPECT_THAT(nessuna.errori, HasSubstr("\"Nessuna traduzione\" non è una tabella"));
+    EXPECT_FALSE(fs::exists(inRiga("nessuna.brf")));
+
     // The same braille written to a file, and as Unicode braille.
     const EsitoProcesso t = programma(con({"traduci", "testo.txt", "--braille",
                                            "language:it dots:6", "--caratteri", "20", "--righe",
