@@ -16,8 +16,9 @@
 namespace velmarin {
 
 namespace {
-// Often enough for keys and repaints to feel immediate, seldom enough to cost the work nothing.
-constexpr qint64 kIntervalloEventiMs = 20;
+// Often enough for keys and repaints to feel immediate and for a screen reader's questions to be
+// answered at once (Orca asks a dozen for each event), seldom enough to cost the work nothing.
+constexpr qint64 kIntervalloEventiMs = 5;
 // A new text is told to screen readers at most this often: Orca speaks each one, cutting off the
 // one before, and a sentence takes it a few seconds.
 constexpr qint64 kIntervalloLetturaMs = 4000;
@@ -109,7 +110,9 @@ protected:
 
 private:
     // The focused text's accessible name is what screen readers speak and show of the box: the
-    // text itself, changed no more often than a listener can follow.
+    // text itself, changed no more often than a listener can follow (each change is an event that
+    // a screen reader must ask the busy box about; Orca 43 fell seconds behind on the copies'
+    // texts otherwise).
     void racconta(const QString& testo, bool ora) {
         if (ora || !raccontato_.isValid() || raccontato_.elapsed() >= kIntervalloLetturaMs) {
             testo_->setAccessibleName(testo);
