@@ -287,7 +287,10 @@ public:
         : QAccessibleWidget(testo, QAccessible::EditableText) {}
 
     QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Name) return static_cast<QLabel*>(widget())->text();
+        // A box whose text changes often names its text itself, when it is to be told again.
+        if (t == QAccessible::Name)
+            return widget()->accessibleName().isEmpty() ? static_cast<QLabel*>(widget())->text()
+                                                         : widget()->accessibleName();
         return QAccessibleWidget::text(t);
     }
     QAccessible::State state() const override {

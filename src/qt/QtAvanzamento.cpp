@@ -11,11 +11,17 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "AccessibilitaQt.h"
+
 namespace velmarin {
 
 namespace {
-// Often enough for keys and repaints to feel immediate, seldom enough to cost the work nothing.
-constexpr qint64 kIntervalloEventiMs = 20;
+// Often enough for keys and repaints to feel immediate and for a screen reader's questions to be
+// answered at once (Orca asks a dozen for each event), seldom enough to cost the work nothing.
+constexpr qint64 kIntervalloEventiMs = 5;
+// A new text is told to screen readers at most this often: Orca speaks each one, cutting off the
+// one before, and a sentence takes it a few seconds.
+constexpr qint64 kIntervalloLetturaMs = 4000;
 }  // namespace
 
 // Found by tests and read by screen readers by these object and accessible names.
@@ -39,6 +45,9 @@ public:
         annulla_->setAutoDefault(true);
         annulla_->setDefault(true);
         connect(annulla_, &QPushButton::clicked, this, &BoxAvanzamento::reject);
+        // The text first, where a braille display reads it; "Annulla" after it. Esc and Enter
+        // still reach the box, and Enter still chooses "Annulla", its default button.
+        testoInEvidenza(testo_);
         auto* colonna = new QVBoxLayout(this);
         colonna->addWidget(testo_);
         colonna->addWidget(barra_);
@@ -61,8 +70,7 @@ public:
         testo_->setFixedWidth(std::clamp(parole, base, massimo));
         // At once, not at the next pass of the events: the text is shown whole from the start.
         layout()->activate();
-        // The box's own description is what a screen reader reads with its title.
-        setAccessibleDescription(testo);
+        racconta(testo, false);
         if (percento < 0) {
             barra_->setRange(0, 0);
         } else {
@@ -74,15 +82,22 @@ public:
         show();
         raise();
         activateWindow();
-        annulla_->setFocus(Qt::OtherFocusReason);
+        testo_->setFocus(Qt::OtherFocusReason);
     }
     bool annullato() const { return annullato_; }
+    // The latest text, once screen readers have had the one before it long enough.
+    void raccontaInSospeso() {
+        if (!inSospeso_.isNull() && raccontato_.elapsed() >= kIntervalloLetturaMs)
+            racconta(inSospeso_, true);
+    }
 
     // Esc, the button and the close box all ask to stop; the box stays until the work has.
     void reject() override {
         if (annullato_) return;
         annullato_ = true;
         annulla_->setEnabled(false);
+        // Told at once: it answers what the user just did.
+        raccontato_.invalidate();
         imposta(QStringLiteral("Annullamento in corso..."),
                 barra_->maximum() == 0 ? -1 : barra_->value());
     }
@@ -94,10 +109,28 @@ protected:
     }
 
 private:
+    // The focused text's accessible name is what screen readers speak and show of the box: the
+    // text itself, changed no more often than a listener can follow (each change is an event that
+    // a screen reader must ask the busy box about; Orca 43 fell seconds behind on the copies'
+    // texts otherwise).
+    void racconta(const QString& testo, bool ora) {
+        if (ora || !raccontato_.isValid() || raccontato_.elapsed() >= kIntervalloLetturaMs) {
+            testo_->setAccessibleName(testo);
+            raccontato_.start();
+            inSospeso_ = QString();
+        } else if (testo != testo_->accessibleName()) {
+            inSospeso_ = testo;
+        } else {
+            inSospeso_ = QString();
+        }
+    }
+
     QLabel* testo_;
     QProgressBar* barra_;
     QPushButton* annulla_;
     bool annullato_ = false;
+    QElapsedTimer raccontato_;
+    QString inSospeso_;
 };
 
 QtAvanzamento::QtAvanzamento(QWidget* finestra) : finestra_(finestra) {}
@@ -121,6 +154,7 @@ void QtAvanzamento::aggiorna(const std::string& testo, int percento) {
 bool QtAvanzamento::annullato() {
     if (!box_) return false;
     if (!ultimiEventi_.isValid() || ultimiEventi_.elapsed() >= kIntervalloEventiMs) {
+        box_->raccontaInSospeso();
         QCoreApplication::processEvents();
         ultimiEventi_.start();
     }

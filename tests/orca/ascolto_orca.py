@@ -21,6 +21,7 @@ import os
 import re
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -31,7 +32,7 @@ RADICE = Path(__file__).resolve().parents[2]
 QUI = Path(__file__).resolve().parent
 
 # The whole run has a deadline of its own, well within the suite's limit for one test.
-DURATA_MASSIMA = 240
+DURATA_MASSIMA = 270
 # A step is over once Orca has said nothing for this long after its last expected utterance.
 SILENZIO = 1.0
 
@@ -106,13 +107,17 @@ DOMANDA_CELLA = [
 NUMERI = r"^Numeri pagina casella combinata\.$"
 PAGINE_STAMPA = r"^Numeri delle pagine di stampa casella di spunta\b"
 FRONTE_RETRO = r"^Fronte e retro casella di spunta\b"
+# The progress box, opened on its text as the read-only text that has the focus: the copies sent
+# to a device that never answers.
+COPIA = r"Invio della copia \d+ di 30000: \d+% del file\."
+ANNULLATO = box("Avviso", r"Invio annullato\. Copie inviate per intero: \d+ di 30000\.( .*)?")
 # Orca's Where Am I (desktop layout).
 DOVE = "KP_Enter"
 
 # Each step: what it shows, the keys pressed, what must be heard after them, in this order (other
-# utterances may come between), and what the braille display must show, in the same way. Three
-# queues: the embosser "Braille" first, the laser printer "Laser" the default, and "Trattiene",
-# which holds every job until someone releases it.
+# utterances may come between), and what the braille display must show, in the same way. Four
+# queues: the embosser "Braille" first, the laser printer "Laser" the default, "Trattiene",
+# which holds every job until someone releases it, and "Zitta", whose device never answers.
 PASSI = [
     ("start-up: the window as a window, the printer box by its name with the default printer",
      [], [FINESTRA, STAMPANTE, r"^Laser\.$"], [r" cornice Stampante Laser casella combinata$"]),
@@ -164,6 +169,20 @@ PASSI = [
     ("Enter: the confirmation", ["Return"], *CONFERMA),
     ("OK: the summary opens with where the table waits, and why", ["Return"], *IN_CODA),
     ("OK: back in the printer box", ["Return"], [FINESTRA, STAMPANTE, r"^Trattiene\.$"]),
+    # A file of printer codes sent 30000 times to the queue whose device never answers: the
+    # progress box stays until Esc, and its text changes with each copy.
+    ("Down: the queue whose device never answers", ["Down"], [r"^Zitta$"]),
+    ("Alt+O: 30000 copies", ["alt+o", "ctrl+a", "3", "0", "0", "0", "0"],
+     [r"^Copie da stampare testo\.$"]),
+    ("Alt+C: the file chooser", ["alt+c"], [r"^Carica File dialogo\b"]),
+    ("the file's name, then Enter: the confirmation",
+     ["asciitilde", "slash", "t", "period", "t", "x", "t", "Return"], *CONFERMA),
+    ("OK: the progress box opens on its text, shown whole", ["Return"],
+     [r"^Invio in corso dialogo\.?$", rf"^{COPIA} sola lettura testo\.$"],
+     [rf" Invio in corso dialogo {COPIA} +\$l sololet$"]),
+    ("Esc: what was sent", ["Escape"], *ANNULLATO),
+    ("OK: back in the window, Up to the queue that holds its jobs", ["Return", "alt+p", "Up"],
+     [FINESTRA, r"^Trattiene$"]),
     # Each control's access key: a box's key takes the focus there, a button's runs its command,
     # and Orca's Where Am I (KP_Enter) tells the key, with Orca's own settings.
     ("Shift+Tab: Riconosci codice", ["shift+Tab"], [RICONOSCI]),
@@ -243,6 +262,7 @@ class Ascolto:
         self.base.chmod(0o755)
         self.server = self.base / "server"
         self.server_avviato = False
+        self.sordo = None
         self.parlato_file = self.base / "parlato.txt"
         self.parlato = []
         # Orca's debug log, and the braille lines read from it so far.
@@ -390,7 +410,18 @@ class Ascolto:
         if uscita.returncode != 0:
             raise Fallito("the print server did not start: " + uscita.stderr)
         self.env["CUPS_SERVER"] = uscita.stdout.strip()
+        # A device that never answers: it takes the connection and never reads or closes it. The
+        # server's own folder of backends gets the system's socket backend to reach it.
+        self.sordo = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.sordo.bind(("127.0.0.1", 0))
+        self.sordo.listen(8)
+        for backend in ("/usr/lib/cups/backend/socket", "/usr/libexec/cups/backend/socket"):
+            if os.path.exists(backend):
+                os.symlink(backend, self.server / "bin" / "backend" / "socket")
+                break
+        zitta = f"socket://127.0.0.1:{self.sordo.getsockname()[1]}"
         for argv in (["lpadmin", "-p", "Laser", "-E", "-v", "velmarin:/Laser"],
+                     ["lpadmin", "-p", "Zitta", "-E", "-v", zitta],
                      ["lpadmin", "-p", "Trattiene", "-E", "-v", "velmarin:/Trattiene", "-o",
                       "job-hold-until-default=indefinite"],
                      ["lpadmin", "-d", "Laser"]):
@@ -403,6 +434,8 @@ class Ascolto:
         programma = self.base / "app" / "velmarin"
         shutil.copy(self.velmarin, programma)
         # The braille table chosen in an earlier run, kept beside the program.
+        # A file of printer codes (an ESC at once), sent as it is, in the chooser's first folder.
+        (self.base / "home" / "t.txt").write_bytes(b"\x1b@riga\r\n")
         (self.base / "app" / "Velmarin.ini").write_bytes(
             SCELTA_BRAILLE + b"Righe=27\r\nCaratteri=29\r\n")
         env = dict(self.env, QT_QPA_PLATFORM="xcb")
@@ -535,7 +568,8 @@ class Ascolto:
             for testo in [m.group(1) for m in map(TESTO_BOX.match, righe) if m]:
                 if sum(testo in r for r in righe) > 1:
                     raise Fallito(f"step \"{nome}\": the box's text heard more than once: {testo}")
-                if not any(f" allerta {testo} " in r for r in mostrate):
+                if not any(re.search(rf" (allerta|dialogo) {re.escape(testo)} ", r)
+                           for r in mostrate):
                     raise Fallito(f"step \"{nome}\": the box's text not whole on the braille "
                                   f"display: {testo}")
 
@@ -579,6 +613,8 @@ class Ascolto:
         if self.server_avviato:
             subprocess.run(["bash", str(RADICE / "scripts" / "server-stampa.sh"), "stop",
                             str(self.server)], env=self.env, capture_output=True, timeout=60)
+        if self.sordo is not None:
+            self.sordo.close()
         shutil.rmtree(self.base, ignore_errors=True)
 
     def stampa_trascrizione(self):

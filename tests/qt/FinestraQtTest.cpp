@@ -659,7 +659,7 @@ TEST_F(FinestraQt, TheProgressBoxIsModalReadAloudAndEscInItStopsTheSend) {
     controllo<QLineEdit>("txtCopie")->setText("30000");
     form->ritardoAvanzamento = std::chrono::milliseconds(0);
 
-    std::string titolo, testo, nomeLetto, descrizione, focus;
+    std::string titolo, testo, nomeLetto, descrizione, focus, nomeFocus;
     bool modale = false, chiusaDurante = true;
     int valore = -1;
     GuidaModale guida([&](QWidget* w) {
@@ -677,7 +677,12 @@ TEST_F(FinestraQt, TheProgressBoxIsModalReadAloudAndEscInItStopsTheSend) {
             QWidget* f = QApplication::focusWidget();
             return f && w->isAncestorOf(f);
         }, 2000);
-        if (QWidget* f = QApplication::focusWidget()) focus = f->objectName().toStdString();
+        if (QWidget* f = QApplication::focusWidget()) {
+            focus = f->objectName().toStdString();
+            // The text, focused, is what a screen reader says and a braille display shows.
+            if (QAccessibleInterface* i = QAccessible::queryAccessibleInterface(f))
+                nomeFocus = i->text(QAccessible::Name).toStdString();
+        }
         chiusaDurante = finestra->close();
         QTest::keyClick(w, Qt::Key_Escape);
     });
@@ -690,8 +695,9 @@ TEST_F(FinestraQt, TheProgressBoxIsModalReadAloudAndEscInItStopsTheSend) {
     EXPECT_NE(testo.find(" di 30000: "), std::string::npos) << testo;
     EXPECT_GE(valore, 0);
     EXPECT_EQ(nomeLetto, "Invio in corso");
-    EXPECT_EQ(descrizione, testo);
-    EXPECT_EQ(focus, "Annulla");
+    EXPECT_EQ(descrizione, "") << "told once, as the focused text";
+    EXPECT_EQ(focus, "TestoAvanzamento");
+    EXPECT_EQ(nomeFocus, testo);
     EXPECT_FALSE(chiusaDurante) << "the close box must wait for the running command";
 
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the box is gone";

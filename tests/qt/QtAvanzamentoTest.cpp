@@ -3,6 +3,7 @@
 // as "Annulla", and nothing left once closed.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QTest>
 #include <functional>
 
+#include "AccessibilitaQt.h"
 #include "QtAvanzamento.h"
 
 namespace velmarin {
@@ -99,6 +101,44 @@ TEST_F(QtAvanzamentoTest, TheBoxFitsItsWholeTextWheneverItChanges) {
     }
     EXPECT_EQ(box()->height(), altezzaBreve) << "one line again, as high as at first";
     avanzamento.chiudi();
+}
+
+// The text has the focus, as a read-only text named by the text, which a braille display shows;
+// a new text is told no more often than a listener can follow, but the answer to Annulla at
+// once; Esc from the text, and Enter (the default button's), still mean Annulla.
+TEST_F(QtAvanzamentoTest, TheTextIsFocusedAndToldAsItChangesAtAPaceAListenerFollows) {
+    installaAccessibilitaQt();
+    for (const int tasto : {Qt::Key_Escape, Qt::Key_Return}) {
+        avanzamento.apri("Invio in corso", "Invio della copia 1 di 2: 0% del file.", 0);
+        ASSERT_NE(box(), nullptr);
+        auto* etichetta = box()->findChild<QLabel*>("TestoAvanzamento");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == etichetta; }, 5000))
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                            : "no focus");
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(etichetta);
+        ASSERT_NE(a, nullptr);
+        auto detto = [&] { return a->text(QAccessible::Name).toStdString(); };
+        EXPECT_EQ(a->role(), QAccessible::EditableText);
+        EXPECT_TRUE(a->state().readOnly);
+        EXPECT_EQ(detto(), "Invio della copia 1 di 2: 0% del file.");
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(box())->text(QAccessible::Description), "")
+            << "the text is told once, by the focused text";
+
+        avanzamento.aggiorna("Invio della copia 1 di 2: 10% del file.", 10);
+        avanzamento.aggiorna("Invio della copia 1 di 2: 20% del file.", 20);
+        EXPECT_EQ(testo(), "Invio della copia 1 di 2: 20% del file.") << "shown at once";
+        EXPECT_EQ(detto(), "Invio della copia 1 di 2: 0% del file.") << "not told at once";
+        // The latest one is told in time, with no further change to bring it.
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            (void)avanzamento.annullato();
+            return detto() == "Invio della copia 1 di 2: 20% del file.";
+        }, 15000)) << detto();
+
+        QTest::keyClick(etichetta, Qt::Key(tasto));
+        EXPECT_TRUE(avanzamento.annullato()) << tasto;
+        EXPECT_EQ(detto(), "Annullamento in corso...") << "told at once";
+        avanzamento.chiudi();
+    }
 }
 
 // The bar's value is the one given with the text, whatever came before.
