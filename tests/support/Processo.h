@@ -34,23 +34,37 @@ struct EsitoProcesso {
 
 namespace detail {
 
-[[noreturn]] inline void avvia(const Processo& p) {
+// What the child needs, made before the fork: the child of a process with threads must not
+// allocate (another thread may have held the allocator's lock at the fork; the sanitizers'
+// allocator then spins for ever).
+struct Preparato {
+    std::vector<std::string> voci;  // the environment, with the process's own changes
+    std::vector<char*> argv, envp;
+};
+
+inline Preparato prepara(const Processo& p) {
+    Preparato r;
+    for (char** e = environ; *e; ++e) {
+        const std::string voce = *e;
+        if (!p.ambiente.count(voce.substr(0, voce.find('=')))) r.voci.push_back(voce);
+    }
+    for (const auto& [k, v] : p.ambiente)
+        if (!v.empty()) r.voci.push_back(k + "=" + v);
+    for (const auto& a : p.argomenti) r.argv.push_back(const_cast<char*>(a.c_str()));
+    r.argv.push_back(nullptr);
+    for (auto& v : r.voci) r.envp.push_back(v.data());
+    r.envp.push_back(nullptr);
+    return r;
+}
+
+[[noreturn]] inline void avvia(const Processo& p, Preparato& r) {
     // As from a shell: no signal blocked or ignored that the test process blocks or ignores.
     sigset_t nessuno;
     sigemptyset(&nessuno);
     sigprocmask(SIG_SETMASK, &nessuno, nullptr);
     for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(s, SIG_DFL);
     if (!p.cartella.empty() && chdir(p.cartella.c_str()) != 0) _exit(127);
-    for (const auto& [k, v] : p.ambiente) {
-        if (v.empty())
-            unsetenv(k.c_str());
-        else
-            setenv(k.c_str(), v.c_str(), 1);
-    }
-    std::vector<char*> argv;
-    for (const auto& a : p.argomenti) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
+    execve(r.argv[0], r.argv.data(), r.envp.data());
     _exit(127);
 }
 
@@ -113,12 +127,13 @@ inline EsitoProcesso esegui(const Processo& p,
     if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) return {};
     // A reader that went away must not kill the test.
     signal(SIGPIPE, SIG_IGN);
+    detail::Preparato preparato = detail::prepara(p);
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(in[0], 0);
         dup2(out[1], 1);
         dup2(err[1], 2);
-        detail::avvia(p);
+        detail::avvia(p, preparato);
     }
     close(in[0]);
     close(out[1]);
@@ -139,9 +154,10 @@ inline EsitoProcesso eseguiSulTerminale(const Processo& p, const std::string& at
                                         const std::vector<std::string>& tasti,
                                         std::chrono::seconds entro = std::chrono::seconds(20)) {
     int master = -1;
+    detail::Preparato preparato = detail::prepara(p);
     const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
     if (pid < 0) return {};
-    if (pid == 0) detail::avvia(p);
+    if (pid == 0) detail::avvia(p, preparato);
     EsitoProcesso e;
     bool scritti = false;
     const auto limite = std::chrono::steady_clock::now() + entro;

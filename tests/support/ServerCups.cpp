@@ -78,6 +78,9 @@ std::vector<char*> argv(const std::vector<std::string>& a) {
 int esegui(const std::vector<std::string>& a, std::string* uscita) {
     int tubo[2];
     if (::pipe2(tubo, O_CLOEXEC) != 0) return -1;
+    // Built before the fork: the child of a process with threads must not allocate (another
+    // thread may have held the allocator's lock at the fork, as the sanitizers' allocator showed).
+    auto v = argv(a);
     pid_t pid = ::fork();
     if (pid < 0) return -1;
     if (pid == 0) {
@@ -85,7 +88,6 @@ int esegui(const std::vector<std::string>& a, std::string* uscita) {
         ::dup2(tubo[1], 2);
         int nul = ::open("/dev/null", O_RDONLY);
         if (nul >= 0) ::dup2(nul, 0);
-        auto v = argv(a);
         ::execv(v[0], v.data());
         ::_exit(127);
     }
@@ -568,6 +570,10 @@ bool ServerCups::avvia(std::string& motivo) {
 bool ServerCups::avviaDemone(std::string& motivo) {
     const std::string cupsd = cerca("cupsd");
     ::unlink(socket_.c_str());
+    // Made before the fork: the test process has threads, and its child must not allocate.
+    const std::string uscitaDemone = base_ + "/log/cupsd.out";
+    const std::vector<std::string> a{cupsd, "-f", "-c", conf_, "-s", fileConf_};
+    auto v = argv(a);
     pid_t pid = ::fork();
     if (pid < 0) {
         motivo = "fork failed";
@@ -582,10 +588,8 @@ bool ServerCups::avviaDemone(std::string& motivo) {
             ::dup2(nul, 0);
             ::dup2(nul, 1);
         }
-        int err = ::open((base_ + "/log/cupsd.out").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        int err = ::open(uscitaDemone.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
         if (err >= 0) ::dup2(err, 2);
-        const std::vector<std::string> a{cupsd, "-f", "-c", conf_, "-s", fileConf_};
-        auto v = argv(a);
         ::execv(v[0], v.data());
         ::_exit(127);
     }
