@@ -67,15 +67,8 @@ ScrittoreCaratteri::ScrittoreCaratteri(std::size_t celle, std::size_t righe,
 bool ScrittoreCaratteri::caratteriNumero(std::string_view numero, std::u32string& caratteri,
                                          std::string& errore) {
     caratteri.clear();
-    for (std::size_t i = 0; i < numero.size();) {
-        const auto c = static_cast<unsigned char>(numero[i]);
-        const std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        char32_t cp = n == 1 ? c : c & (0x3F >> (n - 1));
-        for (std::size_t k = 1; k < n && i + k < numero.size(); ++k)
-            cp = (cp << 6) | (static_cast<unsigned char>(numero[i + k]) & 0x3F);
-        i += n;
+    for (char32_t cp : Utf8InCaratteri(numero))
         if (cp > U' ' && codici_.codice(cp) >= 0) caratteri += cp;
-    }
     if (caratteri.empty()) {
         errore = "la code page " + std::to_string(codici_.numero()) + " non ha i suoi caratteri";
         return false;

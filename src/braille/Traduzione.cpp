@@ -127,15 +127,8 @@ Traduttore::Traduttore(TabellaPronta& tabella, std::size_t celle, std::size_t ri
 bool Traduttore::celleNumero(std::string_view numero, std::u32string& celle,
                              std::string& errore) {
     std::u32string testo;
-    for (std::size_t i = 0; i < numero.size();) {
-        const auto c = static_cast<unsigned char>(numero[i]);
-        const std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        char32_t cp = n == 1 ? c : c & (0x3F >> (n - 1));
-        for (std::size_t k = 1; k < n && i + k < numero.size(); ++k)
-            cp = (cp << 6) | (static_cast<unsigned char>(numero[i + k]) & 0x3F);
-        i += n;
+    for (char32_t cp : Utf8InCaratteri(numero))
         if (tabella_.definito(cp)) testo += cp;
-    }
     if (testo.size() > louis::kMassimoTesto) testo.resize(louis::kMassimoTesto);
     std::vector<int> posizioni;
     std::u32string fatte;

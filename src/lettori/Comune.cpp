@@ -6,9 +6,7 @@
 #include <cstring>
 
 #include "Interni.h"
-#ifdef _WIN32
 #include "PaginaCodici.h"
-#endif
 
 namespace velmarin::lettori {
 
@@ -161,24 +159,7 @@ Doc ParseHtml(const std::string& byte, const std::string& codifica) {
     return d;
 }
 
-std::u32string Utf32(std::string_view s) {
-    std::u32string r;
-    r.reserve(s.size());
-    for (std::size_t i = 0; i < s.size();) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        const int n = b < 0x80 ? 0 : b >= 0xF8 ? -1 : b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : -1;
-        if (n < 0 || i + static_cast<std::size_t>(n) >= s.size()) {
-            r += U'\uFFFD';
-            ++i;
-            continue;
-        }
-        char32_t c = n == 0 ? b : n == 1 ? (b & 0x1Fu) : n == 2 ? (b & 0x0Fu) : (b & 0x07u);
-        for (int k = 1; k <= n; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0x3Fu);
-        r += c;
-        i += static_cast<std::size_t>(n) + 1;
-    }
-    return r;
-}
+std::u32string Utf32(std::string_view s) { return velmarin::Utf8InCaratteri(s); }
 
 std::u32string Utf32(const xmlChar* s) {
     return s ? Utf32(std::string_view(reinterpret_cast<const char*>(s))) : std::u32string();

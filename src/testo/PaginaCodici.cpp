@@ -146,6 +146,26 @@ bool CarattereInvisibile(char32_t c) {
            (c >= 0xFFF9 && c <= 0xFFFB);
 }
 
+std::u32string Utf8InCaratteri(std::string_view s) {
+    std::u32string r;
+    r.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        const int n = b < 0x80 ? 0 : b >= 0xF8 ? -1 : b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : -1;
+        if (n < 0 || i + static_cast<std::size_t>(n) >= s.size()) {
+            r += U'\uFFFD';
+            ++i;
+            continue;
+        }
+        char32_t c = n == 0 ? b : n == 1 ? (b & 0x1Fu) : n == 2 ? (b & 0x0Fu) : (b & 0x07u);
+        for (int k = 1; k <= n; ++k)
+            c = (c << 6) | (static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0x3Fu);
+        r += c;
+        i += static_cast<std::size_t>(n) + 1;
+    }
+    return r;
+}
+
 std::string CarattereInUtf8(char32_t c) {
     if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
     std::string s;

@@ -27,6 +27,8 @@ struct CaratteriSenzaCodice {
 
 // A code point as UTF-8; what is no character (a surrogate, past U+10FFFF) as U+FFFD.
 std::string CarattereInUtf8(char32_t c);
+// UTF-8 as code points; a byte that begins no sequence, or a sequence cut short, as U+FFFD.
+std::u32string Utf8InCaratteri(std::string_view utf8);
 // A code point as it is written and said: "U+2192", at least four hexadecimal digits.
 std::string PuntoDiCodice(char32_t c);
 // Whether a character shows nothing by itself (a control, a format character or a joiner, a
