@@ -1,6 +1,7 @@
 #include "ImpaginaDocumento.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace velmarin {
 
@@ -48,17 +49,84 @@ void ImpaginaDocumento::blocco(const Blocco& b) {
     }
 }
 
+PagineScritte::PagineScritte(std::size_t celle, std::size_t righe, NumerazionePagine numerazione,
+                             PagineNumerate::CelleNumero numero, char32_t trattino,
+                             char32_t separatore, Scrivi scrivi)
+    : scrivi_(std::move(scrivi)),
+      numeri_(*this, celle, righe, numerazione, std::move(numero), separatore),
+      impaginatore_(numeri_, celle, righe, trattino) {}
+
+void PagineScritte::avvia() {
+    if (avviato_) return;
+    avviato_ = true;
+    impaginatore_.impostaRighe(numeri_.righeDiTesto());
+    numeriFermi();
+}
+
+bool PagineScritte::numeriFermi() {
+    if (!fermato_ && numeri_.fermato()) {
+        errore_ = numeri_.errore();
+        fermato_ = true;
+    }
+    return fermato_;
+}
+
+void PagineScritte::paginaStampa(const std::string& numero) {
+    if (fermato_ || !numeri_.pagineStampa()) return;
+    // What of the line came before the mark is laid out first, in the print page before.
+    if (avviato_) {
+        completaRiga();
+        if (fermato_) return;
+        impaginatore_.chiudiRiga();
+        if (numeriFermi()) return;
+    }
+    std::u32string separatore;
+    if (!numeri_.paginaStampa(numero, separatore)) {
+        numeriFermi();
+        return;
+    }
+    if (!separatore.empty()) impaginatore_.interrompi(separatore);
+    if (!numeriFermi()) svuota(false);
+}
+
+void PagineScritte::concludi() {
+    if (fermato_) return;
+    avvia();
+    if (fermato_) return;
+    impaginatore_.fine();
+    numeri_.fine();
+    if (numeriFermi()) return;
+    // No page at all (a number line never stands alone): an empty job would tell the user that
+    // something was embossed.
+    if (numeri_.pagine() == 0) {
+        errore_ = "non ha testo, e una pagina non porta il solo numero: non c'è nessuna pagina "
+                  "da stampare";
+        fermato_ = true;
+        return;
+    }
+    svuota(true);
+}
+
+void PagineScritte::finePagina() {
+    if (fermato_) return;
+    uscita_ += '\f';
+}
+
+void PagineScritte::svuota(bool sempre) {
+    if (fermato_ || uscita_.empty() || (!sempre && uscita_.size() < 64 * 1024)) return;
+    if (!scrivi_(uscita_)) fermato_ = true;
+    uscita_.clear();
+}
+
 ScrittoreCaratteri::ScrittoreCaratteri(std::size_t celle, std::size_t righe,
                                        const PaginaCodici& codici, Scrivi scrivi,
                                        NumerazionePagine numerazione)
-    : codici_(codici),
-      scrivi_(std::move(scrivi)),
-      numeri_(*this, celle, righe, numerazione,
-              [this](std::string_view numero, std::u32string& caratteri, std::string& errore) {
-                  return caratteriNumero(numero, caratteri, errore);
-              },
-              kTrattinoCaratteri),
-      impaginatore_(numeri_, celle, righe, U'-') {
+    : PagineScritte(celle, righe, numerazione,
+                    [this](std::string_view numero, std::u32string& caratteri, std::string& errore) {
+                        return caratteriNumero(numero, caratteri, errore);
+                    },
+                    U'-', kTrattinoCaratteri, std::move(scrivi)),
+      codici_(codici) {
     numeri_.scrittaInCaratteri();
 }
 
@@ -74,38 +142,6 @@ bool ScrittoreCaratteri::caratteriNumero(std::string_view numero, std::u32string
         return false;
     }
     return true;
-}
-
-// The lines per page settle once the text begins, as in braille.
-void ScrittoreCaratteri::avvia() {
-    if (avviato_) return;
-    avviato_ = true;
-    impaginatore_.impostaRighe(numeri_.righeDiTesto());
-    numeriFermi();
-}
-
-bool ScrittoreCaratteri::numeriFermi() {
-    if (!fermato_ && numeri_.fermato()) {
-        errore_ = numeri_.errore();
-        fermato_ = true;
-    }
-    return fermato_;
-}
-
-void ScrittoreCaratteri::paginaStampa(const std::string& numero) {
-    if (fermato_ || !numeri_.pagineStampa()) return;
-    // What of the line came before the mark stays in the print page before.
-    if (avviato_) {
-        impaginatore_.chiudiRiga();
-        if (numeriFermi()) return;
-    }
-    std::u32string separatore;
-    if (!numeri_.paginaStampa(numero, separatore)) {
-        numeriFermi();
-        return;
-    }
-    if (!separatore.empty()) impaginatore_.interrompi(separatore);
-    if (!numeriFermi()) svuota(false);
 }
 
 void ScrittoreCaratteri::testo(std::u32string_view testo, unsigned) {
@@ -127,22 +163,7 @@ void ScrittoreCaratteri::fineRiga() {
     if (!numeriFermi()) svuota(false);
 }
 
-void ScrittoreCaratteri::fine() {
-    if (fermato_) return;
-    avvia();
-    if (fermato_) return;
-    impaginatore_.fine();
-    numeri_.fine();
-    if (numeriFermi()) return;
-    // A number line never stands alone on a page: a document of no text gives none.
-    if (numeri_.pagine() == 0) {
-        errore_ = "non ha testo, e una pagina non porta il solo numero: non c'è nessuna pagina "
-                  "da stampare";
-        fermato_ = true;
-        return;
-    }
-    svuota(true);
-}
+void ScrittoreCaratteri::fine() { concludi(); }
 
 void ScrittoreCaratteri::riga(const RigaBraille& riga) {
     if (fermato_) return;
@@ -151,17 +172,6 @@ void ScrittoreCaratteri::riga(const RigaBraille& riga) {
     std::replace(riga_.begin(), riga_.end(), kCellaVuota, U' ');
     codici_.codifica(riga_, uscita_, senza_);
     uscita_ += "\r\n";
-}
-
-void ScrittoreCaratteri::finePagina() {
-    if (fermato_) return;
-    uscita_ += '\f';
-}
-
-void ScrittoreCaratteri::svuota(bool sempre) {
-    if (fermato_ || uscita_.empty() || (!sempre && uscita_.size() < 64 * 1024)) return;
-    if (!scrivi_(uscita_)) fermato_ = true;
-    uscita_.clear();
 }
 
 }  // namespace velmarin

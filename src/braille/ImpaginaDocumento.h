@@ -42,6 +42,57 @@ private:
     Impaginabile& pagina_;
 };
 
+// The pages that the layout fills, written out: the layout (Impaginatore) over the number line
+// (PagineNumerate), the bytes gathered and handed out in pieces, and what stops them. The braille
+// translation and a document in characters each say how a line becomes bytes (riga) and how a
+// page's number is written; the rest they share here.
+class PagineScritte : public Impaginabile, protected UscitaPagine {
+public:
+    using Scrivi = std::function<bool(std::string_view)>;
+
+    void rientri(std::size_t primaRiga, std::size_t altre, bool centrato) override {
+        impaginatore_.rientri(primaRiga, altre, centrato);
+    }
+    void rigaVuota() override { impaginatore_.rigaVuota(); }
+    void saltoPaginaSeScritta() override { impaginatore_.saltoPaginaSeScritta(); }
+    void trattieni(bool si) override { impaginatore_.trattieni(si); }
+    // A print page begins here (documents mark them; a text file never does): its number on
+    // the number lines of the pages that begin in it, and a separator line where it begins
+    // inside a page. `numero` is UTF-8, as the document writes it ("12", "iv").
+    void paginaStampa(const std::string& numero) override;
+
+    // Stopped by a fault: errore() says which, or (empty) the bytes were no longer taken.
+    bool fermato() const { return fermato_; }
+    const std::string& errore() const { return errore_; }
+    long long pagine() const { return numeri_.pagine(); }
+
+protected:
+    // `trattino` ends a line split inside a word; `separatore` fills the line between print pages.
+    PagineScritte(std::size_t celle, std::size_t righe, NumerazionePagine numerazione,
+                  PagineNumerate::CelleNumero numero, char32_t trattino, char32_t separatore,
+                  Scrivi scrivi);
+
+    // The lines per page settle once the text begins: a print page marked before it gives pages
+    // a number line even without the page number.
+    void avvia();
+    // Whether the number line stopped the pages, taking its reason.
+    bool numeriFermi();
+    // What of the current line awaits being laid out, before a print page begins.
+    virtual void completaRiga() {}
+    // The text's end: the last page closed, and no page at all refused.
+    void concludi();
+    void finePagina() override;
+    void svuota(bool sempre);
+
+    Scrivi scrivi_;
+    PagineNumerate numeri_;
+    Impaginatore impaginatore_;
+    bool avviato_ = false;
+    std::string uscita_;
+    bool fermato_ = false;
+    std::string errore_;
+};
+
 // The separator line between print pages where a page is written in characters.
 inline constexpr char32_t kTrattinoCaratteri = U'-';
 
@@ -50,48 +101,25 @@ inline constexpr char32_t kTrattinoCaratteri = U'-';
 // page. A character the page has no code for goes out as "?" and is counted. The number line as
 // in braille, its numbers in plain digits (there is no table to write them by), the separator
 // line of kTrattinoCaratteri.
-class ScrittoreCaratteri : public Impaginabile, private UscitaPagine {
+class ScrittoreCaratteri : public PagineScritte {
 public:
-    using Scrivi = std::function<bool(std::string_view)>;
     ScrittoreCaratteri(std::size_t celle, std::size_t righe, const PaginaCodici& codici,
                        Scrivi scrivi, NumerazionePagine numerazione = {});
 
     void testo(std::u32string_view testo, unsigned enfasi) override;
     void fineRiga() override;
-    void rientri(std::size_t primaRiga, std::size_t altre, bool centrato) override {
-        impaginatore_.rientri(primaRiga, altre, centrato);
-    }
-    void rigaVuota() override { impaginatore_.rigaVuota(); }
-    void saltoPaginaSeScritta() override { impaginatore_.saltoPaginaSeScritta(); }
-    void trattieni(bool si) override { impaginatore_.trattieni(si); }
-    void paginaStampa(const std::string& numero) override;
     bool scrivibile(char32_t c) override { return codici_.codice(c) >= 0; }
     void fine();
 
-    // Stopped: errore() says why, or (empty) the bytes were no longer taken.
-    bool fermato() const { return fermato_; }
-    const std::string& errore() const { return errore_; }
-    long long pagine() const { return numeri_.pagine(); }
     const CaratteriSenzaCodice& senzaCodice() const { return senza_; }
 
 private:
     void riga(const RigaBraille& riga) override;
-    void finePagina() override;
-    void svuota(bool sempre);
-    void avvia();
-    bool numeriFermi();
     bool caratteriNumero(std::string_view numero, std::u32string& caratteri, std::string& errore);
 
     const PaginaCodici& codici_;
-    Scrivi scrivi_;
-    PagineNumerate numeri_;
-    Impaginatore impaginatore_;
-    bool avviato_ = false;
-    std::string errore_;
     std::u32string pezzo_, riga_;
-    std::string uscita_;
     CaratteriSenzaCodice senza_;
-    bool fermato_ = false;
 };
 
 }  // namespace velmarin

@@ -113,14 +113,13 @@ std::string TabellaPronta::sillabe(std::u32string_view parola) const {
 
 Traduttore::Traduttore(TabellaPronta& tabella, std::size_t celle, std::size_t righe,
                        const CodiceEmbosser* codice, Scrivi scrivi, NumerazionePagine numerazione)
-    : tabella_(tabella),
-      codice_(codice),
-      scrivi_(std::move(scrivi)),
-      numeri_(*this, celle, righe, numerazione,
-              [this](std::string_view numero, std::u32string& celle, std::string& errore) {
-                  return celleNumero(numero, celle, errore);
-              }),
-      impaginatore_(numeri_, celle, righe, tabella.trattino()) {}
+    : PagineScritte(celle, righe, numerazione,
+                    [this](std::string_view numero, std::u32string& celle, std::string& errore) {
+                        return celleNumero(numero, celle, errore);
+                    },
+                    tabella.trattino(), kTrattinoBraille, std::move(scrivi)),
+      tabella_(tabella),
+      codice_(codice) {}
 
 // A number as the table writes it (the Italian and English tables: the number sign, then the
 // digits' cells), blank cells and what is no cell left out.
@@ -143,41 +142,11 @@ bool Traduttore::celleNumero(std::string_view numero, std::u32string& celle,
     return true;
 }
 
-// The lines per page settle once the text begins: a print page marked before it gives pages a
-// number line even without the braille page number.
-void Traduttore::avvia() {
-    if (avviato_) return;
-    avviato_ = true;
-    impaginatore_.impostaRighe(numeri_.righeDiTesto());
-    numeriFermi();
-}
-
-bool Traduttore::numeriFermi() {
-    if (!fermato_ && numeri_.fermato()) {
-        errore_ = numeri_.errore();
-        fermato_ = true;
-    }
-    return fermato_;
-}
-
-void Traduttore::paginaStampa(const std::string& numero) {
-    if (fermato_ || !numeri_.pagineStampa()) return;
-    // What of the line came before the mark is laid out first, in the print page before.
-    if (avviato_) {
-        traduci(paragrafo_);
-        paragrafo_.clear();
-        enfasi_.clear();  // the typeforms go with the text they were given for
-        if (fermato_) return;
-        impaginatore_.chiudiRiga();
-        if (numeriFermi()) return;
-    }
-    std::u32string separatore;
-    if (!numeri_.paginaStampa(numero, separatore)) {
-        numeriFermi();
-        return;
-    }
-    if (!separatore.empty()) impaginatore_.interrompi(separatore);
-    if (!numeriFermi()) svuota(false);
+// What of the line came before a print page mark is translated first, in the print page before.
+void Traduttore::completaRiga() {
+    traduci(paragrafo_);
+    paragrafo_.clear();
+    enfasi_.clear();  // the typeforms go with the text they were given for
 }
 
 void Traduttore::testo(std::u32string_view testo, unsigned enfasi) {
@@ -243,21 +212,7 @@ void Traduttore::saltoPagina() {
 void Traduttore::fine() {
     if (fermato_) return;
     if (!paragrafo_.empty()) fineRiga();
-    if (fermato_) return;
-    avvia();
-    if (fermato_) return;
-    impaginatore_.fine();
-    numeri_.fine();
-    if (numeriFermi()) return;
-    // No page at all (a number line never stands alone): an empty job would tell the user that
-    // something was embossed.
-    if (numeri_.pagine() == 0) {
-        errore_ = "non ha testo, e una pagina non porta il solo numero: non c'è nessuna pagina "
-                  "da stampare";
-        fermato_ = true;
-        return;
-    }
-    svuota(true);
+    concludi();
 }
 
 void Traduttore::tralascia(char32_t c) {
@@ -351,17 +306,6 @@ void Traduttore::riga(const RigaBraille& riga) {
         uscita_ += static_cast<char>(b);
     }
     uscita_ += "\r\n";
-}
-
-void Traduttore::finePagina() {
-    if (fermato_) return;
-    uscita_ += '\f';
-}
-
-void Traduttore::svuota(bool sempre) {
-    if (fermato_ || uscita_.empty() || (!sempre && uscita_.size() < 64 * 1024)) return;
-    if (!scrivi_(uscita_)) fermato_ = true;
-    uscita_.clear();
 }
 
 std::string DescriviCella(char32_t cella) {

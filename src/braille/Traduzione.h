@@ -52,9 +52,8 @@ const std::vector<std::string>& RegoleItaliano();
 // The characters left out, in the order they first came, with how many times each.
 using Tralasciati = std::vector<std::pair<char32_t, long long>>;
 
-class Traduttore : public DestinazionePulizia, public Impaginabile, private UscitaPagine {
+class Traduttore : public DestinazionePulizia, public PagineScritte {
 public:
-    using Scrivi = std::function<bool(std::string_view)>;
     // `codice` nullptr: the cells as Unicode braille (UTF-8). `scrivi` is handed the bytes in
     // pieces, and answers false when they are no longer taken.
     // `numerazione`: the pages' number line (none by default).
@@ -66,25 +65,10 @@ public:
     void testo(std::u32string_view testo, unsigned enfasi) override;
     void fineRiga() override;
     void saltoPagina() override;
-    // A print page begins here (documents mark them; a text file never does): its number on
-    // the number lines of the pages that begin in it, and a separator line where it begins
-    // inside a braille page. `numero` is UTF-8, as the document writes it ("12", "iv").
-    void paginaStampa(const std::string& numero) override;
     // The text's end: the last page closed and the last bytes handed out.
     void fine();
-    // The layout of a document's blocks (see Impaginatore): for the paragraph about to begin.
-    void rientri(std::size_t primaRiga, std::size_t altre, bool centrato) override {
-        impaginatore_.rientri(primaRiga, altre, centrato);
-    }
-    void rigaVuota() override { impaginatore_.rigaVuota(); }
-    void saltoPaginaSeScritta() override { impaginatore_.saltoPaginaSeScritta(); }
-    void trattieni(bool si) override { impaginatore_.trattieni(si); }
     bool scrivibile(char32_t c) override { return tabella_.definito(c); }
 
-    // Stopped by a fault: errore() says which, or the bytes were no longer taken.
-    bool fermato() const { return fermato_; }
-    const std::string& errore() const { return errore_; }
-    long long pagine() const { return numeri_.pagine(); }
     const Tralasciati& tralasciati() const { return tralasciati_; }
 
 private:
@@ -92,28 +76,18 @@ private:
     void spezzaParagrafo();
     void tralascia(char32_t c);
     void riga(const RigaBraille& riga) override;
-    void finePagina() override;
-    void svuota(bool sempre);
-    void avvia();
-    bool numeriFermi();
+    void completaRiga() override;
     bool celleNumero(std::string_view numero, std::u32string& celle, std::string& errore);
 
     TabellaPronta& tabella_;
     const CodiceEmbosser* codice_;
-    Scrivi scrivi_;
-    PagineNumerate numeri_;
-    Impaginatore impaginatore_;
-    bool avviato_ = false;  // the layout has been given its lines per page
     std::u32string paragrafo_;  // what of the current line awaits translation
     std::vector<unsigned short> enfasi_, enfasiFiltrata_;  // its typeforms, when some has one
     bool conEnfasi_ = false;
     std::u32string filtrato_, celle_;
     std::vector<int> posizioni_;
-    std::string uscita_;
     Tralasciati tralasciati_;
     std::unordered_map<char32_t, std::size_t> indiceTralasciati_;
-    bool fermato_ = false;
-    std::string errore_;
 };
 
 // How a cell is said: "⠿ (punti 1 2 3 4 5 6)".
