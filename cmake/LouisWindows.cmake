@@ -7,42 +7,15 @@
 # (src/file/louis/FileUtf8.h).
 enable_language(C)
 
-find_program(VELMARIN_DPKG_QUERY dpkg-query REQUIRED)
-execute_process(COMMAND ${VELMARIN_DPKG_QUERY} -W -f=\${Version} liblouis-dev
-  OUTPUT_VARIABLE VELMARIN_LOUIS_VERSIONE_LINUX RESULT_VARIABLE esito ERROR_QUIET)
-if(NOT esito EQUAL 0 OR VELMARIN_LOUIS_VERSIONE_LINUX STREQUAL "")
-  message(FATAL_ERROR "liblouis-dev is not installed: the Windows build takes the version of "
-    "liblouis that the Linux build links (scripts/dipendenze.sh)")
-endif()
-
-set(VELMARIN_LOUIS_SORGENTI "" CACHE PATH
-  "Debian's liblouis source, unpacked (empty: fetched by scripts/sorgenti-debian.sh)")
-set(sorgenti "${VELMARIN_LOUIS_SORGENTI}")
-if(NOT sorgenti)
-  execute_process(
-    COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/sorgenti-debian.sh liblouis
-      ${VELMARIN_LOUIS_VERSIONE_LINUX}
-    OUTPUT_VARIABLE sorgenti OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE esito)
-  if(NOT esito EQUAL 0)
-    message(FATAL_ERROR "Debian's source of liblouis ${VELMARIN_LOUIS_VERSIONE_LINUX} could not "
-      "be fetched (scripts/sorgenti-debian.sh, above)")
-  endif()
-endif()
-if(NOT EXISTS ${sorgenti}/.verificato OR NOT EXISTS ${sorgenti}/liblouis/liblouis.h.in)
-  message(FATAL_ERROR "${sorgenti} is not a source of liblouis checked by scripts/sorgenti-debian.sh")
-endif()
-file(STRINGS ${sorgenti}/.verificato versione_debian LIMIT_COUNT 1)
-if(NOT versione_debian STREQUAL VELMARIN_LOUIS_VERSIONE_LINUX)
-  message(FATAL_ERROR "liblouis's source is version ${versione_debian}, the Linux library "
-    "${VELMARIN_LOUIS_VERSIONE_LINUX}: the Windows build must translate as the Linux one does")
-endif()
+include(${CMAKE_SOURCE_DIR}/cmake/SorgentiDebian.cmake)
+velmarin_sorgente_debian(liblouis liblouis-dev liblouis/liblouis.h.in sorgenti
+  VELMARIN_LOUIS_SORGENTI)
 file(STRINGS ${sorgenti}/configure.ac ac_init REGEX "^AC_INIT\\(" LIMIT_COUNT 1)
 string(REGEX MATCH "\\[Liblouis\\], \\[([0-9.]+)\\]" _ "${ac_init}")
 set(VELMARIN_LOUIS_VERSIONE ${CMAKE_MATCH_1})
 if(VELMARIN_LOUIS_VERSIONE STREQUAL "")
   message(FATAL_ERROR "no version in ${sorgenti}/configure.ac")
 endif()
-message(STATUS "liblouis ${versione_debian} from ${sorgenti}")
 set(VELMARIN_LOUIS_SORGENTE_VERIFICATA ${sorgenti} CACHE INTERNAL "")
 set(VELMARIN_TABELLE_LOUIS_SORGENTE ${sorgenti}/tables CACHE INTERNAL "")
 
