@@ -8,8 +8,8 @@
 #include <fstream>
 #include <memory>
 
-#include <zlib.h>
 
+#include "Deflate.h"
 #include "BrailleLouis.h"
 #include "FinestraDoppia.h"
 #include "FormStampa.h"
@@ -25,20 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A raw deflate stream, as a zip stores a compressed part.
-std::string deflate(const std::string& dati) {
-    z_stream z{};
-    deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
-    std::string uscita(deflateBound(&z, dati.size()), '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(dati.data()));
-    z.avail_in = static_cast<uInt>(dati.size());
-    z.next_out = reinterpret_cast<Bytef*>(uscita.data());
-    z.avail_out = static_cast<uInt>(uscita.size());
-    deflate(&z, Z_FINISH);
-    uscita.resize(z.total_out);
-    deflateEnd(&z);
-    return uscita;
-}
 
 BrailleLouis& louis() {
     static BrailleLouis b;
@@ -142,7 +128,7 @@ TEST_F(Documenti, ADocumentIsSentAsItsBrailleAndDamagedOnesAreRefusedWithNothing
         {"bomba.docx",
          [] {
              const std::string zeri(64u << 20, ' ');
-             return ScriviZip({{"word/document.xml", zeri, deflate(zeri)}});
+             return ScriviZip({{"word/document.xml", zeri, Deflate(zeri)}});
          }(),
          "bomba zip"},
         {"entita.docx",

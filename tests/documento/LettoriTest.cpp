@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include <zlib.h>
 
+#include "Deflate.h"
 #include "Lettori.h"
 #include "Pdf.h"
 #include "Zip.h"
@@ -90,20 +90,6 @@ TEST(Lettori, AFormatWithoutItsReaderIsRefusedWithNothingRead) {
     }
 }
 
-// A raw deflate stream, as a zip stores a compressed part.
-std::string deflate(const std::string& dati) {
-    z_stream z{};
-    deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
-    std::string uscita(deflateBound(&z, static_cast<uLong>(dati.size())), '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(dati.data()));
-    z.avail_in = static_cast<uInt>(dati.size());
-    z.next_out = reinterpret_cast<Bytef*>(uscita.data());
-    z.avail_out = static_cast<uInt>(uscita.size());
-    deflate(&z, Z_FINISH);
-    uscita.resize(z.total_out);
-    deflateEnd(&z);
-    return uscita;
-}
 
 // The bounds hold on every platform the readers are built on: a zip bomb, XML nested too deep,
 // entities that expand, a zip cut short.
@@ -121,7 +107,7 @@ TEST(Lettori, HostileDocumentsEndWithTheirProblemNamed) {
         const char* motivo;
     } casi[] = {
         {"troncato.docx", intero.substr(0, intero.size() / 2), Formato::Docx, "danneggiato o incompleto"},
-        {"bomba.docx", ScriviZip({{"word/document.xml", zeri, deflate(zeri)}}), Formato::Docx,
+        {"bomba.docx", ScriviZip({{"word/document.xml", zeri, Deflate(zeri)}}), Formato::Docx,
          "bomba zip"},
         {"profondo.docx", ScriviZip({{"word/document.xml", profondo}}), Formato::Docx,
          "non è XML ben formato"},
