@@ -8,6 +8,7 @@
 #include "RiconoscimentoCodice.h"
 #include "TestoPiattaforma.h"
 #include "WinFormStampa.h"
+#include "WinMessaggi.h"
 
 namespace velmarin {
 
@@ -36,14 +37,9 @@ std::optional<std::string> WinDomandaCella::chiedi(const std::string& domanda,
     domanda_ = Utf8InUtf16(domanda);
     avviso_ = Utf8InUtf16(avviso);
     risposta_.clear();
-    // An empty template: the controls are made in code at their pixel places, in the owner's
-    // font, and the dialog manager's modal loop gives Enter to OK and Esc to Annulla.
-    struct alignas(DWORD) Modello {
-        DLGTEMPLATE t;
-        WORD menu, classe, titolo;
-    } modello{};
-    modello.t.style = kStile;
-    modello.t.dwExtendedStyle = kStileEsteso;
+    // The controls in the owner's font; the dialog manager's modal loop gives Enter to OK and Esc
+    // to Annulla.
+    ModelloDialogoVuoto modello(kStile, kStileEsteso);
     const INT_PTR esito = DialogBoxIndirectParamW(istanza_, &modello.t, proprietario_,
                                                   &WinDomandaCella::procedura,
                                                   reinterpret_cast<LPARAM>(this));

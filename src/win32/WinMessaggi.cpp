@@ -6,12 +6,7 @@ namespace velmarin {
 
 HWND CreaDialogoVuoto(HINSTANCE istanza, DWORD stile, DWORD stileEsteso, HWND proprietario,
                       DLGPROC procedura, LPARAM parametro) {
-    struct alignas(DWORD) Modello {
-        DLGTEMPLATE t;
-        WORD menu, classe, titolo;
-    } modello{};
-    modello.t.style = stile;
-    modello.t.dwExtendedStyle = stileEsteso;
+    ModelloDialogoVuoto modello(stile, stileEsteso);
     return CreateDialogIndirectParamW(istanza, &modello.t, proprietario, procedura, parametro);
 }
 

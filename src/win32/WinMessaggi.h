@@ -11,8 +11,19 @@
 
 namespace velmarin {
 
-// A modeless dialog from an empty template: its controls are made in code at their pixel places,
-// which dialog units could not give, and the dialog manager gives Tab, Enter and Esc their roles.
+// An empty dialog template: no menu, class, title or controls; they are made in code at their
+// pixel places, which dialog units could not give, and the dialog manager gives Tab, Enter and
+// Esc their roles.
+struct alignas(DWORD) ModelloDialogoVuoto {
+    ModelloDialogoVuoto(DWORD stile, DWORD stileEsteso) {
+        t.style = stile;
+        t.dwExtendedStyle = stileEsteso;
+    }
+    DLGTEMPLATE t{};
+    WORD menu = 0, classe = 0, titolo = 0;
+};
+
+// A modeless dialog from an empty template.
 HWND CreaDialogoVuoto(HINSTANCE istanza, DWORD stile, DWORD stileEsteso, HWND proprietario,
                       DLGPROC procedura, LPARAM parametro);
 
