@@ -568,6 +568,11 @@ class Ascolto:
             for testo in [m.group(1) for m in map(TESTO_BOX.match, righe) if m]:
                 if sum(testo in r for r in righe) > 1:
                     raise Fallito(f"step \"{nome}\": the box's text heard more than once: {testo}")
+                # The progress box's text goes on changing while it is shown: speech and the
+                # display may each have caught another copy's number. Its step matches its braille
+                # line whole, as the pattern of any copy's text.
+                if re.fullmatch(COPIA, testo):
+                    continue
                 if not any(re.search(rf" (allerta|dialogo) {re.escape(testo)} ", r)
                            for r in mostrate):
                     raise Fallito(f"step \"{nome}\": the box's text not whole on the braille "
