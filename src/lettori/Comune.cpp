@@ -86,8 +86,14 @@ int daCodePage(unsigned char* uscita, int* spazio, const unsigned char* ingresso
     static const std::optional<PaginaCodici> pagina = PaginaCodici::DaNumero(N);
     int letti = 0, scritti = 0;
     while (letti < *quanti) {
-        const std::string u = CarattereInUtf8(pagina ? pagina->carattere(ingresso[letti])
-                                                     : PaginaCodici::kNessunCarattere);
+        const char32_t c = pagina ? pagina->carattere(ingresso[letti]) : PaginaCodici::kNessunCarattere;
+        // A byte the code page leaves undefined fails the conversion, as iconv does on Linux.
+        if (c == PaginaCodici::kNessunCarattere) {
+            *quanti = letti;
+            *spazio = scritti;
+            return -2;
+        }
+        const std::string u = CarattereInUtf8(c);
         if (scritti + static_cast<int>(u.size()) > *spazio) break;
         std::memcpy(uscita + scritti, u.data(), u.size());
         scritti += static_cast<int>(u.size());
@@ -142,11 +148,20 @@ Doc ParseHtml(const std::string& byte, const std::string& codifica) {
     if (byte.size() > static_cast<std::size_t>(INT32_MAX)) throw Problema{"è troppo grande"};
     xmlSetGenericErrorFunc(nullptr, silenzio);
     codifiche();
-    // A character set the library cannot decode is read as Latin-1, giving wrong letters: told
-    // among the errors, which go on (the page is read in recovery) and are kept silent.
-    bool codificaIgnota = false;
-    xmlSetStructuredErrorFunc(&codificaIgnota, [](void* ignota, xmlErrorPtr e) {
-        if (e && e->code == XML_ERR_UNSUPPORTED_ENCODING) *static_cast<bool*>(ignota) = true;
+    // Told among the errors, which go on (the page is read in recovery) and are kept silent: a
+    // character set the library cannot decode, read as Latin-1 and so with wrong letters; bytes
+    // the declared set does not define, where the library drops the rest of the page; bytes
+    // that are not UTF-8, after which it reads the rest as Latin-1 (right only for a page that
+    // declares nothing, written in Latin-1).
+    struct Errori {
+        bool codificaIgnota = false, conversione = false, nonUtf8 = false;
+    } errori;
+    xmlSetStructuredErrorFunc(&errori, [](void* dati, xmlErrorPtr e) {
+        if (!e) return;
+        Errori& r = *static_cast<Errori*>(dati);
+        if (e->code == XML_ERR_UNSUPPORTED_ENCODING) r.codificaIgnota = true;
+        if (e->code == XML_I18N_CONV_FAILED || e->code == XML_IO_ENCODER) r.conversione = true;
+        if (e->code == XML_ERR_INVALID_ENCODING) r.nonUtf8 = true;
     });
     Doc d(htmlReadMemory(byte.data(), static_cast<int>(byte.size()), nullptr,
                          codifica.empty() ? nullptr : codifica.c_str(),
@@ -154,8 +169,14 @@ Doc ParseHtml(const std::string& byte, const std::string& codifica) {
                              HTML_PARSE_RECOVER));
     xmlSetStructuredErrorFunc(nullptr, nullptr);
     if (!d || !xmlDocGetRootElement(d.get())) throw Problema{"non è una pagina HTML leggibile"};
-    if (codificaIgnota)
+    if (errori.codificaIgnota)
         throw Problema{"è scritto in un insieme di caratteri che Velmarin non sa decodificare"};
+    const std::string dichiarata =
+        !codifica.empty() ? codifica : d->encoding ? reinterpret_cast<const char*>(d->encoding) : "";
+    if (errori.conversione || (errori.nonUtf8 && !dichiarata.empty()))
+        throw Problema{"contiene byte che l'insieme di caratteri in cui dichiara di essere scritto" +
+                       (dichiarata.empty() ? std::string() : " (" + dichiarata + ")") +
+                       " non definisce"};
     return d;
 }
 

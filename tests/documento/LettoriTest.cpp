@@ -9,6 +9,7 @@
 
 #include "Deflate.h"
 #include "Lettori.h"
+#include "PaginaCodici.h"
 #include "Pdf.h"
 #include "Zip.h"
 
@@ -31,9 +32,10 @@ struct Registro : DestinazioneDocumento {
         case TipoBlocco::SaltoPagina: righe.push_back("S"); return;
         case TipoBlocco::PaginaStampa: righe.push_back("N " + b.numero); return;
         }
-        std::u32string t;
-        for (const Pezzo& p : b.pezzi) t += p.testo;
-        righe.push_back(r + " " + std::string(t.begin(), t.end()));
+        r += ' ';
+        for (const Pezzo& p : b.pezzi)
+            for (const char32_t c : p.testo) r += CarattereInUtf8(c);
+        righe.push_back(r);
     }
 };
 
@@ -122,6 +124,22 @@ TEST(Lettori, HostileDocumentsEndWithTheirProblemNamed) {
              for (int i = 0; i < 5000; ++i) s += "<div>";
              return s + "x";
          }(), Formato::Html, "annidato troppo"},
+        // A byte the declared set leaves undefined, after which the library drops the rest of
+        // the page; bytes not UTF-8 where UTF-8 is declared, after which it reads Latin-1.
+        {"indefinito.html", "<html><head><meta charset=\"windows-1252\"></head><body><p>caff\xe8 "
+                            "\x81 e poi</p><p>il resto</p></body></html>", Formato::Html,
+         "contiene byte che l'insieme di caratteri in cui dichiara di essere scritto (windows-1252) "
+         "non definisce"},
+        {"nonutf8.html", "<html><head><meta charset=\"utf-8\"></head><body><p>caff\xc3\xa8 \xff e "
+                         "perch\xc3\xa9</p></body></html>", Formato::Html, "(utf-8) non definisce"},
+        {"capitolo.epub",
+         ScriviZip({{"mimetype", "application/epub+zip"},
+                    {"META-INF/container.xml", "<container><rootfiles><rootfile full-path=\"l.opf\"/>"
+                                               "</rootfiles></container>"},
+                    {"l.opf", "<package><manifest><item id=\"c\" href=\"c.xhtml\"/></manifest>"
+                              "<spine><itemref idref=\"c\"/></spine></package>"},
+                    {"c.xhtml", "<html><body><p>citt\xe0 e poi</p></body></html>"}}),
+         Formato::Epub, "(UTF-8) non definisce"},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -131,6 +149,16 @@ TEST(Lettori, HostileDocumentsEndWithTheirProblemNamed) {
         EXPECT_NE(LeggiDocumento(p.string(), c.formato, r).find(c.motivo), std::string::npos);
         fs::remove(p);
     }
+}
+
+// A page in the Windows code page it declares, and an old one in Latin-1 that declares nothing,
+// read with their letters on every platform.
+TEST(Lettori, APageIsDecodedInTheSetItDeclaresOrAsLatin1WhenItDeclaresNone) {
+    EXPECT_EQ(leggi("w.html", "<html><head><meta charset=\"windows-1252\"></head><body><p>Perch\xe9 "
+                              "\x93" "cos\xec\x94 \x80 5 \x96 fine\x85</p></body></html>", Formato::Html),
+              (std::vector<std::string>{"P Perché “così” € 5 – fine…"}));
+    EXPECT_EQ(leggi("l.html", "<html><body><p>citt\xe0 e perch\xe9</p></body></html>", Formato::Html),
+              (std::vector<std::string>{"P città e perché"}));
 }
 
 TEST(Lettori, NotesFollowTheirParagraphImagesGiveTheirTextAndWhatIsNotReadIsLeftOut) {
