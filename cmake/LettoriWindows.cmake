@@ -4,9 +4,9 @@
 # with configuration headers of Velmarin's own (src/lettori/mingw), as liblouis is. Their own
 # builds were left out: libxml2's configure takes minutes under mingw, and both CMake builds add
 # programs, tests and install rules, and would build under this project's warnings-as-errors.
-# zlib is Debian's ready-made libz-mingw-w64-dev. md4c's Debian source cannot be fetched whole
-# (its debian.tar.xz is missing from the archive), so Markdown is refused on Windows; poppler is
-# too large to cross-build, so PDF is too (src/lettori/Lettori.cpp).
+# zlib is Debian's ready-made libz-mingw-w64-dev. md4c's packaging tarball is missing from
+# Debian's archive: its original tarball is taken, checked against the signed .dsc (below).
+# poppler is too large to cross-build, so PDF is refused on Windows (src/lettori/Lettori.cpp).
 enable_language(C)
 
 include(${CMAKE_SOURCE_DIR}/cmake/SorgentiDebian.cmake)
@@ -112,10 +112,23 @@ target_compile_definitions(velmarin_xml2 PUBLIC LIBXML_STATIC
   PRIVATE VELMARIN_XML2_VERSIONE="${VERSION}")
 target_compile_options(velmarin_xml2 PRIVATE -w)
 
+# md4c: the parser alone (md4c.c), not its HTML renderer, in UTF-8 as Debian's libmd4c is built.
+# Debian's debian.tar.xz of 0.4.8-1 is gone from the archive, so the original tarball is taken as
+# the signed .dsc names it; by Debian's changelog the one patch left there stops the example
+# program being built, and scripts/test-windows.sh holds the result to the Linux one's bytes.
+velmarin_sorgente_debian(md4c libmd4c-dev src/md4c.c md4c_sorgenti SENZA_DIFF_DEBIAN)
+add_library(velmarin_md4c STATIC ${md4c_sorgenti}/src/md4c.c)
+target_include_directories(velmarin_md4c SYSTEM PUBLIC ${md4c_sorgenti}/src)
+target_compile_definitions(velmarin_md4c PRIVATE MD4C_USE_UTF8)
+target_compile_options(velmarin_md4c PRIVATE -w)
+
 # The licences, shipped beside the program.
 # The licences, shipped beside the program: each file with its name there.
 set(VELMARIN_LICENZE_LETTORI "${zip_sorgenti}/LICENSE|libzip-LICENSE.txt"
   "${zip_sorgenti}/debian/copyright|libzip-copyright.txt"
   "${xml2_sorgenti}/Copyright|libxml2-LICENSE.txt"
   "${xml2_sorgenti}/debian/copyright|libxml2-copyright.txt"
-  "/usr/share/doc/libz-mingw-w64-dev/copyright|zlib-copyright.txt" CACHE INTERNAL "")
+  "/usr/share/doc/libz-mingw-w64-dev/copyright|zlib-copyright.txt"
+  # md4c's Debian copyright file from libmd4c-dev, its source's being in the missing tarball.
+  "${md4c_sorgenti}/LICENSE.md|md4c-LICENSE.txt"
+  "/usr/share/doc/libmd4c-dev/copyright|md4c-copyright.txt" CACHE INTERNAL "")

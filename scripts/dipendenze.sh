@@ -85,9 +85,9 @@ case "${1:-programma}" in
   *) echo "uso: $0 [programma|test|pacchetti]" >&2; exit 2 ;;
 esac
 
-# The Windows build's liblouis, libzip and libxml2: Debian's sources of the Linux libraries'
-# versions, fetched once into a cache outside the tree (scripts/sorgenti-debian.sh; the build
-# fetches them too when missing).
+# The Windows build's liblouis, libzip, libxml2 and md4c: Debian's sources of the Linux
+# libraries' versions, fetched once into a cache outside the tree (scripts/sorgenti-debian.sh;
+# the build fetches them too when missing). md4c's packaging tarball is missing from the archive.
 sorgenti_windows() {
   [ "${1:-programma}" = programma ] && return 0
   bash "$(dirname "$0")/sorgenti-debian.sh" liblouis "$(dpkg-query -W -f='${Version}' liblouis-dev)" \
@@ -96,6 +96,8 @@ sorgenti_windows() {
     >/dev/null
   bash "$(dirname "$0")/sorgenti-debian.sh" libxml2 \
     "$(dpkg-query -W -f='${source:Version}' libxml2-dev)" >/dev/null
+  bash "$(dirname "$0")/sorgenti-debian.sh" --senza-diff-debian md4c \
+    "$(dpkg-query -W -f='${source:Version}' libmd4c-dev)" >/dev/null
 }
 
 mancanti=()

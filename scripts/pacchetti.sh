@@ -170,6 +170,15 @@ offerto() { da_file_manager gio mime "$1" | grep -q "^	$id.desktop\$"; }
 verifica "Velmarin is offered for braille-ready files" offerto text/x-brf
 verifica "and for plain text" offerto text/plain
 verifica "and for Word documents" offerto application/vnd.openxmlformats-officedocument.wordprocessingml.document
+offerto_documenti() {
+  local t
+  for t in application/vnd.oasis.opendocument.text application/epub+zip text/html \
+    application/xhtml+xml text/markdown application/pdf; do
+    offerto "$t" || { echo "not offered for $t"; return 1; }
+  done
+}
+verifica "and for the other documents it reads (ODT, EPUB, HTML, XHTML, Markdown, PDF)" \
+  offerto_documenti
 verifica "the package's program is stripped" \
   grep -q ', stripped' <<<"$(file -b "$TMP/deb/usr/bin/velmarin")"
 
@@ -284,7 +293,7 @@ senza_simboli() { x86_64-w64-mingw32-nm "$exe" 2>&1 | grep -q 'no symbols'; }
 verifica "the release executable is stripped" senza_simboli
 contenuto_zip() { cmake -E tar tf "$zip" | grep -v '^Velmarin/tables/.' | sort | tr '\n' ' '; }
 verifica "the zip holds the program, its licences, the README and the tables' folder" \
-  test "$(contenuto_zip)" = "Velmarin/ Velmarin/COPYING.txt Velmarin/README.txt Velmarin/liblouis-COPYING.LESSER.txt Velmarin/liblouis-copyright.txt Velmarin/libxml2-LICENSE.txt Velmarin/libxml2-copyright.txt Velmarin/libzip-LICENSE.txt Velmarin/libzip-copyright.txt Velmarin/tables/ Velmarin/velmarin.exe Velmarin/zlib-copyright.txt "
+  test "$(contenuto_zip)" = "Velmarin/ Velmarin/COPYING.txt Velmarin/README.txt Velmarin/liblouis-COPYING.LESSER.txt Velmarin/liblouis-copyright.txt Velmarin/libxml2-LICENSE.txt Velmarin/libxml2-copyright.txt Velmarin/libzip-LICENSE.txt Velmarin/libzip-copyright.txt Velmarin/md4c-LICENSE.txt Velmarin/md4c-copyright.txt Velmarin/tables/ Velmarin/velmarin.exe Velmarin/zlib-copyright.txt "
 tabelle_zip() { cmake -E tar tf "$zip" | grep '^Velmarin/tables/.' | sed 's|^Velmarin/tables/||' | sort; }
 tabelle_costruite() { ls build-win-pacchetti/src/win32/tables | sort; }
 verifica "and in it every table of the build ($(tabelle_costruite | wc -l))" \
@@ -362,6 +371,21 @@ for modo in CurrentUser AllUsers; do
     wine reg query "$classi\\.txt\\OpenWithProgids" /v Velmarin.File >/dev/null 2>&1
   }
   verifica "it is offered for plain text files too" offerto_txt
+  # The documents read on Windows, offered the same way; not PDF, which is not read there.
+  documenti=".docx .odt .epub .html .htm .xhtml .md .markdown"
+  offerto_per() {
+    local e
+    for e in $1; do
+      wine reg query "$classi\\$e\\OpenWithProgids" /v Velmarin.File >/dev/null 2>&1 || return 1
+      wine reg query "$classi\\Applications\\velmarin.exe\\SupportedTypes" /v "$e" >/dev/null \
+        2>&1 || return 1
+    done
+  }
+  verifica "and for the documents it reads ($documenti)" offerto_per "$documenti"
+  pdf_non_offerto() {
+    ! wine reg query "$classi\\.pdf\\OpenWithProgids" /v Velmarin.File >/dev/null 2>&1
+  }
+  verifica "but not for PDF" pdf_non_offerto
   # The uninstaller copies itself elsewhere and returns at once: wait for its work.
   verifica "the silent uninstaller starts" timeout 600 wine "$cartella/Disinstalla.exe" /S "/$modo"
   for _ in $(seq 3000); do [ -e "$cartella" ] || break; sleep 0.1; done
@@ -370,6 +394,13 @@ for modo in CurrentUser AllUsers; do
   verifica "and its entry among the installed programs" non_elencato "$chiave"
   tipo_tolto() { ! wine reg query "$classi\\Velmarin.File" >/dev/null 2>&1; }
   verifica "and its file type" tipo_tolto
+  non_offerto() {
+    local e
+    for e in .txt $documenti; do
+      ! wine reg query "$classi\\$e\\OpenWithProgids" /v Velmarin.File >/dev/null 2>&1 || return 1
+    done
+  }
+  verifica "and its place in the \"Open with\" lists" non_offerto
 done
 
 echo "pacchetti: $passati passed, $falliti failed"

@@ -78,7 +78,7 @@ TEST(Lettori, EveryPrintPageBoundaryIsKeptWhereItFalls) {
     }
 }
 
-// Where a reader is not built (PDF and Markdown on Windows), the format is refused with a reason
+// Where a reader is not built (PDF on Windows), the format is refused with a reason
 // and nothing is read.
 TEST(Lettori, AFormatWithoutItsReaderIsRefusedWithNothingRead) {
     for (const Formato f : {Formato::Markdown, Formato::Pdf}) {
