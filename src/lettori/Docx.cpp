@@ -197,7 +197,8 @@ private:
             if (E(c, "r")) {
                 corsa(c);
             } else if (E(c, "hyperlink") || E(c, "smartTag") || E(c, "ins") || E(c, "sdt") ||
-                       E(c, "sdtContent") || E(c, "customXml") || E(c, "fldSimple")) {
+                       E(c, "sdtContent") || E(c, "customXml") || E(c, "fldSimple") ||
+                       E(c, "moveTo") || E(c, "dir") || E(c, "bdo")) {
                 contenuto(c, profondita + 1);
             }
         }
@@ -217,6 +218,8 @@ private:
                 xmlFree(t);
             } else if (E(c, "tab") || E(c, "cr")) {
                 blocchi_.testo(U" ", enfasi);
+            } else if (E(c, "noBreakHyphen")) {
+                blocchi_.testo(U"-", enfasi);
             } else if (E(c, "br")) {
                 if (Attributo(c, "type") == "page" && !inRiga_) {
                     blocchi_.separatore(TipoBlocco::SaltoPagina);

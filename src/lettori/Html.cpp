@@ -122,7 +122,8 @@ private:
         const bool blocco = uno(c, {"p", "div", "section", "article", "blockquote", "pre",
                                     "address", "header", "footer", "main", "aside", "nav",
                                     "figure", "figcaption", "dl", "dt", "dd", "table", "caption",
-                                    "body", "hr", "tbody", "thead", "tfoot", "center"});
+                                    "body", "hr", "tbody", "thead", "tfoot", "center", "details",
+                                    "summary", "fieldset", "legend", "form", "hgroup"});
         if (blocco && inVoce_ == 0) blocchi_.chiudi();
         nodo(c->children, profondita + 1, e);
         if (blocco && inVoce_ == 0) blocchi_.chiudi();

@@ -2,6 +2,7 @@
 // breaks and list markers.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -185,8 +186,26 @@ private:
                         xmlFree(t);
                         break;
                     }
+            } else if (campo(c)) {
+                // A field (a date, a page number, "Tabella 1", a cross-reference) holds the text
+                // it shows.
+                testo(c, e, profondita + 1);
             }
         }
+    }
+
+    // An element of the text's own namespace that is not left out: the fields and whatever
+    // else shows its content in the line.
+    static bool campo(const xmlNode* c) {
+        static const char* const fuori[] = {"hidden-text", "hidden-paragraph", "ruby-text",
+                                            "note-citation", "tracked-changes", "changed-region"};
+        if (c->type != XML_ELEMENT_NODE || !c->ns || !c->ns->href ||
+            std::strcmp(reinterpret_cast<const char*>(c->ns->href),
+                        "urn:oasis:names:tc:opendocument:xmlns:text:1.0") != 0)
+            return false;
+        for (const char* f : fuori)
+            if (E(c, f)) return false;
+        return true;
     }
 
     void note() {

@@ -187,4 +187,35 @@ TEST(Lettori, NotesFollowTheirParagraphImagesGiveTheirTextAndWhatIsNotReadIsLeft
               (std::vector<std::string>{"P Uno [Immagine: logo] due"}));
 }
 
+// What a document shows inside a line keeps its text: Word's non-breaking hyphen and its moved
+// and right-to-left runs, OpenDocument's fields (a date, a page number, a caption's number, a
+// cross-reference) but not its hidden text; a web page's summary is a line of its own.
+TEST(Lettori, FieldsAndWrappersInsideALineKeepTheirText) {
+    const std::string w = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+    EXPECT_EQ(leggi("c.docx",
+                    ScriviZip({{"word/document.xml",
+                                "<w:document " + w + "><w:body><w:p><w:r><w:t>333</w:t>"
+                                "<w:noBreakHyphen/><w:t>1234</w:t></w:r><w:moveTo><w:r><w:t> spostato"
+                                "</w:t></w:r></w:moveTo><w:dir w:val=\"rtl\"><w:bdo w:val=\"rtl\"><w:r>"
+                                "<w:t> destra</w:t></w:r></w:bdo></w:dir></w:p></w:body></w:document>"}}),
+                    Formato::Docx),
+              (std::vector<std::string>{"N 1", "P 333-1234 spostato destra"}));
+    EXPECT_EQ(leggi("c.odt",
+                    ScriviZip({{"mimetype", "application/vnd.oasis.opendocument.text"},
+                               {"content.xml",
+                                "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                                "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:text>"
+                                "<text:p>Roma, <text:date>4 gennaio</text:date>, pagina <text:page-number>3"
+                                "</text:page-number>: <text:sequence text:name=\"Tabella\">Tabella 2</text:sequence>"
+                                ", vedi <text:bookmark-ref text:ref-name=\"x\">sopra</text:bookmark-ref>"
+                                "<text:hidden-text text:string-value=\"\">nascosto</text:hidden-text>.</text:p>"
+                                "</office:text></office:body></office:document-content>"}}),
+                    Formato::Odt),
+              (std::vector<std::string>{"N 1", "P Roma, 4 gennaio, pagina 3: Tabella 2, vedi sopra."}));
+    EXPECT_EQ(leggi("c.html",
+                    "<html><body><details><summary>Sommario</summary>Dettagli</details></body></html>",
+                    Formato::Html),
+              (std::vector<std::string>{"P Sommario", "P Dettagli"}));
+}
+
 }  // namespace
