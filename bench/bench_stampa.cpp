@@ -138,14 +138,17 @@ int attendi(pid_t pid) {
 }
 
 // Runs a program to its end with its stdin read from `ingresso` and its stdout written to
-// `uscita`; its peak resident memory in KiB in `picco`. The exit status.
+// `uscita`, in the folder `cartella` when one is given; its peak resident memory in KiB in
+// `picco`. The exit status.
 int eseguiSuFile(const std::vector<std::string>& argomenti, const std::map<std::string, std::string>& env,
-                 const fs::path& ingresso, const fs::path& uscita, long& picco) {
+                 const fs::path& ingresso, const fs::path& uscita, long& picco,
+                 const fs::path& cartella = {}) {
     Avvio a(argomenti, env);
     posix_spawn_file_actions_t azioni;
     posix_spawn_file_actions_init(&azioni);
     posix_spawn_file_actions_addopen(&azioni, 0, ingresso.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&azioni, 1, uscita.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!cartella.empty()) posix_spawn_file_actions_addchdir_np(&azioni, cartella.c_str());
     pid_t pid = -1;
     if (posix_spawnp(&pid, a.av[0], &azioni, nullptr, a.av.data(), a.ev.data()) != 0)
         muori("cannot start " + argomenti[0]);
@@ -512,8 +515,9 @@ public:
             const fs::path loro = base_ / "dati" / "documento-file2brl.brf";
             auto file2brl = [&] {
                 const double t0 = oraMs();
+                // In the benchmark's folder: file2brl leaves its file2brl.temp in the current one.
                 eseguiSuFile({"file2brl", contenuto.string(), loro.string()}, {}, nulla,
-                             base_ / "dati" / "file2brl.txt", picco);
+                             base_ / "dati" / "file2brl.txt", picco, base_ / "dati");
                 return oraMs() - t0;
             };
             Misure noi, essi;

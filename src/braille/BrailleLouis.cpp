@@ -262,20 +262,22 @@ void BrailleLouis::preparaElenco(std::function<void()> pronto) {
     if (pronto) avviso_ = std::move(pronto);
     if (avviato_) return;
     avviato_ = true;
-    filo_ = std::thread([this] {
-        try {
-            promessa_.set_value(carica());
-        } catch (...) {
-            promessa_.set_exception(std::current_exception());
-        }
-        std::function<void()> avviso;
-        {
-            std::lock_guard<std::mutex> b(m_);
-            pronto_ = true;
-            avviso = std::move(avviso_);
-        }
-        if (avviso) avviso();
-    });
+    filo_ = std::thread([this] { compila(); });
+}
+
+void BrailleLouis::compila() {
+    try {
+        promessa_.set_value(carica());
+    } catch (...) {
+        promessa_.set_exception(std::current_exception());
+    }
+    std::function<void()> avviso;
+    {
+        std::lock_guard<std::mutex> b(m_);
+        pronto_ = true;
+        avviso = std::move(avviso_);
+    }
+    if (avviso) avviso();
 }
 
 const char* BrailleLouis::CodicePredefinito(bool ottoPunti) {
@@ -283,7 +285,16 @@ const char* BrailleLouis::CodicePredefinito(bool ottoPunti) {
 }
 
 const std::vector<VoceTabella>& BrailleLouis::elenco() {
-    preparaElenco(nullptr);
+    // Asked for before anyone had it prepared (the command line): made on this thread, which
+    // would only wait for another. A process that starts no thread also keeps the C library's
+    // stdio and allocations free of locks, and liblouis reads the tables' metadata with getc.
+    bool qui = false;
+    {
+        std::lock_guard<std::mutex> b(m_);
+        qui = !avviato_;
+        avviato_ = true;
+    }
+    if (qui) compila();
     return elenco_.get();
 }
 

@@ -52,6 +52,8 @@ public:
 private:
     const std::vector<VoceTabella>& elenco();
     std::vector<VoceTabella> carica() const;
+    // The list made and kept, and whoever asked to be told of it told.
+    void compila();
 
     const std::string fileCache_;
     std::promise<std::vector<VoceTabella>> promessa_;

@@ -14,11 +14,43 @@
 #include "FilePiattaforma.h"
 #include "TestoPiattaforma.h"
 
+#if defined(__linux__)
+#include <dlfcn.h>
+#endif
+
 namespace velmarin::louis {
 
 namespace {
 
 static_assert(sizeof(widechar) == sizeof(char32_t), "liblouis built with 4-byte characters");
+
+// The lowest level of the library's messages that Velmarin keeps; it sets no other.
+constexpr logLevels kLivelloMessaggi = LOU_LOG_ERROR;
+
+}  // namespace
+
+}  // namespace velmarin::louis
+
+#if defined(__linux__)
+// Debian 12's liblouis writes the whole input of every translation out in hexadecimal, one
+// sprintf a character, for a message of its lowest level, and only then drops it for its level:
+// that takes almost as long as the translation itself. This definition, which the dynamic linker
+// binds in the library's place, drops what the level set would drop anyway and hands anything
+// else to the library's own.
+extern "C" void EXPORT_CALL _lou_logWidecharBuf(logLevels livello, const char* messaggio,
+                                                const widechar* testo, int lunghezza);
+extern "C" void EXPORT_CALL _lou_logWidecharBuf(logLevels livello, const char* messaggio,
+                                                const widechar* testo, int lunghezza) {
+    if (livello < velmarin::louis::kLivelloMessaggi) return;
+    using Propria = void (*)(logLevels, const char*, const widechar*, int);
+    static const auto propria = reinterpret_cast<Propria>(dlsym(RTLD_NEXT, "_lou_logWidecharBuf"));
+    if (propria) propria(livello, messaggio, testo, lunghezza);
+}
+#endif
+
+namespace velmarin::louis {
+
+namespace {
 
 // The library's state is process-wide: one lock for every call, its messages gathered for the
 // call that holds the lock, and lou_free when the process ends.
@@ -42,7 +74,7 @@ Stato& stato() {
 
 void EXPORT_CALL registra(logLevels livello, const char* messaggio) {
     Stato& s = stato();
-    if (livello < LOU_LOG_ERROR || !s.messaggi || !messaggio) return;
+    if (livello < kLivelloMessaggi || !s.messaggi || !messaggio) return;
     if (!s.messaggi->empty()) *s.messaggi += "; ";
     *s.messaggi += messaggio;
 }
@@ -55,7 +87,7 @@ public:
         if (!s.iniziato) {
             s.iniziato = true;
             lou_registerLogCallback(&registra);
-            lou_setLogLevel(LOU_LOG_ERROR);
+            lou_setLogLevel(kLivelloMessaggi);
         }
         s.messaggi = messaggi;
     }

@@ -82,8 +82,9 @@ class Braille {
 public:
     virtual ~Braille() = default;
     // Begins making the list ready on a thread of its own, unless begun already; `pronto`, when
-    // given, is called on that thread once tabelle() no longer waits (at once, here, when it is
-    // ready already). The list is made ready when first asked for all the same.
+    // given, is called on the thread that makes it ready once tabelle() no longer waits (at once,
+    // here, when it is ready already). The list is made ready when first asked for all the same,
+    // on the asking thread when nothing had begun it.
     virtual void preparaElenco(std::function<void()> pronto) = 0;
     // The tables in the list's order, Italian first; waits for the list.
     virtual std::vector<TabellaBraille> tabelle() = 0;
