@@ -487,8 +487,12 @@ public:
             "<office:text>" + corpoOdt + "</office:text></office:body></office:document-content>");
         const fs::path nulla = scrivi("nulla-documento.txt", "");
         const fs::path uscita = base_ / "dati" / "documento.brf";
-        const std::map<std::string, std::string> env{
-            {"XDG_CONFIG_HOME", (base_ / "utente").string()}, {"DISPLAY", ""}};
+        // The tables' cache of the benchmark's own, kept between runs as a user's is; and one
+        // that cannot be made (its folder is a file), as on the very first run.
+        const fs::path senzaCache = scrivi("nessuna-cache", "");
+        std::map<std::string, std::string> env{
+            {"XDG_CONFIG_HOME", (base_ / "utente").string()},
+            {"XDG_CACHE_HOME", (base_ / "cache-documento").string()}, {"DISPLAY", ""}};
         long picco = 0;
         auto traduci = [&](const fs::path& file) {
             const double t0 = oraMs();
@@ -513,21 +517,33 @@ public:
                       << std::endl;
         } else {
             const fs::path loro = base_ / "dati" / "documento-file2brl.brf";
+            // The same work as Velmarin's: the Italian table, 40 cells, 25 lines, numbered
+            // pages (its defaults are English contracted braille on 32 cells without pages).
             auto file2brl = [&] {
                 const double t0 = oraMs();
                 // In the benchmark's folder: file2brl leaves its file2brl.temp in the current one.
-                eseguiSuFile({"file2brl", contenuto.string(), loro.string()}, {}, nulla,
-                             base_ / "dati" / "file2brl.txt", picco, base_ / "dati");
+                if (eseguiSuFile({"file2brl", "-C", "literaryTextTable=it.tbl", "-C",
+                                  "cellsPerLine=40", "-C", "linesPerPage=25", "-C",
+                                  "braillePages=yes", contenuto.string(), loro.string()},
+                                 {}, nulla, base_ / "dati" / "file2brl.txt", picco,
+                                 base_ / "dati") != 0 ||
+                    fs::file_size(loro) < testo.size() / 2)
+                    muori("file2brl did not translate the document");
                 return oraMs() - t0;
             };
-            Misure noi, essi;
-            traduci(documento);
-            file2brl();
-            for (int i = 0; i < ripetizioni_; ++i) {
-                noi.aggiungi(traduci(documento));
-                essi.aggiungi(file2brl());
+            for (const bool cache : {true, false}) {
+                env["XDG_CACHE_HOME"] = (cache ? base_ / "cache-documento" : senzaCache).string();
+                Misure noi, essi;
+                traduci(documento);
+                file2brl();
+                for (int i = 0; i < ripetizioni_; ++i) {
+                    noi.aggiungi(traduci(documento));
+                    essi.aggiungi(file2brl());
+                }
+                stampaRiga(lavoro + (cache ? "" : ", no tables' cache (a first run)"), noi,
+                           "`file2brl` with the same table and page, on the same text's ODT "
+                           "content.xml", essi);
             }
-            stampaRiga(lavoro, noi, "`file2brl` on the same text's ODT content.xml", essi);
         }
         std::cout << "| " << lavoro << ": peak resident memory | " << piccoDocumento / 1024
                   << " MiB | - | - | - |" << std::endl;
