@@ -69,6 +69,29 @@ public:
         }
         return r;
     }
+    // Every job that reaches the device up to and including the first whose bytes are `ultimo`
+    // (within 30 s), in the order they came: what a withdrawn job left may come with it.
+    std::vector<std::string> finoA(const std::string& ultimo) {
+        std::vector<std::string> r;
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (r.empty() || r.back() != ultimo) {
+            bool nuova = false;
+            for (const auto& nome : complete()) {
+                if (viste_.count(nome)) continue;
+                viste_.insert(nome);
+                r.push_back(leggiFile(cartella_ / nome));
+                nuova = true;
+                if (r.back() == ultimo) break;
+            }
+            if (nuova) continue;
+            if (std::chrono::steady_clock::now() > limite) {
+                ADD_FAILURE() << "no job of " << ultimo.size() << " bytes reached the device within 30 s";
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return r;
+    }
     std::string prossima() {
         auto r = prossime(1);
         return r.empty() ? std::string() : r.front();

@@ -276,11 +276,10 @@ TEST_F(ComandiWin, ATextFileChangedWhileSentGoesOutAsOpenedWhenGrownAndIsWithdra
     std::ofstream(bottoni_ / "dopo.txt", std::ios::binary) << "dopo\r\n";
     EXPECT_EQ(bottoni.CaricaFileDati({Utf16InUtf8((bottoni_ / "dopo.txt").native())}),
               EsitoComando::Riuscito);
-    std::vector<std::string> arrivati;
-    for (int i = 0; i < 2 && (arrivati.empty() || arrivati.back() != "dopo\r\n\f"); ++i)
-        arrivati.push_back(prossime(1).at(0));
+    const std::vector<std::string> arrivati = cattura_.finoA("dopo\r\n\f");
     ASSERT_FALSE(arrivati.empty());
     EXPECT_EQ(arrivati.back(), "dopo\r\n\f");
+    EXPECT_LE(arrivati.size(), 2u) << "more than the withdrawn job and the later one";
     if (arrivati.size() > 1) {
         EXPECT_LT(arrivati[0].size(), righe.size()) << "a whole copy of a file cut while sent";
         if (!sottoWine()) ADD_FAILURE() << "the withdrawn job reached the device";
