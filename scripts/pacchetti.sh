@@ -284,7 +284,7 @@ senza_simboli() { x86_64-w64-mingw32-nm "$exe" 2>&1 | grep -q 'no symbols'; }
 verifica "the release executable is stripped" senza_simboli
 contenuto_zip() { cmake -E tar tf "$zip" | grep -v '^Velmarin/tables/.' | sort | tr '\n' ' '; }
 verifica "the zip holds the program, its licences, the README and the tables' folder" \
-  test "$(contenuto_zip)" = "Velmarin/ Velmarin/COPYING.txt Velmarin/README.txt Velmarin/liblouis-COPYING.LESSER.txt Velmarin/liblouis-copyright.txt Velmarin/libxml2-LICENSE.txt Velmarin/libxml2-copyright.txt Velmarin/libzip-LICENSE.txt Velmarin/libzip-copyright.txt Velmarin/tables/ Velmarin/velmarin.exe Velmarin/zlib-copyright.txt "
+  test "$(contenuto_zip)" = "Velmarin/ Velmarin/COPYING.txt Velmarin/README.txt Velmarin/freetype-FTL.txt Velmarin/freetype-LICENSE.txt Velmarin/freetype-copyright.txt Velmarin/liblouis-COPYING.LESSER.txt Velmarin/liblouis-copyright.txt Velmarin/libxml2-LICENSE.txt Velmarin/libxml2-copyright.txt Velmarin/libzip-LICENSE.txt Velmarin/libzip-copyright.txt Velmarin/poppler-COPYING.txt Velmarin/poppler-COPYING3.txt Velmarin/poppler-copyright.txt Velmarin/tables/ Velmarin/velmarin.exe Velmarin/zlib-copyright.txt "
 tabelle_zip() { cmake -E tar tf "$zip" | grep '^Velmarin/tables/.' | sed 's|^Velmarin/tables/||' | sort; }
 tabelle_costruite() { ls build-win-pacchetti/src/win32/tables | sort; }
 verifica "and in it every table of the build ($(tabelle_costruite | wc -l))" \

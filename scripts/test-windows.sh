@@ -175,8 +175,8 @@ confronta it8.brf italiano.txt --braille "Italiano informatico, 8 punti" --carat
 confronta ueb.brf inglese.txt --braille "Inglese UEB, abbreviato" --caratteri 40 --righe 25
 confronta regole.brf senza-regole.txt --braille "Italiano, 6 punti" --caratteri 40 --righe 25
 confronta lunga.brf parola-lunga.txt --braille "Italiano, 6 punti" --caratteri 20 --righe 25
-# Documents: DOCX, ODT, EPUB and HTML read as on Linux; Markdown and PDF, whose readers the
-# Windows build has not, refused with their format's message, status 3 and nothing written.
+# Documents: DOCX, ODT, EPUB, HTML and PDF read as on Linux; Markdown, whose reader the
+# Windows build has not, refused with its format's message, status 3 and nothing written.
 cmake --build "$LINUX_BUILD" --target scrivi_documenti >/dev/null
 "$LINUX_BUILD/tests/support/scrivi_documenti" "$PROVA/testi"
 # A page in Windows-1252, which Linux's libxml2 decodes with iconv and Windows' with the system's
@@ -184,11 +184,11 @@ cmake --build "$LINUX_BUILD" --target scrivi_documenti >/dev/null
 printf '<html><head><meta charset="windows-1252"></head><body><p>Perch\xe9 \x93cos\xec\x94, ' \
   >"$PROVA/testi/pagina-1252.html"
 printf 'citt\xe0 \x80 5 \x96 fine\x85</p></body></html>' >>"$PROVA/testi/pagina-1252.html"
-for f in lettera.docx lettera.odt libro.epub pagina.html pagina-1252.html; do
+for f in lettera.docx lettera.odt libro.epub pagina.html pagina-1252.html lettera.pdf accenti.pdf; do
   confronta "$f.brf" "$f" --braille "Italiano, 6 punti" --caratteri 32 --righe 25
   confronta "$f-piccola.brf" "$f" --braille "Italiano, 6 punti" --caratteri 20 --righe 8
 done
-for f in nota.md lettera.pdf; do
+for f in nota.md; do
   stato=0
   errori=$(cd "$ALTROVE" && timeout 120 wine "$copia_exe" traduci "$PROVA/testi/$f" \
     -o "$PROVA/windows/$f.brf" --braille "Italiano, 6 punti" </dev/null 2>&1 >/dev/null) || stato=$?

@@ -13,10 +13,10 @@ namespace {
 // What Carica File does with documents, on each platform.
 #ifdef _WIN32
 #define kGuidaDocumenti                                                                          \
-    " Legge anche i documenti Word (DOCX), OpenDocument (ODT), EPUB e le pagine web, e li "       \
-    "impagina: titoli, paragrafi rientrati, elenchi con il loro segno, tabelle una riga per "     \
-    "paragrafo, salti pagina. In questa versione per Windows i PDF e i file Markdown non si "     \
-    "leggono: vanno salvati come testo. Non invia mai i file di Office vecchi (.doc), RTF, fogli " \
+    " Legge anche i documenti Word (DOCX), OpenDocument (ODT), EPUB, le pagine web e i PDF, e "   \
+    "li impagina: titoli, paragrafi rientrati, elenchi con il loro segno, tabelle una riga per "  \
+    "paragrafo, salti pagina. In questa versione per Windows i file Markdown non si leggono: "    \
+    "vanno salvati come testo. Non invia mai i file di Office vecchi (.doc), RTF, fogli "         \
     "di calcolo, presentazioni, immagini, archivi, programmi, audio e video."
 #else
 #define kGuidaDocumenti                                                                          \

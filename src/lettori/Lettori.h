@@ -16,7 +16,7 @@ namespace velmarin {
 std::string LeggiDocumento(const std::string& percorso, Formato formato,
                            DestinazioneDocumento& destinazione);
 
-// Whether this build reads documents of `formato` (on Windows neither Markdown nor PDF).
+// Whether this build reads documents of `formato` (on Windows not Markdown).
 bool LettoreDisponibile(Formato formato);
 
 }  // namespace velmarin

@@ -841,7 +841,7 @@ TEST_F(CaricaFile, WithoutReadersADocumentIsRefusedByItsFormatAndNothingIsSent) 
     EXPECT_EQ(finestra.box.mostrati[0].titolo, "Avviso");
 }
 
-// Where some readers are missing (PDF and Markdown on Windows), the chooser's "Documenti" entry
+// Where some readers are missing (Markdown on Windows), the chooser's "Documenti" entry
 // leaves out their extensions, and such a file is refused by its format; nothing is sent.
 TEST_F(CaricaFile, WhereSomeReadersAreMissingTheChooserOffersOnlyWhatIsReadAndTheRestIsRefused) {
     // Outlives the form, whatever ends the test.

@@ -70,13 +70,12 @@ TEST(Lettori, EveryPrintPageBoundaryIsKeptWhereItFalls) {
                     "<p>due</p><div role=\"doc-pagebreak\" aria-label=\"3\"></div></body></html>",
                     Formato::Html),
               (std::vector<std::string>{"P uno", "N ii", "P due", "N 3"}));
-    if (LettoreDisponibile(Formato::Pdf)) {
-        EXPECT_EQ(leggi("a.pdf", ScriviPdf({{"uno"}, {"due"}}), Formato::Pdf),
-                  (std::vector<std::string>{"N 1", "P uno", "N 2", "P due"}));
-    }
+    EXPECT_TRUE(LettoreDisponibile(Formato::Pdf));
+    EXPECT_EQ(leggi("a.pdf", ScriviPdf({{"uno"}, {"due"}}), Formato::Pdf),
+              (std::vector<std::string>{"N 1", "P uno", "N 2", "P due"}));
 }
 
-// Where a reader is not built (PDF and Markdown on Windows), the format is refused with a reason
+// Where a reader is not built (Markdown on Windows), the format is refused with a reason
 // and nothing is read.
 TEST(Lettori, AFormatWithoutItsReaderIsRefusedWithNothingRead) {
     for (const Formato f : {Formato::Markdown, Formato::Pdf}) {
