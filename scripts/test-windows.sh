@@ -199,6 +199,20 @@ for f in nota.md; do
     *) echo "FAILED: traduci $f: not the format's message: $errori"; esito=1 ;;
   esac
 done
+# A PDF named with letters that no single ANSI code page holds: poppler opens it by its wide name.
+cp "$PROVA/testi/accenti.pdf" "$PROVA/testi/città Αθηνών.pdf"
+confronta atene.brf "città Αθηνών.pdf" --braille "Italiano, 6 punti" --caratteri 32 --righe 25
+# A damaged PDF: refused as on Linux, the problem named, status 3, nothing written.
+printf '%%PDF-1.4\n%%\xe2\xe3\xcf\xd3\nnon un PDF\n' >"$PROVA/testi/rotto.pdf"
+stato=0
+errori=$(cd "$ALTROVE" && timeout 120 wine "$copia_exe" traduci "$PROVA/testi/rotto.pdf" \
+  -o "$PROVA/windows/rotto.brf" --braille "Italiano, 6 punti" </dev/null 2>&1 >/dev/null) || stato=$?
+controlla "traduci of a damaged PDF ends with status 3, nothing written" \
+  test "$stato" = 3 -a ! -e "$PROVA/windows/rotto.brf"
+case "$errori" in
+  *"non si può leggere: il PDF è danneggiato o non si può aprire."*) ;;
+  *) echo "FAILED: traduci rotto.pdf: not the damaged PDF's message: $errori"; esito=1 ;;
+esac
 # The list: the same names and queries, in the same order.
 HOME=$PROVA/casa "$linux" tabelle-braille | cut -f1,3 >"$PROVA/linux/elenco.txt"
 (cd "$ALTROVE" && timeout 120 wine "$copia_exe" tabelle-braille </dev/null) | tr -d '\r' |
