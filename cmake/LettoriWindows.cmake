@@ -115,9 +115,11 @@ target_compile_options(velmarin_xml2 PRIVATE -w)
 # poppler, for PDF: its core and C++ interface, what reading a page's text needs, with its
 # optional parts off as upstream's own build turns them off (no image codecs, colour management,
 # signatures, network, Splash or Cairo drawing: Velmarin draws nothing). Its configuration checks
-# are upstream's own (ConfigureChecks.cmake); the font lookup and the data folder beside the
-# program are its Windows defaults. Its own build was left out: it needs FreeType and iconv found
-# as installed packages, and builds its utilities, tests and the Splash renderer besides.
+# are upstream's own (ConfigureChecks.cmake); the data folder beside the program (share\poppler)
+# is its Windows default; the system's fonts are not looked up (its generic lookup): they serve
+# drawing and filling forms, and its Windows lookup would link the shell library into the logic.
+# Its own build was left out: it needs FreeType and iconv found as installed packages, and builds
+# its utilities, tests and the Splash renderer besides.
 # FreeType is linked because opening a form field's font (Form.cc) calls it; mingw-w64 has no
 # iconv, which poppler's C++ interface uses for UTF-16 to UTF-8 and back: src/lettori/mingw/poppler
 # has those two conversions.
@@ -172,8 +174,9 @@ foreach(f Annot AnnotStampImageHelper Array CachedFile Catalog CharCodeToUnicode
     JBIG2Stream JPXStream JSInfo Lexer Link Linearization LocalPDFDocBuilder NameToCharCode Object
     OptionalContent Outline OutputDev Page PageTransition Parser PDFDoc PDFDocBuilder
     PDFDocEncoding PDFDocFactory ProfileData PSTokenizer SignatureInfo Stream StructTreeRoot
-    StructElement MarkedContentOutputDev UnicodeMap UnicodeMapFuncs UnicodeTypeTable UTF XRef TextOutputDev
-    PageLabelInfo SecurityHandler Sound ViewerPreferences Movie Rendition CertificateInfo)
+    StructElement MarkedContentOutputDev UnicodeMap UnicodeMapFuncs UnicodeTypeTable UTF XRef
+    TextOutputDev PageLabelInfo SecurityHandler Sound ViewerPreferences Movie Rendition
+    CertificateInfo)
   list(APPEND file_poppler poppler/${f}.cc)
 endforeach()
 foreach(f Courier CourierBold CourierBoldOblique CourierOblique Helvetica HelveticaBold
