@@ -121,6 +121,15 @@ TEST(Lettori, HostileDocumentsEndWithTheirProblemNamed) {
              for (int i = 0; i < 5000; ++i) s += "<div>";
              return s + "x";
          }(), Formato::Html, "annidato troppo"},
+        {"rotto.pdf", "%PDF-1.4\n%\xE2\xE3\xCF\xD3\nnon un PDF\n", Formato::Pdf, "il PDF è danneggiato"},
+        // Encrypted with a user password: the empty one does not open it.
+        {"password.pdf", [] {
+             std::string s = ScriviPdf({{"segreto"}});
+             const std::string zeri(64, '0');
+             s.insert(s.find("/Root 1 0 R") + 11, " /Encrypt << /Filter /Standard /V 1 /R 2 /O <" +
+                      zeri + "> /U <" + zeri + "> /P -4 >> /ID [<00> <00>]");
+             return s;
+         }(), Formato::Pdf, "il PDF è protetto da una password"},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
