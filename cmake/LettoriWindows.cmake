@@ -6,7 +6,7 @@
 # programs, tests and install rules, and would build under this project's warnings-as-errors.
 # zlib is Debian's ready-made libz-mingw-w64-dev. md4c's packaging tarball is missing from
 # Debian's archive: its original tarball is taken, checked against the signed .dsc (below).
-# poppler is too large to cross-build, so PDF is refused on Windows (src/lettori/Lettori.cpp).
+# poppler, with FreeType, below.
 enable_language(C)
 
 include(${CMAKE_SOURCE_DIR}/cmake/SorgentiDebian.cmake)
@@ -122,6 +122,100 @@ target_include_directories(velmarin_md4c SYSTEM PUBLIC ${md4c_sorgenti}/src)
 target_compile_definitions(velmarin_md4c PRIVATE MD4C_USE_UTF8)
 target_compile_options(velmarin_md4c PRIVATE -w)
 
+# poppler, for PDF: its core and C++ interface, what reading a page's text needs, with its
+# optional parts off as upstream's own build turns them off (no image codecs, colour management,
+# signatures, network, Splash or Cairo drawing: Velmarin draws nothing). Its configuration checks
+# are upstream's own (ConfigureChecks.cmake); the data folder beside the program (share\poppler)
+# is its Windows default; the system's fonts are not looked up (its generic lookup): they serve
+# drawing and filling forms, and its Windows lookup would link the shell library into the logic.
+# Its own build was left out: it needs FreeType and iconv found as installed packages, and builds
+# its utilities, tests and the Splash renderer besides.
+# FreeType is linked because opening a form field's font (Form.cc) calls it; mingw-w64 has no
+# iconv, which poppler's C++ interface uses for UTF-16 to UTF-8 and back: src/lettori/mingw/poppler
+# has those two conversions.
+velmarin_sorgente_debian(freetype libfreetype-dev include/freetype/freetype.h ft_sorgenti)
+set(file_ft src/base/ftbase.c src/base/ftbitmap.c src/base/ftinit.c src/base/ftglyph.c
+  src/base/ftmm.c builds/windows/ftsystem.c builds/windows/ftdebug.c src/truetype/truetype.c
+  src/type1/type1.c src/cff/cff.c src/cid/type1cid.c src/psaux/psaux.c src/psnames/psnames.c
+  src/pshinter/pshinter.c src/sfnt/sfnt.c src/gzip/ftgzip.c)
+list(TRANSFORM file_ft PREPEND ${ft_sorgenti}/)
+add_library(velmarin_freetype STATIC ${file_ft})
+target_include_directories(velmarin_freetype SYSTEM PUBLIC ${ft_sorgenti}/include
+  PRIVATE ${CMAKE_SOURCE_DIR}/src/lettori/mingw/freetype)
+target_compile_definitions(velmarin_freetype PRIVATE FT2_BUILD_LIBRARY
+  "FT_CONFIG_MODULES_H=<ftmodule.h>" FT_CONFIG_OPTION_SYSTEM_ZLIB)
+target_compile_options(velmarin_freetype PRIVATE -w)
+target_link_libraries(velmarin_freetype PRIVATE velmarin_zlib)
+
+velmarin_sorgente_debian(poppler libpoppler-cpp-dev cpp/poppler-document.h poppler_sorgenti)
+file(STRINGS ${poppler_sorgenti}/CMakeLists.txt righe
+  REGEX "^set\\(POPPLER_(MAJOR_VERSION|MINOR_VERSION_STRING|MICRO_VERSION) \"[0-9]+\"\\)")
+string(REGEX REPLACE ".*MAJOR_VERSION \"([0-9]+)\".*MINOR_VERSION_STRING \"([0-9]+)\".*MICRO_VERSION \"([0-9]+)\".*"
+  "\\1;\\2;\\3" numeri "${righe}")
+list(LENGTH numeri n)
+if(NOT n EQUAL 3)
+  message(FATAL_ERROR "no version in ${poppler_sorgenti}/CMakeLists.txt")
+endif()
+list(GET numeri 0 POPPLER_MAJOR_VERSION)
+list(GET numeri 1 minore)
+list(GET numeri 2 POPPLER_MICRO_VERSION)
+math(EXPR POPPLER_MINOR_VERSION "${minore}")
+set(POPPLER_VERSION ${POPPLER_MAJOR_VERSION}.${minore}.${POPPLER_MICRO_VERSION})
+include(${poppler_sorgenti}/ConfigureChecks.cmake)
+set(ENABLE_RELOCATABLE ON)
+set(OPI_SUPPORT ON)
+set(TEXTOUT_WORD_LIST ON)
+set(ICONV_CONST "")
+set(POPPLER_DATADIR "share/poppler")
+configure_file(${poppler_sorgenti}/config.h.cmake ${CMAKE_BINARY_DIR}/poppler-config/config.h)
+configure_file(${poppler_sorgenti}/poppler/poppler-config.h.cmake
+  ${CMAKE_BINARY_DIR}/poppler-config/poppler-config.h)
+configure_file(${poppler_sorgenti}/cpp/poppler-version.h.in
+  ${CMAKE_BINARY_DIR}/poppler/poppler-version.h @ONLY)
+set(file_poppler goo/GooString.cc goo/GooTimer.cc goo/ft_utils.cc goo/gbase64.cc
+  goo/gbasename.cc goo/gfile.cc goo/glibc.cc goo/glibc_strtok_r.cc goo/grandom.cc goo/gstrtod.cc
+  fofi/FoFiBase.cc fofi/FoFiEncodings.cc fofi/FoFiTrueType.cc fofi/FoFiType1.cc
+  fofi/FoFiType1C.cc fofi/FoFiIdentifier.cc
+  # Stream.cc's encoder of a drawn page's bitmap refers to it.
+  splash/SplashBitmap.cc)
+foreach(f Annot AnnotStampImageHelper Array CachedFile Catalog CharCodeToUnicode CMap DateInfo
+    Decrypt Dict Error FDPDFDocBuilder FILECacheLoader FileSpec FontEncodingTables Form FontInfo
+    Function Gfx GfxFont GfxState GlobalParams Hints ImageEmbeddingUtils JArithmeticDecoder
+    JBIG2Stream JPXStream JSInfo Lexer Link Linearization LocalPDFDocBuilder NameToCharCode Object
+    OptionalContent Outline OutputDev Page PageTransition Parser PDFDoc PDFDocBuilder
+    PDFDocEncoding PDFDocFactory ProfileData PSTokenizer SignatureInfo Stream StructTreeRoot
+    StructElement MarkedContentOutputDev UnicodeMap UnicodeMapFuncs UnicodeTypeTable UTF XRef
+    TextOutputDev PageLabelInfo SecurityHandler Sound ViewerPreferences Movie Rendition
+    CertificateInfo)
+  list(APPEND file_poppler poppler/${f}.cc)
+endforeach()
+foreach(f Courier CourierBold CourierBoldOblique CourierOblique Helvetica HelveticaBold
+    HelveticaBoldOblique HelveticaOblique Symbol TimesBold TimesBoldItalic TimesItalic TimesRoman
+    ZapfDingbats)
+  list(APPEND file_poppler poppler/${f}Widths.pregenerated.c)
+endforeach()
+foreach(f destination document embedded-file font global image page page-transition private
+    rectangle toc version)
+  list(APPEND file_poppler cpp/poppler-${f}.cpp)
+endforeach()
+list(TRANSFORM file_poppler PREPEND ${poppler_sorgenti}/)
+add_library(velmarin_poppler STATIC ${file_poppler})
+include(GenerateExportHeader)
+generate_export_header(velmarin_poppler BASE_NAME poppler-private
+  EXPORT_FILE_NAME ${CMAKE_BINARY_DIR}/poppler/poppler_private_export.h)
+generate_export_header(velmarin_poppler BASE_NAME poppler-cpp
+  EXPORT_FILE_NAME ${CMAKE_BINARY_DIR}/poppler/poppler_cpp_export.h)
+set_target_properties(velmarin_poppler PROPERTIES CXX_STANDARD 17)
+target_include_directories(velmarin_poppler SYSTEM PUBLIC ${poppler_sorgenti}/cpp
+  ${CMAKE_BINARY_DIR}/poppler
+  PRIVATE ${CMAKE_BINARY_DIR}/poppler-config ${CMAKE_SOURCE_DIR}/src/lettori/mingw/poppler
+  ${poppler_sorgenti} ${poppler_sorgenti}/poppler ${poppler_sorgenti}/goo
+  ${poppler_sorgenti}/fofi)
+target_compile_definitions(velmarin_poppler PUBLIC POPPLER_PRIVATE_STATIC_DEFINE
+  POPPLER_CPP_STATIC_DEFINE PRIVATE WIN32_LEAN_AND_MEAN __USE_MINGW_ANSI_STDIO=1)
+target_compile_options(velmarin_poppler PRIVATE -w)
+target_link_libraries(velmarin_poppler PRIVATE velmarin_freetype)
+
 # The licences, shipped beside the program.
 # The licences, shipped beside the program: each file with its name there.
 set(VELMARIN_LICENZE_LETTORI "${zip_sorgenti}/LICENSE|libzip-LICENSE.txt"
@@ -131,4 +225,10 @@ set(VELMARIN_LICENZE_LETTORI "${zip_sorgenti}/LICENSE|libzip-LICENSE.txt"
   "/usr/share/doc/libz-mingw-w64-dev/copyright|zlib-copyright.txt"
   # md4c's Debian copyright file from libmd4c-dev, its source's being in the missing tarball.
   "${md4c_sorgenti}/LICENSE.md|md4c-LICENSE.txt"
-  "/usr/share/doc/libmd4c-dev/copyright|md4c-copyright.txt" CACHE INTERNAL "")
+  "/usr/share/doc/libmd4c-dev/copyright|md4c-copyright.txt"
+  "${poppler_sorgenti}/COPYING|poppler-COPYING.txt"
+  "${poppler_sorgenti}/COPYING3|poppler-COPYING3.txt"
+  "${poppler_sorgenti}/debian/copyright|poppler-copyright.txt"
+  "${ft_sorgenti}/LICENSE.TXT|freetype-LICENSE.txt"
+  "${ft_sorgenti}/docs/FTL.TXT|freetype-FTL.txt"
+  "${ft_sorgenti}/debian/copyright|freetype-copyright.txt" CACHE INTERNAL "")

@@ -41,6 +41,7 @@ test=(
   xvfb                    # the private X display of the Wine tests and of the package tests
   g++-mingw-w64-x86-64-posix  # the Windows cross build (windres, strip, objdump come with it)
   libz-mingw-w64-dev      # zlib for that build: libzip inflates the documents' parts with it
+  libfreetype-dev         # its version names the FreeType source built there for poppler
   icoutils                # icotool: the Windows icon, from the rendered PNGs
   wine                    # wine, wineserver: runs the Windows tests
   wine64                  # the 64-bit loader those commands start

@@ -293,7 +293,7 @@ senza_simboli() { x86_64-w64-mingw32-nm "$exe" 2>&1 | grep -q 'no symbols'; }
 verifica "the release executable is stripped" senza_simboli
 contenuto_zip() { cmake -E tar tf "$zip" | grep -v '^Velmarin/tables/.' | sort | tr '\n' ' '; }
 verifica "the zip holds the program, its licences, the README and the tables' folder" \
-  test "$(contenuto_zip)" = "Velmarin/ Velmarin/COPYING.txt Velmarin/README.txt Velmarin/liblouis-COPYING.LESSER.txt Velmarin/liblouis-copyright.txt Velmarin/libxml2-LICENSE.txt Velmarin/libxml2-copyright.txt Velmarin/libzip-LICENSE.txt Velmarin/libzip-copyright.txt Velmarin/md4c-LICENSE.txt Velmarin/md4c-copyright.txt Velmarin/tables/ Velmarin/velmarin.exe Velmarin/zlib-copyright.txt "
+  test "$(contenuto_zip)" = "Velmarin/ Velmarin/COPYING.txt Velmarin/README.txt Velmarin/freetype-FTL.txt Velmarin/freetype-LICENSE.txt Velmarin/freetype-copyright.txt Velmarin/liblouis-COPYING.LESSER.txt Velmarin/liblouis-copyright.txt Velmarin/libxml2-LICENSE.txt Velmarin/libxml2-copyright.txt Velmarin/libzip-LICENSE.txt Velmarin/libzip-copyright.txt Velmarin/md4c-LICENSE.txt Velmarin/md4c-copyright.txt Velmarin/poppler-COPYING.txt Velmarin/poppler-COPYING3.txt Velmarin/poppler-copyright.txt Velmarin/tables/ Velmarin/velmarin.exe Velmarin/zlib-copyright.txt "
 tabelle_zip() { cmake -E tar tf "$zip" | grep '^Velmarin/tables/.' | sed 's|^Velmarin/tables/||' | sort; }
 tabelle_costruite() { ls build-win-pacchetti/src/win32/tables | sort; }
 verifica "and in it every table of the build ($(tabelle_costruite | wc -l))" \
@@ -371,8 +371,8 @@ for modo in CurrentUser AllUsers; do
     wine reg query "$classi\\.txt\\OpenWithProgids" /v Velmarin.File >/dev/null 2>&1
   }
   verifica "it is offered for plain text files too" offerto_txt
-  # The documents read on Windows, offered the same way; not PDF, which is not read there.
-  documenti=".docx .odt .epub .html .htm .xhtml .md .markdown"
+  # The documents read on Windows, offered the same way.
+  documenti=".docx .odt .epub .html .htm .xhtml .md .markdown .pdf"
   offerto_per() {
     local e
     for e in $1; do
@@ -382,10 +382,6 @@ for modo in CurrentUser AllUsers; do
     done
   }
   verifica "and for the documents it reads ($documenti)" offerto_per "$documenti"
-  pdf_non_offerto() {
-    ! wine reg query "$classi\\.pdf\\OpenWithProgids" /v Velmarin.File >/dev/null 2>&1
-  }
-  verifica "but not for PDF" pdf_non_offerto
   # The uninstaller copies itself elsewhere and returns at once: wait for its work.
   verifica "the silent uninstaller starts" timeout 600 wine "$cartella/Disinstalla.exe" /S "/$modo"
   for _ in $(seq 3000); do [ -e "$cartella" ] || break; sleep 0.1; done

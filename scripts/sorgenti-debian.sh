@@ -55,42 +55,71 @@ pronto() {
 }
 if pronto; then exit 0; fi
 
-# The source list: the system's Debian lines (address and key) for bookworm, as deb-src.
-uri=http://deb.debian.org/debian
-chiave=/usr/share/keyrings/debian-archive-keyring.gpg
+# The source list: the system's Debian suites (address and key of each), as deb-src: bookworm,
+# its updates and its security fixes, where a library the Linux build links may come from.
 sistema=/etc/apt/sources.list.d/debian.sources
-if [ -f "$sistema" ]; then
-  u=$(awk '/^URIs:/ { print $2; exit }' "$sistema")
-  k=$(awk '/^Signed-By:/ { print $2; exit }' "$sistema")
-  [ -n "$u" ] && uri=$u
-  [ -n "$k" ] && chiave=$k
-fi
 apt_dir=$cache/apt
 mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
-cat >"$apt_dir/sources.list" <<EOF
-deb-src [signed-by=$chiave] $uri bookworm main
+elenco=$(mktemp "$cache/elenco.XXXXXX")
+if [ -f "$sistema" ]; then
+  awk 'function riga() { if (u != "" && s != "") { n = split(s, v, " ");
+         for (i = 1; i <= n; i++) print "deb-src [signed-by=" k "] " u " " v[i] " main" }
+         u = ""; s = ""; k = "" }
+       /^[ \t]*$/ { riga(); next }
+       /^URIs:/ { u = $2 } /^Suites:/ { $1 = ""; s = $0 } /^Signed-By:/ { k = $2 }
+       END { riga() }' "$sistema" | grep ' bookworm' >"$elenco" || true
+fi
+if [ ! -s "$elenco" ]; then
+  chiave=/usr/share/keyrings/debian-archive-keyring.gpg
+  cat >"$elenco" <<EOF
+deb-src [signed-by=$chiave] http://deb.debian.org/debian bookworm main
+deb-src [signed-by=$chiave] http://deb.debian.org/debian bookworm-updates main
+deb-src [signed-by=$chiave] http://deb.debian.org/debian-security bookworm-security main
 EOF
+fi
 opzioni=(-o "Dir::Etc::sourcelist=$apt_dir/sources.list" -o Dir::Etc::sourceparts=/nonexistent
   -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
   -o APT::Sandbox::User=root)
-# The list of sources is fetched once; it is kept beside the packages it names.
-if ! ls "$apt_dir/lists/"*_Sources* >/dev/null 2>&1; then
+aggiorna() {
   apt-get "${opzioni[@]}" update -qq >&2 ||
-    { echo "sorgenti-debian: apt-get update non riesce ($uri)" >&2; exit 1; }
+    { echo "sorgenti-debian: apt-get update non riesce" >&2; exit 1; }
+}
+# The lists of sources are fetched once, and again when the suites change or a version asked
+# for is not in them (a fix published since).
+aggiornato=0
+if ! cmp -s "$elenco" "$apt_dir/sources.list" || ! ls "$apt_dir/lists/"*_Sources* >/dev/null 2>&1; then
+  mv "$elenco" "$apt_dir/sources.list"
+  aggiorna
+  aggiornato=1
 fi
+rm -f "$elenco"
 
 scarico=$(mktemp -d "$cache/scarico.XXXXXX")
 trap 'rm -rf "$scarico"' EXIT
 richiesta=$pacchetto
 [ -n "$versione" ] && richiesta="$pacchetto=$versione"
-(cd "$scarico" && apt-get "${opzioni[@]}" source --download-only -qq "$richiesta" >&2) || {
-  # apt keeps what it fetched and checked against the index; the rest is judged below.
-  if [ "$senza_diff" = 0 ]; then
+scarica() { (cd "$scarico" && apt-get "${opzioni[@]}" source --download-only -qq "$richiesta" >&2); }
+# apt keeps what it fetched and checked against the index: with --senza-diff-debian a .dsc there
+# is judged below, the rest is a failure; a version not in the lists fetches them once more.
+incompleto=
+if ! scarica; then
+  if [ "$senza_diff" = 1 ] && ls "$scarico"/*.dsc >/dev/null 2>&1; then
+    incompleto=1
+  elif [ "$aggiornato" = 0 ]; then
+    aggiorna
+    if ! scarica; then
+      if [ "$senza_diff" = 1 ] && ls "$scarico"/*.dsc >/dev/null 2>&1; then
+        incompleto=1
+      else
+        echo "sorgenti-debian: apt-get source $richiesta non riesce" >&2
+        exit 1
+      fi
+    fi
+  else
     echo "sorgenti-debian: apt-get source $richiesta non riesce" >&2
     exit 1
   fi
-  incompleto=1
-}
+fi
 
 dsc=$(ls "$scarico"/*.dsc)
 [ "$(echo "$dsc" | wc -l)" = 1 ] || { echo "sorgenti-debian: più di un .dsc per $pacchetto" >&2; exit 1; }
@@ -99,7 +128,7 @@ awk '/^Checksums-Sha256:/ { dentro = 1; next } /^[^ ]/ { dentro = 0 } dentro && 
   "$dsc" >"$scarico/sha256"
 [ -s "$scarico/sha256" ] || { echo "sorgenti-debian: $dsc non ha Checksums-Sha256" >&2; exit 1; }
 mancante=""
-if [ -n "${incompleto:-}" ]; then
+if [ -n "$incompleto" ]; then
   # The .dsc itself against the signed index, as apt names it for a fetch.
   indice=$(mktemp -d "$cache/indice.XXXXXX")
   atteso=$(cd "$indice" && apt-get "${opzioni[@]}" source --print-uris -qq "$richiesta" 2>/dev/null |

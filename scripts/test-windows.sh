@@ -175,8 +175,7 @@ confronta it8.brf italiano.txt --braille "Italiano informatico, 8 punti" --carat
 confronta ueb.brf inglese.txt --braille "Inglese UEB, abbreviato" --caratteri 40 --righe 25
 confronta regole.brf senza-regole.txt --braille "Italiano, 6 punti" --caratteri 40 --righe 25
 confronta lunga.brf parola-lunga.txt --braille "Italiano, 6 punti" --caratteri 20 --righe 25
-# Documents: DOCX, ODT, EPUB, HTML and Markdown read as on Linux; PDF, whose reader the Windows
-# build has not, refused with its format's message, status 3 and nothing written.
+# Documents: DOCX, ODT, EPUB, HTML, Markdown and PDF read as on Linux.
 cmake --build "$LINUX_BUILD" --target scrivi_documenti >/dev/null
 "$LINUX_BUILD/tests/support/scrivi_documenti" "$PROVA/testi"
 # A page in Windows-1252, which Linux's libxml2 decodes with iconv and Windows' with the system's
@@ -184,21 +183,25 @@ cmake --build "$LINUX_BUILD" --target scrivi_documenti >/dev/null
 printf '<html><head><meta charset="windows-1252"></head><body><p>Perch\xe9 \x93cos\xec\x94, ' \
   >"$PROVA/testi/pagina-1252.html"
 printf 'citt\xe0 \x80 5 \x96 fine\x85</p></body></html>' >>"$PROVA/testi/pagina-1252.html"
-for f in lettera.docx lettera.odt libro.epub pagina.html pagina-1252.html nota.md; do
+for f in lettera.docx lettera.odt libro.epub pagina.html pagina-1252.html nota.md lettera.pdf \
+    accenti.pdf; do
   confronta "$f.brf" "$f" --braille "Italiano, 6 punti" --caratteri 32 --righe 25
   confronta "$f-piccola.brf" "$f" --braille "Italiano, 6 punti" --caratteri 20 --righe 8
 done
-for f in lettera.pdf; do
-  stato=0
-  errori=$(cd "$ALTROVE" && timeout 120 wine "$copia_exe" traduci "$PROVA/testi/$f" \
-    -o "$PROVA/windows/$f.brf" --braille "Italiano, 6 punti" </dev/null 2>&1 >/dev/null) || stato=$?
-  controlla "traduci $f is refused by its format with status 3, nothing written" \
-    test "$stato" = 3 -a ! -e "$PROVA/windows/$f.brf"
-  case "$errori" in
-    *"che questa versione di Velmarin (per Windows) non legge: non è stato inviato nulla."*) ;;
-    *) echo "FAILED: traduci $f: not the format's message: $errori"; esito=1 ;;
-  esac
-done
+# A PDF named with letters that no single ANSI code page holds: poppler opens it by its wide name.
+cp "$PROVA/testi/accenti.pdf" "$PROVA/testi/città Αθηνών.pdf"
+confronta atene.brf "città Αθηνών.pdf" --braille "Italiano, 6 punti" --caratteri 32 --righe 25
+# A damaged PDF: refused as on Linux, the problem named, status 3, nothing written.
+printf '%%PDF-1.4\n%%\xe2\xe3\xcf\xd3\nnon un PDF\n' >"$PROVA/testi/rotto.pdf"
+stato=0
+errori=$(cd "$ALTROVE" && timeout 120 wine "$copia_exe" traduci "$PROVA/testi/rotto.pdf" \
+  -o "$PROVA/windows/rotto.brf" --braille "Italiano, 6 punti" </dev/null 2>&1 >/dev/null) || stato=$?
+controlla "traduci of a damaged PDF ends with status 3, nothing written" \
+  test "$stato" = 3 -a ! -e "$PROVA/windows/rotto.brf"
+case "$errori" in
+  *"non si può leggere: il PDF è danneggiato o non si può aprire."*) ;;
+  *) echo "FAILED: traduci rotto.pdf: not the damaged PDF's message: $errori"; esito=1 ;;
+esac
 # The list: the same names and queries, in the same order.
 HOME=$PROVA/casa "$linux" tabelle-braille | cut -f1,3 >"$PROVA/linux/elenco.txt"
 (cd "$ALTROVE" && timeout 120 wine "$copia_exe" tabelle-braille </dev/null) | tr -d '\r' |

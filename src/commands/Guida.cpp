@@ -10,21 +10,12 @@ namespace velmarin {
 
 namespace {
 
-// What Carica File does with documents, on each platform.
-#ifdef _WIN32
-#define kGuidaDocumenti                                                                          \
-    " Legge anche i documenti Word (DOCX), OpenDocument (ODT), EPUB, le pagine web e Markdown, "  \
-    "e li impagina: titoli, paragrafi rientrati, elenchi con il loro segno, tabelle una riga per " \
-    "paragrafo, salti pagina. In questa versione per Windows i PDF non si leggono: vanno "        \
-    "salvati come testo. Non invia mai i file di Office vecchi (.doc), RTF, fogli di calcolo, "   \
-    "presentazioni, immagini, archivi, programmi, audio e video."
-#else
+// What Carica File does with documents.
 #define kGuidaDocumenti                                                                          \
     " Legge anche i documenti Word (DOCX), OpenDocument (ODT), EPUB, le pagine web, Markdown e "  \
     "PDF, e li impagina: titoli, paragrafi rientrati, elenchi con il loro segno, tabelle una riga " \
     "per paragrafo, salti pagina. Non invia mai i file di Office vecchi (.doc), RTF, fogli di "   \
     "calcolo, presentazioni, immagini, archivi, programmi, audio e video."
-#endif
 
 // What each control does, by its name in the description. A control without a line here is still
 // listed, by its caption and key.

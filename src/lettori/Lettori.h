@@ -16,7 +16,8 @@ namespace velmarin {
 std::string LeggiDocumento(const std::string& percorso, Formato formato,
                            DestinazioneDocumento& destinazione);
 
-// Whether this build reads documents of `formato` (on Windows not PDF).
+// Whether this build reads documents of `formato` (both builds read every format today; a build
+// without a reader refuses its format by name).
 bool LettoreDisponibile(Formato formato);
 
 }  // namespace velmarin

@@ -288,8 +288,7 @@ centrati, gli altri dalla cella 5, paragrafi rientrati di 2, elenchi con il
 loro segno e il rientro sospeso, tabelle una riga per paragrafo (celle
 separate da "; "), salti pagina; con "Nessuna traduzione" la stessa
 impaginazione in caratteri della code page, con la stessa riga del numero:
-i numeri in cifre, la riga di separazione di trattini (-). Su Windows i
-PDF non si leggono.
+i numeri in cifre, la riga di separazione di trattini (-).
 Mai inviati, né come testo né byte per byte (stato 3): .doc e gli altri file
 di Office vecchi, RTF, fogli di calcolo, presentazioni, immagini, archivi,
 programmi, audio e video; un documento danneggiato, con il problema detto.

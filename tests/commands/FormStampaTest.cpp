@@ -841,8 +841,9 @@ TEST_F(CaricaFile, WithoutReadersADocumentIsRefusedByItsFormatAndNothingIsSent) 
     EXPECT_EQ(finestra.box.mostrati[0].titolo, "Avviso");
 }
 
-// Where some readers are missing (PDF on Windows; here Markdown too), the chooser's "Documenti"
-// entry leaves out their extensions, and such a file is refused by its format; nothing is sent.
+// Where a build lacks some readers (here PDF and Markdown, by a double; both builds read them
+// today), the chooser's "Documenti" entry leaves out their extensions, and such a file is
+// refused by its format; nothing is sent.
 TEST_F(CaricaFile, WhereSomeReadersAreMissingTheChooserOffersOnlyWhatIsReadAndTheRestIsRefused) {
     // Outlives the form, whatever ends the test.
     static struct SenzaPdfNeMarkdown : test::BrailleCodici {

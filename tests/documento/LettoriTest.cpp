@@ -72,24 +72,17 @@ TEST(Lettori, EveryPrintPageBoundaryIsKeptWhereItFalls) {
                     "<p>due</p><div role=\"doc-pagebreak\" aria-label=\"3\"></div></body></html>",
                     Formato::Html),
               (std::vector<std::string>{"P uno", "N ii", "P due", "N 3"}));
-    if (LettoreDisponibile(Formato::Pdf)) {
-        EXPECT_EQ(leggi("a.pdf", ScriviPdf({{"uno"}, {"due"}}), Formato::Pdf),
-                  (std::vector<std::string>{"N 1", "P uno", "N 2", "P due"}));
-    }
+    EXPECT_TRUE(LettoreDisponibile(Formato::Pdf));
+    EXPECT_EQ(leggi("a.pdf", ScriviPdf({{"uno"}, {"due"}}), Formato::Pdf),
+              (std::vector<std::string>{"N 1", "P uno", "N 2", "P due"}));
 }
 
-// Where a reader is not built (PDF on Windows), the format is refused with a reason
-// and nothing is read.
-TEST(Lettori, AFormatWithoutItsReaderIsRefusedWithNothingRead) {
-    for (const Formato f : {Formato::Markdown, Formato::Pdf}) {
-        if (LettoreDisponibile(f)) continue;
-        const fs::path p = fs::temp_directory_path() / "velmarin-lettori-senza";
-        std::ofstream(p, std::ios::binary) << "# Titolo\n";
-        Registro r;
-        EXPECT_EQ(LeggiDocumento(p.string(), f, r), "questa versione di Velmarin non legge questo formato");
-        EXPECT_TRUE(r.righe.empty());
-        fs::remove(p);
-    }
+// Both builds read every document format with the same code: none is refused for want of its
+// reader.
+TEST(Lettori, EveryBuildHasTheReaderOfEveryDocumentFormat) {
+    for (const Formato f : {Formato::Docx, Formato::Odt, Formato::Epub, Formato::Html,
+                            Formato::Markdown, Formato::Pdf})
+        EXPECT_TRUE(LettoreDisponibile(f)) << NomeBreve(f);
 }
 
 
@@ -140,6 +133,15 @@ TEST(Lettori, HostileDocumentsEndWithTheirProblemNamed) {
                               "<spine><itemref idref=\"c\"/></spine></package>"},
                     {"c.xhtml", "<html><body><p>citt\xe0 e poi</p></body></html>"}}),
          Formato::Epub, "(UTF-8) non definisce"},
+        {"rotto.pdf", "%PDF-1.4\n%\xE2\xE3\xCF\xD3\nnon un PDF\n", Formato::Pdf, "il PDF è danneggiato"},
+        // Encrypted with a user password: the empty one does not open it.
+        {"password.pdf", [] {
+             std::string s = ScriviPdf({{"segreto"}});
+             const std::string zeri(64, '0');
+             s.insert(s.find("/Root 1 0 R") + 11, " /Encrypt << /Filter /Standard /V 1 /R 2 /O <" +
+                      zeri + "> /U <" + zeri + "> /P -4 >> /ID [<00> <00>]");
+             return s;
+         }(), Formato::Pdf, "il PDF è protetto da una password"},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);

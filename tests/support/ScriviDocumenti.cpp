@@ -23,6 +23,9 @@ int main(int argc, char** argv) {
         {"pagina.html", html()},
         {"nota.md", markdown()},
         {"lettera.pdf", ScriviPdf({{"Prima riga del testo che", "continua qui."}, {"Fine."}})},
+        // Letters beyond ASCII, which reach the reader through poppler's UTF-16 and UTF-8.
+        {"accenti.pdf",
+         ScriviPdf({{"Perch\xE9 l\x92" "uomo \x93" "cos\xEC\x94 in citt\xE0:", "\x80 5 \x96 fine\x85"}})},
     };
     for (const auto& [nome, byte] : documenti) {
         std::ofstream f(std::string(argv[1]) + "/" + nome, std::ios::binary);
