@@ -2,6 +2,7 @@
 // into paragraphs (a blank line, or a line much shorter than the page's longest, ends one), each
 // page a print page.
 #include <poppler-document.h>
+#include <poppler-global.h>
 #include <poppler-page.h>
 
 #include <memory>
@@ -12,6 +13,13 @@
 namespace velmarin::lettori {
 
 void LeggiPdf(const std::string& percorso, CostruttoreBlocchi& blocchi) {
+    // The library's own English lines on standard error ("Couldn't find trailer dictionary")
+    // would come before Velmarin's message, which names the problem.
+    static const bool zitto = [] {
+        poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr);
+        return true;
+    }();
+    (void)zitto;
     std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(percorso));
     if (!doc) throw Problema{"il PDF è danneggiato o non si può aprire"};
     if (doc->is_locked()) throw Problema{"il PDF è protetto da una password"};

@@ -1774,4 +1774,14 @@ TEST_F(RigaDiComandoCups, InviaAndTraduciReadADocxAndAPdfInsteadOfSendingTheirBy
     ASSERT_TRUE(embosser->attendiLavori(1));
     EXPECT_EQ(embosser->lavori()[0], "1" + std::string(18, ' ') +
                                          "1\r\n  Perch\xE9 la citt\xE0 \xE8\r\ncos\xEC bella?\r\n\f");
+
+    // A damaged PDF: Velmarin's own lines alone on standard error, none of the library's.
+    scrivi(inRiga("rotto.pdf"), "%PDF-1.4\n%\xE2\xE3\xCF\xD3\nnon un PDF\n");
+    const EsitoProcesso r = programma({"traduci", "rotto.pdf", "-o", "rotto.brf"});
+    EXPECT_EQ(r.stato, 3);
+    EXPECT_EQ(r.errori, "velmarin: Il file " + inRiga("rotto.pdf").string() +
+                            " non si può leggere: il PDF è danneggiato o non si può aprire.\n"
+                            "velmarin: Il file " + inRiga("rotto.brf").string() +
+                            " non è stato scritto.\n");
+    EXPECT_FALSE(fs::exists(inRiga("rotto.brf")));
 }
