@@ -187,7 +187,7 @@ private:
         contenuto(p, 0);
         if (!inRiga_) {
             blocchi_.chiudi();
-            note();
+            dopo();
         }
     }
 
@@ -211,32 +211,62 @@ private:
         if (acceso(rpr, "i")) enfasi |= kCorsivo;
         if (acceso(rpr, "b")) enfasi |= kGrassetto;
         if (acceso(rpr, "u")) enfasi |= kSottolineato;
-        for (const xmlNode* c = r->children; c; c = c->next) {
-            if (E(c, "t")) {
-                xmlChar* t = xmlNodeGetContent(c);
-                blocchi_.testo(Utf32(t), enfasi);
-                xmlFree(t);
-            } else if (E(c, "tab") || E(c, "cr")) {
-                blocchi_.testo(U" ", enfasi);
-            } else if (E(c, "noBreakHyphen")) {
-                blocchi_.testo(U"-", enfasi);
-            } else if (E(c, "br")) {
-                if (Attributo(c, "type") == "page" && !inRiga_) {
-                    blocchi_.separatore(TipoBlocco::SaltoPagina);
-                    blocchi_.separatore(TipoBlocco::PaginaStampa);
-                } else {
-                    blocchi_.testo(U" ", enfasi);
-                }
-            } else if (E(c, "lastRenderedPageBreak")) {
+        for (const xmlNode* c = r->children; c; c = c->next) elementoCorsa(c, enfasi, 0);
+    }
+
+    // One element of a run.
+    void elementoCorsa(const xmlNode* c, unsigned enfasi, int profondita) {
+        if (E(c, "t")) {
+            xmlChar* t = xmlNodeGetContent(c);
+            blocchi_.testo(Utf32(t), enfasi);
+            xmlFree(t);
+        } else if (E(c, "tab") || E(c, "cr")) {
+            blocchi_.testo(U" ", enfasi);
+        } else if (E(c, "noBreakHyphen")) {
+            blocchi_.testo(U"-", enfasi);
+        } else if (E(c, "br")) {
+            if (Attributo(c, "type") == "page" && !inRiga_) {
+                blocchi_.separatore(TipoBlocco::SaltoPagina);
                 blocchi_.separatore(TipoBlocco::PaginaStampa);
-            } else if (E(c, "footnoteReference")) {
-                const std::string id = Attributo(c, "id");
-                noteAperte_.push_back(id);
-                blocchi_.testo(U"(" + Utf32(std::to_string(noteAperte_.size() + noteDette_)) + U")", enfasi);
-            } else if (E(c, "drawing") || E(c, "pict")) {
-                immagine(c, 0);
+            } else {
+                blocchi_.testo(U" ", enfasi);
             }
+        } else if (E(c, "lastRenderedPageBreak")) {
+            blocchi_.separatore(TipoBlocco::PaginaStampa);
+        } else if (E(c, "footnoteReference")) {
+            const std::string id = Attributo(c, "id");
+            noteAperte_.push_back(id);
+            blocchi_.testo(U"(" + Utf32(std::to_string(noteAperte_.size() + noteDette_)) + U")", enfasi);
+        } else if (E(c, "drawing") || E(c, "pict")) {
+            immagine(c, 0);
+            caselleIn(c, 0);
+        } else if (E(c, "AlternateContent") && profondita < 4) {
+            // The same drawing twice, for newer and older readers: the first form alone.
+            const xmlNode* scelta = figlio(c, "Choice");
+            if (!scelta) scelta = figlio(c, "Fallback");
+            for (const xmlNode* f = scelta ? scelta->children : nullptr; f; f = f->next)
+                elementoCorsa(f, enfasi, profondita + 1);
         }
+    }
+
+    // The text boxes of a drawing, read after the paragraph that holds them, as paragraphs of
+    // their own.
+    void caselleIn(const xmlNode* n, int profondita) {
+        if (profondita > 32) return;
+        for (const xmlNode* c = n->children; c; c = c->next) {
+            if (E(c, "txbxContent"))
+                caselle_.push_back(c);
+            else
+                caselleIn(c, profondita + 1);
+        }
+    }
+
+    // What follows a paragraph or a table's row: its notes, then its text boxes.
+    void dopo() {
+        note();
+        std::vector<const xmlNode*> caselle;
+        caselle.swap(caselle_);
+        for (const xmlNode* c : caselle) leggi(c, 1);
     }
 
     void immagine(const xmlNode* n, int profondita) {
@@ -269,7 +299,7 @@ private:
         }
         inRiga_ = false;
         blocchi_.chiudi();
-        note();
+        dopo();
     }
 
     void note() {
@@ -299,6 +329,7 @@ private:
     std::map<std::string, std::vector<int>> contatori_;
     Doc note_;
     std::vector<std::string> noteAperte_;
+    std::vector<const xmlNode*> caselle_;
     std::size_t noteDette_ = 0;
     bool inRiga_ = false;
 };

@@ -189,6 +189,36 @@ TEST(Lettori, NotesFollowTheirParagraphImagesGiveTheirTextAndWhatIsNotReadIsLeft
               (std::vector<std::string>{"P Uno [Immagine: logo] due"}));
 }
 
+// A Word text box, drawn for newer readers and again for older ones, is read once, after the
+// paragraph that holds it; one of the older form alone, in a table's row, after the row.
+TEST(Lettori, AWordTextBoxIsReadOnceAfterItsParagraph) {
+    const std::string w = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+                          "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
+                          "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+                          "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+                          "xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\" "
+                          "xmlns:v=\"urn:schemas-microsoft-com:vml\"";
+    const std::string casella = "<w:txbxContent><w:p><w:r><w:t>Via Roma 1</w:t></w:r></w:p>"
+                                "<w:p><w:r><w:t>Padova</w:t></w:r></w:p></w:txbxContent>";
+    EXPECT_EQ(leggi("casella.docx",
+                    ScriviZip({{"word/document.xml",
+                                "<w:document " + w + "><w:body><w:p><w:r><w:t>Prima</w:t></w:r><w:r>"
+                                "<mc:AlternateContent><mc:Choice Requires=\"wps\"><w:drawing><wp:anchor>"
+                                "<wp:docPr id=\"1\" name=\"Casella di testo 1\"/><a:graphic><a:graphicData>"
+                                "<wps:wsp><wps:txbx>" + casella + "</wps:txbx></wps:wsp></a:graphicData>"
+                                "</a:graphic></wp:anchor></w:drawing></mc:Choice><mc:Fallback><w:pict>"
+                                "<v:shape><v:textbox>" + casella + "</v:textbox></v:shape></w:pict>"
+                                "</mc:Fallback></mc:AlternateContent></w:r><w:r><w:t xml:space=\"preserve\">"
+                                " dopo</w:t></w:r></w:p><w:tbl><w:tr><w:tc><w:p><w:r><w:t>Cella</w:t></w:r>"
+                                "<w:r><w:pict><v:shape><v:textbox><w:txbxContent><w:p><w:r><w:t>Nota a lato"
+                                "</w:t></w:r></w:p></w:txbxContent></v:textbox></v:shape></w:pict></w:r></w:p>"
+                                "</w:tc></w:tr></w:tbl><w:p><w:r><w:t>Seconda</w:t></w:r></w:p>"
+                                "</w:body></w:document>"}}),
+                    Formato::Docx),
+              (std::vector<std::string>{"N 1", "P Prima dopo", "P Via Roma 1", "P Padova", "P Cella",
+                                        "P Nota a lato", "P Seconda"}));
+}
+
 // What a document shows inside a line keeps its text: Word's non-breaking hyphen and its moved
 // and right-to-left runs, OpenDocument's fields (a date, a page number, a caption's number, a
 // cross-reference) but not its hidden text; a web page's summary is a line of its own.
