@@ -24,7 +24,7 @@ constexpr qint64 kIntervalloEventiMs = 5;
 constexpr qint64 kIntervalloLetturaMs = 4000;
 // And only once a screen reader has read the one before, or it dropped the news of it: some
 // screen readers drop events when too many come at once.
-constexpr qint64 kAttesaLetturaMs = 3 * kIntervalloLetturaMs;
+constexpr qint64 kAttesaLetturaMs = 5 * kIntervalloLetturaMs;
 }  // namespace
 
 // Found by tests and read by screen readers by these object and accessible names.
