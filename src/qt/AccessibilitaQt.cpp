@@ -437,9 +437,10 @@ void annunciaVoceElenco(QComboBox* combo) {
 }
 
 void testoInEvidenza(QLabel* testo, bool selezionabile) {
+    // Selectable with the mouse, not with the keys: they would move a caret of the label's own,
+    // not the one screen readers are told of, which stays at the start where the display opens.
     // Before the focus policy, which the flags change.
-    testo->setTextInteractionFlags(selezionabile ? Qt::TextSelectableByKeyboard |
-                                                       Qt::TextSelectableByMouse
+    testo->setTextInteractionFlags(selezionabile ? Qt::TextSelectableByMouse
                                                  : Qt::NoTextInteraction);
     testo->setFocusPolicy(Qt::StrongFocus);
     testo->setProperty(kTestoInEvidenza, true);
