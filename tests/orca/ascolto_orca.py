@@ -610,14 +610,16 @@ class Ascolto:
                     raise Fallito(f"step \"{nome}\": the display does not open at the start of "
                                   f"the box's text {testo!r}, it shows {intere!r}")
 
-        # The progress box's text, told anew as it changes: each text shown on the display was
-        # heard too, and a new one came after the first.
+        # The progress box's text, told anew as it changes: each text heard once (in whichever
+        # step), each text shown on the display heard too, and a new one after the first.
         sentite, mostrate = [], []
         for nome, righe, linee, _ in self.trascrizione:
             sentite += [r for r in righe if re.fullmatch(COPIA, r)]
             for m in filter(None, map(COPIA_MOSTRATA.search, linee)):
                 if not mostrate or mostrate[-1] != m.group(1):
                     mostrate.append(m.group(1))
+        if len(set(sentite)) != len(sentite):
+            raise Fallito(f"the progress box's text heard more than once: {sentite}")
         if len(set(mostrate)) < 2:
             raise Fallito(f"the progress box's text never shown anew on the display: {mostrate}")
         if not set(mostrate) <= set(sentite) or len(mostrate) > len(sentite):
