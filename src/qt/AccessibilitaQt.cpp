@@ -398,6 +398,17 @@ public:
 
 constexpr const char* kTestoInEvidenza = "velmarinTestoInEvidenza";
 
+// A focusable label hands its new text to the control that tells screen readers of each change when
+// it is next measured, which may be after the box has the focus: Orca 43 then takes the text for
+// the focus without telling it, and says nothing of the focus that follows. Measured here, with no
+// text interface to tell of.
+void consegnaInSilenzio(QLabel* testo) {
+    (void)QAccessible::queryAccessibleInterface(testo);
+    testo->setProperty(TestoBoxAccessibile::kZitto, true);
+    (void)testo->sizeHint();
+    testo->setProperty(TestoBoxAccessibile::kZitto, false);
+}
+
 QAccessibleInterface* fabbrica(const QString& classe, QObject* oggetto) {
     if (!oggetto || !oggetto->isWidgetType()) return nullptr;
     auto* widget = static_cast<QWidget*>(oggetto);
@@ -449,15 +460,13 @@ void testoInEvidenza(QLabel* testo, bool selezionabile) {
     QAccessibleInterface* comEra = QAccessible::queryAccessibleInterface(testo);
     if (comEra && !dynamic_cast<TestoBoxAccessibile*>(comEra))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(comEra));
+    consegnaInSilenzio(testo);
     testo->setFocus(Qt::OtherFocusReason);
 }
 
 void mostraTestoInEvidenza(QLabel* testo, const QString& mostrato) {
-    testo->setProperty(TestoBoxAccessibile::kZitto, true);
     testo->setText(mostrato);
-    // The label hands its text to the control that tells of it when it is next measured.
-    (void)testo->sizeHint();
-    testo->setProperty(TestoBoxAccessibile::kZitto, false);
+    consegnaInSilenzio(testo);
 }
 
 void nuovoTestoInEvidenza(QLabel* testo, const QString& nuovo) {

@@ -20,7 +20,7 @@ void installaAccessibilitaQt();
 void testoInEvidenza(QLabel* testo, bool selezionabile = true);
 
 // Shows a new text in a box's text (one made by testoInEvidenza) and tells screen readers nothing
-// of it: a focusable label tells them of every change of its text itself, however often.
+// of it: a focusable label would tell them of every change of its text itself, however often.
 void mostraTestoInEvidenza(QLabel* testo, const QString& mostrato);
 
 // Tells screen readers of the new text of a box's text (one made by testoInEvidenza), which they
