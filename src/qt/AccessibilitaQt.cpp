@@ -7,6 +7,8 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaMethod>
+#include <QTextDocument>
 #include <QValidator>
 
 #include "DescrizioneFinestra.h"
@@ -298,10 +300,7 @@ public:
         : QAccessibleWidget(testo, QAccessible::EditableText) {}
 
     void* interface_cast(QAccessible::InterfaceType t) override {
-        // None while the label changes its own text (mostraTestoInEvidenza): Qt then tells
-        // nothing of it.
-        if (t == QAccessible::TextInterface && !widget()->property(kZitto).toBool())
-            return static_cast<QAccessibleTextInterface*>(this);
+        if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
         if (t == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
         return QAccessibleWidget::interface_cast(t);
     }
@@ -378,7 +377,6 @@ public:
     QVariant minimumValue() const override { return QVariant(); }
     QVariant minimumStepSize() const override { return 1; }
 
-    static constexpr const char* kZitto = "velmarinZitto";
     static constexpr const char* kVolteDetto = "velmarinVolteDetto";
     static constexpr const char* kConsegnato = "velmarinConsegnato";
     static constexpr const char* kVolteConsegnato = "velmarinVolteConsegnato";
@@ -398,15 +396,15 @@ public:
 
 constexpr const char* kTestoInEvidenza = "velmarinTestoInEvidenza";
 
-// A focusable label hands its new text to the control that tells screen readers of each change when
-// it is next measured, which may be after the box has the focus: Orca 43 then takes the text for
-// the focus without telling it, and says nothing of the focus that follows. Measured here, with no
-// text interface to tell of.
-void consegnaInSilenzio(QLabel* testo) {
-    (void)QAccessible::queryAccessibleInterface(testo);
-    testo->setProperty(TestoBoxAccessibile::kZitto, true);
-    (void)testo->sizeHint();
-    testo->setProperty(TestoBoxAccessibile::kZitto, false);
+// A focusable label keeps its text in a text control of its own, which tells screen readers of
+// every change of the text, and of its layout, as a text removed and inserted: each new text of
+// the progress box, and each box again and again while it opens, the last times after the box has
+// the focus, where Orca 43 then took the focus without telling it, and said nothing of the focus
+// that followed. The box's text tells screen readers of itself (nuovoTestoInEvidenza).
+void staccaNotizieDelControllo(QLabel* testo) {
+    for (QTextDocument* documento : testo->findChildren<QTextDocument*>())
+        QObject::disconnect(documento, QMetaMethod::fromSignal(&QTextDocument::contentsChange),
+                            documento->parent(), QMetaMethod());
 }
 
 QAccessibleInterface* fabbrica(const QString& classe, QObject* oggetto) {
@@ -460,13 +458,14 @@ void testoInEvidenza(QLabel* testo, bool selezionabile) {
     QAccessibleInterface* comEra = QAccessible::queryAccessibleInterface(testo);
     if (comEra && !dynamic_cast<TestoBoxAccessibile*>(comEra))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(comEra));
-    consegnaInSilenzio(testo);
+    staccaNotizieDelControllo(testo);
     testo->setFocus(Qt::OtherFocusReason);
 }
 
 void mostraTestoInEvidenza(QLabel* testo, const QString& mostrato) {
     testo->setText(mostrato);
-    consegnaInSilenzio(testo);
+    // The control may be made only now, for the label's first text.
+    staccaNotizieDelControllo(testo);
 }
 
 void nuovoTestoInEvidenza(QLabel* testo, const QString& nuovo) {
