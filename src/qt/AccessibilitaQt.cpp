@@ -301,7 +301,9 @@ public:
 
     void* interface_cast(QAccessible::InterfaceType t) override {
         if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
-        if (t == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+        // A value for a text that is told anew (from before the box is shown), none for the others.
+        if (t == QAccessible::ValueInterface && widget()->property(kVolteDetto).isValid())
+            return static_cast<QAccessibleValueInterface*>(this);
         return QAccessibleWidget::interface_cast(t);
     }
 
