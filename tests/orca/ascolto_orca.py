@@ -388,7 +388,7 @@ class Ascolto:
 
         self.avvia("openbox", ["openbox", "--sm-disable"])
         # Asks for a property that only a window manager keeps.
-        self.attendi(lambda: self.comando(["xdotool", "get_desktop"]).returncode == 0, 15,
+        self.attendi(lambda: self.comando(["xdotool", "get_desktop"]).returncode == 0, 60,
                      "openbox")
 
         presa = Path(self.env["SPEECHD_ADDRESS"].split(":", 1)[1])
@@ -397,7 +397,7 @@ class Ascolto:
             "--communication-method", "unix_socket", "--socket-path", str(presa),
             "--config-dir", str(self.base / "config" / "speech-dispatcher"),
             "--log-dir", str(self.base / "runtime")])
-        self.attendi(presa.exists, 20, "speech-dispatcher")
+        self.attendi(presa.exists, 60, "speech-dispatcher")
 
     def avvia_orca(self):
         prefisso = spazio_pid_proprio()
