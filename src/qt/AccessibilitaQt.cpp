@@ -7,6 +7,8 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaMethod>
+#include <QTextDocument>
 #include <QValidator>
 
 #include "DescrizioneFinestra.h"
@@ -277,31 +279,135 @@ private:
     }
 };
 
-// The text of a box, focused, as a read-only text whose name is the text: Orca 43 shows a focused
-// text's name on its braille line, its line breaks as the text has them, and speaks it once, as
-// the box opens. A label there would be spoken twice, once among the box's unlabelled texts and
-// once as the focus; a text interface would have the text shown and spoken again after the name.
-class TestoBoxAccessibile : public QAccessibleWidget {
+// The text of a box, focused, as a read-only text that holds the text and has no name. Orca 43
+// shows a focused text's line on its braille line, the display opened where the caret is, and
+// speaks it once, as the box opens. The whole text is one line, its line breaks kept (Orca joins
+// them on the line), with the caret at its start, so that the display opens at the text's start.
+// A name would be shown before the caret (the display opened on the text's end) and spoken beside
+// the line; a label would be spoken twice, once among the box's unlabelled texts and once as the
+// focus.
+//
+// A text told anew (nuovoTestoInEvidenza) is news of a new value: Qt 6.4 tells a new name without
+// the name itself, and Orca 43 drops it, but for the focused object's new value it speaks the
+// object and shows it anew on the braille display. The new text is handed out once the value has
+// been asked for: Orca reads the text late, when it gets to the news, and a focus it handled in
+// between would otherwise have read and spoken the new text already, and the news spoken it again.
+class TestoBoxAccessibile : public QAccessibleWidget,
+                            public QAccessibleTextInterface,
+                            public QAccessibleValueInterface {
 public:
     explicit TestoBoxAccessibile(QLabel* testo)
         : QAccessibleWidget(testo, QAccessible::EditableText) {}
 
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        // A value for a text that is told anew (from before the box is shown), none for the others.
+        if (t == QAccessible::ValueInterface && widget()->property(kVolteDetto).isValid())
+            return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+
     QString text(QAccessible::Text t) const override {
-        // A box whose text changes often names its text itself, when it is to be told again.
-        if (t == QAccessible::Name)
-            return widget()->accessibleName().isEmpty() ? static_cast<QLabel*>(widget())->text()
-                                                         : widget()->accessibleName();
+        if (t == QAccessible::Name) return {};
         return QAccessibleWidget::text(t);
     }
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
         s.readOnly = true;
         s.multiLine = true;
+        s.selectableText = true;
         return s;
+    }
+
+    // QAccessibleTextInterface, read only, the caret at the start.
+    QString text(int inizio, int fine) const override {
+        if (inizio > fine) return {};
+        return consegnato(widget()).mid(inizio, fine - inizio);
+    }
+    int characterCount() const override {
+        return static_cast<int>(consegnato(widget()).size());
+    }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType confine, int* inizio,
+                             int* fine) const override {
+        if (confine != QAccessible::LineBoundary)
+            return QAccessibleTextInterface::textBeforeOffset(offset, confine, inizio, fine);
+        *inizio = *fine = -1;
+        return {};
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType confine, int* inizio,
+                            int* fine) const override {
+        if (confine != QAccessible::LineBoundary)
+            return QAccessibleTextInterface::textAfterOffset(offset, confine, inizio, fine);
+        *inizio = *fine = -1;
+        return {};
+    }
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType confine, int* inizio,
+                         int* fine) const override {
+        if (confine != QAccessible::LineBoundary)
+            return QAccessibleTextInterface::textAtOffset(offset, confine, inizio, fine);
+        *inizio = 0;
+        *fine = characterCount();
+        return consegnato(widget());
+    }
+    QString attributes(int offset, int* inizio, int* fine) const override {
+        const int n = characterCount();
+        *inizio = offset >= 0 && offset < n ? 0 : offset;
+        *fine = offset >= 0 && offset < n ? n : offset;
+        return {};
+    }
+    void selection(int, int* inizio, int* fine) const override { *inizio = *fine = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+
+    // QAccessibleValueInterface, read only: how many texts were told anew, below zero, never the
+    // value of a bar that Orca last heard of, which it compares with before it tells a change.
+    QVariant currentValue() const override {
+        QWidget* w = widget();
+        w->setProperty(kConsegnato, detto(w));
+        w->setProperty(kVolteConsegnato, w->property(kVolteDetto));
+        return -w->property(kVolteDetto).toInt();
+    }
+    void setCurrentValue(const QVariant&) override {}
+    QVariant maximumValue() const override { return 0; }
+    QVariant minimumValue() const override { return QVariant(); }
+    QVariant minimumStepSize() const override { return 1; }
+
+    static constexpr const char* kVolteDetto = "velmarinVolteDetto";
+    static constexpr const char* kConsegnato = "velmarinConsegnato";
+    static constexpr const char* kVolteConsegnato = "velmarinVolteConsegnato";
+
+    // The text told last: a box whose text changes often holds it in its accessible name (and Qt
+    // then tells nothing of each change of the label's text); otherwise the label's text.
+    static QString detto(const QWidget* w) {
+        return w->accessibleName().isEmpty() ? static_cast<const QLabel*>(w)->text()
+                                             : w->accessibleName();
+    }
+    // The text handed out to screen readers.
+    static QString consegnato(const QWidget* w) {
+        const QVariant c = w->property(kConsegnato);
+        return c.isValid() ? c.toString() : detto(w);
     }
 };
 
 constexpr const char* kTestoInEvidenza = "velmarinTestoInEvidenza";
+
+// A focusable label keeps its text in a text control of its own, which tells screen readers of
+// every change of the text, and of its layout, as a text removed and inserted: each new text of
+// the progress box, and each box again and again while it opens, the last times after the box has
+// the focus, where Orca 43 then took the focus without telling it, and said nothing of the focus
+// that followed. The box's text tells screen readers of itself (nuovoTestoInEvidenza).
+void staccaNotizieDelControllo(QLabel* testo) {
+    for (QTextDocument* documento : testo->findChildren<QTextDocument*>())
+        QObject::disconnect(documento, QMetaMethod::fromSignal(&QTextDocument::contentsChange),
+                            documento->parent(), QMetaMethod());
+}
 
 QAccessibleInterface* fabbrica(const QString& classe, QObject* oggetto) {
     if (!oggetto || !oggetto->isWidgetType()) return nullptr;
@@ -341,8 +447,12 @@ void annunciaVoceElenco(QComboBox* combo) {
     QAccessible::updateAccessibility(&evento);
 }
 
-void testoInEvidenza(QLabel* testo) {
-    testo->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+void testoInEvidenza(QLabel* testo, bool selezionabile) {
+    // Selectable with the mouse, not with the keys: they would move a caret of the label's own,
+    // not the one screen readers are told of, which stays at the start where the display opens.
+    // Before the focus policy, which the flags change.
+    testo->setTextInteractionFlags(selezionabile ? Qt::TextSelectableByMouse
+                                                 : Qt::NoTextInteraction);
     testo->setFocusPolicy(Qt::StrongFocus);
     testo->setProperty(kTestoInEvidenza, true);
     // An interface that Qt already made for the label describes it as a label: dropped, so that
@@ -350,7 +460,34 @@ void testoInEvidenza(QLabel* testo) {
     QAccessibleInterface* comEra = QAccessible::queryAccessibleInterface(testo);
     if (comEra && !dynamic_cast<TestoBoxAccessibile*>(comEra))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(comEra));
+    staccaNotizieDelControllo(testo);
     testo->setFocus(Qt::OtherFocusReason);
+}
+
+void mostraTestoInEvidenza(QLabel* testo, const QString& mostrato) {
+    testo->setText(mostrato);
+    // The control may be made only now, for the label's first text.
+    staccaNotizieDelControllo(testo);
+}
+
+void nuovoTestoInEvidenza(QLabel* testo, const QString& nuovo) {
+    using T = TestoBoxAccessibile;
+    // Handed out at once before the box is shown, where the focus reads it; afterwards the one
+    // before, until the news of this one is read (and at most one behind).
+    const bool mostrato = testo->isVisible();
+    testo->setProperty(T::kConsegnato, mostrato ? QVariant(T::detto(testo)) : QVariant(nuovo));
+    testo->setAccessibleName(nuovo);
+    const int volte = testo->property(T::kVolteDetto).toInt() + 1;
+    testo->setProperty(T::kVolteDetto, volte);
+    testo->setProperty(T::kVolteConsegnato, mostrato ? volte - 1 : volte);
+    if (!mostrato || !QAccessible::isActive()) return;
+    QAccessibleValueChangeEvent evento(testo, -volte);
+    QAccessible::updateAccessibility(&evento);
+}
+
+bool testoInEvidenzaLetto(const QLabel* testo) {
+    using T = TestoBoxAccessibile;
+    return testo->property(T::kVolteConsegnato).toInt() == testo->property(T::kVolteDetto).toInt();
 }
 
 void installaAccessibilitaQt() {

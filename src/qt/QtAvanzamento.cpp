@@ -22,6 +22,9 @@ constexpr qint64 kIntervalloEventiMs = 5;
 // A new text is told to screen readers at most this often: Orca speaks each one, cutting off the
 // one before, and a sentence takes it a few seconds.
 constexpr qint64 kIntervalloLetturaMs = 4000;
+// And only once a screen reader has read the one before, or it dropped the news of it: some
+// screen readers drop events when too many come at once.
+constexpr qint64 kAttesaLetturaMs = 5 * kIntervalloLetturaMs;
 }  // namespace
 
 // Found by tests and read by screen readers by these object and accessible names.
@@ -47,7 +50,7 @@ public:
         connect(annulla_, &QPushButton::clicked, this, &BoxAvanzamento::reject);
         // The text first, where a braille display reads it; "Annulla" after it. Esc and Enter
         // still reach the box, and Enter still chooses "Annulla", its default button.
-        testoInEvidenza(testo_);
+        testoInEvidenza(testo_, false);
         auto* colonna = new QVBoxLayout(this);
         colonna->addWidget(testo_);
         colonna->addWidget(barra_);
@@ -57,7 +60,7 @@ public:
     }
 
     void imposta(const QString& testo, int percento) {
-        testo_->setText(testo);
+        mostraTestoInEvidenza(testo_, testo);
         // At least some 50 characters a line; wider for a longer word (a printer's name has no
         // spaces to wrap at), up to nine tenths of the screen.
         const QFontMetrics fm = testo_->fontMetrics();
@@ -85,10 +88,9 @@ public:
         testo_->setFocus(Qt::OtherFocusReason);
     }
     bool annullato() const { return annullato_; }
-    // The latest text, once screen readers have had the one before it long enough.
+    // The latest text, once screen readers have read the one before it and had it long enough.
     void raccontaInSospeso() {
-        if (!inSospeso_.isNull() && raccontato_.elapsed() >= kIntervalloLetturaMs)
-            racconta(inSospeso_, true);
+        if (!inSospeso_.isNull()) racconta(inSospeso_, false);
     }
 
     // Esc, the button and the close box all ask to stop; the box stays until the work has.
@@ -109,13 +111,16 @@ protected:
     }
 
 private:
-    // The focused text's accessible name is what screen readers speak and show of the box: the
-    // text itself, changed no more often than a listener can follow (each change is an event that
-    // a screen reader must ask the busy box about; Orca 43 fell seconds behind on the copies'
-    // texts otherwise).
+    // What screen readers speak and show of the box: the text itself, told anew no more often
+    // than a listener can follow (each change is an event that a screen reader must ask the busy
+    // box about; Orca 43 fell seconds behind on the copies' texts otherwise), and each time spoken
+    // once and shown on the braille display.
     void racconta(const QString& testo, bool ora) {
-        if (ora || !raccontato_.isValid() || raccontato_.elapsed() >= kIntervalloLetturaMs) {
-            testo_->setAccessibleName(testo);
+        const qint64 trascorsi = raccontato_.isValid() ? raccontato_.elapsed() : 0;
+        if (ora || !raccontato_.isValid() ||
+            (trascorsi >= kIntervalloLetturaMs &&
+             (testoInEvidenzaLetto(testo_) || trascorsi >= kAttesaLetturaMs))) {
+            nuovoTestoInEvidenza(testo_, testo);
             raccontato_.start();
             inSospeso_ = QString();
         } else if (testo != testo_->accessibleName()) {

@@ -63,13 +63,17 @@ SCELTA_BRAILLE = (b"TabellaBraille=language:it type:literary dots:6 region:it\r\
                   b"FileTabellaBraille=/usr/share/liblouis/tables/it.tbl\r\n")
 
 
+# The read-only text that has the focus in a box, as heard before its text.
+SOLA_LETTURA = r"^sola lettura testo\.$"
+
+
 def box(titolo, testo):
     """What a box says as it opens: what is heard (its title, then its text once, as the read-only
     text that has the focus) and what the braille display shows (the whole text on the line of
     the focused text, after the title). `testo` is a regular expression of the text, its lines
     joined by spaces."""
     titolo = re.escape(titolo)
-    return ([rf"^allerta {titolo}\.?$", rf"^{testo} sola lettura testo\.$"],
+    return ([rf"^allerta {titolo}\.?$", SOLA_LETTURA, rf"^{testo}$"],
             [rf" {titolo} allerta {testo} +\$l sololet$"])
 
 
@@ -93,8 +97,8 @@ GUIDA = box("Guida di Velmarin",
             r"pagine di stampa \(Alt\+T\): .* Fronte e retro \(Alt\+F\): .* "
             r"Riconosci codice \(Alt\+D\): .* "
             r"F1 apre questa guida\. .* Velmarin versione 1\.0\.0\. .* Non c'è alcuna garanzia\.")
-# The focused text of a box as heard, which the braille line must hold whole, every line of it.
-TESTO_BOX = re.compile(r"^(.*) sola lettura testo\.$")
+# A 32-cell display, as Orca's log shows it: what it shows of a box's text when it opens.
+CELLE = 32
 # The button of the recognition of the embosser's code, and its box with the first question, which
 # names the line where the answer is typed.
 RICONOSCI = r"^Riconosci codice pulsante\.$"
@@ -110,6 +114,8 @@ FRONTE_RETRO = r"^Fronte e retro casella di spunta\b"
 # The progress box, opened on its text as the read-only text that has the focus: the copies sent
 # to a device that never answers.
 COPIA = r"Invio della copia \d+ di 30000: \d+% del file\."
+# The progress box's text on the braille display.
+COPIA_MOSTRATA = re.compile(rf" Invio in corso dialogo ({COPIA}) +\$l sololet$")
 ANNULLATO = box("Avviso", r"Invio annullato\. Copie inviate per intero: \d+ di 30000\.( .*)?")
 # Orca's Where Am I (desktop layout).
 DOVE = "KP_Enter"
@@ -178,8 +184,12 @@ PASSI = [
     ("the file's name, then Enter: the confirmation",
      ["asciitilde", "slash", "t", "period", "t", "x", "t", "Return"], *CONFERMA),
     ("OK: the progress box opens on its text, shown whole", ["Return"],
-     [r"^Invio in corso dialogo\.?$", rf"^{COPIA} sola lettura testo\.$"],
-     [rf" Invio in corso dialogo {COPIA} +\$l sololet$"]),
+     [r"^Invio in corso dialogo\.?$", SOLA_LETTURA, rf"^{COPIA}$"],
+     [COPIA_MOSTRATA.pattern]),
+    # Told anew every few seconds, once the screen reader has had the text before: the new text
+    # heard, and shown whole on the display (the run's end checks that it is a new one).
+    ("the text changes: heard and shown anew", [], [SOLA_LETTURA, rf"^{COPIA}$"],
+     [COPIA_MOSTRATA.pattern], 60),
     ("Esc: what was sent", ["Escape"], *ANNULLATO),
     ("OK: back in the window, Up to the queue that holds its jobs", ["Return", "alt+p", "Up"],
      [FINESTRA, r"^Trattiene$"]),
@@ -271,7 +281,10 @@ class Ascolto:
         self.letti_registro = 0
         self.resto_registro = b""
         self.braille_aperta = None  # a braille line whose text goes on in the log's next lines
-        self.trascrizione = []  # (step, utterances)
+        # What a 32-cell display shows of each braille line (None where Orca logged none).
+        self.visibili = []
+        self.visibile_aperto = None
+        self.trascrizione = []  # (step, utterances, braille lines, what the display shows of them)
         self.env = self.ambiente()
 
     # -- the private environment -----------------------------------------------------------
@@ -375,7 +388,7 @@ class Ascolto:
 
         self.avvia("openbox", ["openbox", "--sm-disable"])
         # Asks for a property that only a window manager keeps.
-        self.attendi(lambda: self.comando(["xdotool", "get_desktop"]).returncode == 0, 15,
+        self.attendi(lambda: self.comando(["xdotool", "get_desktop"]).returncode == 0, 60,
                      "openbox")
 
         presa = Path(self.env["SPEECHD_ADDRESS"].split(":", 1)[1])
@@ -384,7 +397,7 @@ class Ascolto:
             "--communication-method", "unix_socket", "--socket-path", str(presa),
             "--config-dir", str(self.base / "config" / "speech-dispatcher"),
             "--log-dir", str(self.base / "runtime")])
-        self.attendi(presa.exists, 20, "speech-dispatcher")
+        self.attendi(presa.exists, 60, "speech-dispatcher")
 
     def avvia_orca(self):
         prefisso = spazio_pid_proprio()
@@ -465,18 +478,30 @@ class Ascolto:
         righe = (self.resto_registro + nuovo).split(b"\n")
         self.resto_registro = righe.pop()
         # A line break in a braille line goes on in the log's next line, after 18 spaces: the
-        # pieces are joined with a space, as the transcript of speech joins them.
+        # pieces are joined with a space, as the transcript of speech joins them. So does the
+        # part of the line the display shows (VISIBLE, logged after the line).
         for riga in righe:
             testo = riga.decode("utf-8", errors="replace")
             if self.braille_aperta is not None:
                 self.braille_aperta += " " + testo[18:]
+            elif self.visibile_aperto is not None:
+                self.visibile_aperto += " " + testo[18:]
             elif "BRAILLE LINE:  '" in testo:
                 self.braille_aperta = testo.split("BRAILLE LINE:  '", 1)[1]
+            elif "VISIBLE:  '" in testo:
+                self.visibile_aperto = testo.split("VISIBLE:  '", 1)[1]
             else:
                 continue
-            if self.braille_aperta.endswith("'"):
+            if self.braille_aperta is not None and self.braille_aperta.endswith("'"):
                 self.braille.append(self.braille_aperta[:-1])
+                self.visibili.append(None)
                 self.braille_aperta = None
+            elif self.visibile_aperto is not None:
+                fine = re.search(r"', cursor=-?\d+$", self.visibile_aperto)
+                if fine:
+                    if self.visibili:
+                        self.visibili[-1] = self.visibile_aperto[:fine.start()]
+                    self.visibile_aperto = None
         return self.braille
 
     def premi(self, tasto):
@@ -490,9 +515,10 @@ class Ascolto:
             if azione == "keydown":
                 time.sleep(0.3)
 
-    def passo(self, nome, tasti, attesi, braille=()):
+    def passo(self, nome, tasti, attesi, braille=(), entro=20):
         """Presses the keys, then waits until the utterances `attesi` were heard in this order and
-        the braille lines `braille` were shown in this order (others may come between)."""
+        the braille lines `braille` were shown in this order (others may come between), for at
+        most `entro` seconds."""
         inizio, inizio_braille = len(self.leggi()), len(self.leggi_braille())
         for t in tasti:
             self.premi(t)
@@ -510,10 +536,10 @@ class Ascolto:
                     in_ordine(braille, self.leggi_braille()[inizio_braille:]))
 
         try:
-            self.attendi(arrivati, 20, f"step \"{nome}\"")
+            self.attendi(arrivati, entro, f"step \"{nome}\"")
         except Fallito:
             nuovi, mostrati = self.leggi()[inizio:], self.leggi_braille()[inizio_braille:]
-            self.trascrizione.append((nome, nuovi, mostrati))
+            self.trascrizione.append((nome, nuovi, mostrati, self.visibili[inizio_braille:]))
             def mancanti(attesi, righe):
                 if in_ordine(attesi, righe):
                     return "nothing"
@@ -529,7 +555,8 @@ class Ascolto:
             if len(self.leggi()) != conteggio:
                 conteggio, quando = len(self.parlato), time.monotonic()
         self.trascrizione.append((nome, self.parlato[inizio:],
-                                  self.leggi_braille()[inizio_braille:]))
+                                  self.leggi_braille()[inizio_braille:],
+                                  self.visibili[inizio_braille:]))
 
     # -- the run ---------------------------------------------------------------------------
 
@@ -550,7 +577,7 @@ class Ascolto:
             codice = velmarin.wait(timeout=max(1, min(20, self.fine - time.monotonic())))
         except subprocess.TimeoutExpired:
             raise Fallito("Esc did not close the program") from None
-        self.trascrizione.append(("Esc closes the program", self.leggi()[inizio:], []))
+        self.trascrizione.append(("Esc closes the program", self.leggi()[inizio:], [], []))
         if codice != 0:
             raise Fallito(f"Velmarin ended with code {codice}: {self.coda('velmarin')}")
         impostazioni = (self.base / "app" / "Velmarin.ini").read_bytes()
@@ -563,20 +590,41 @@ class Ascolto:
             if chiave in impostazioni:
                 raise Fallito(f"the settings file has {chiave!r}, never changed: {impostazioni!r}")
 
-        # Each box's text heard once, and shown whole on the braille display.
-        for nome, righe, mostrate in self.trascrizione:
-            for testo in [m.group(1) for m in map(TESTO_BOX.match, righe) if m]:
+        # Each box's text heard once, and shown whole on the braille display, which opens at the
+        # text's start.
+        for nome, righe, mostrate, visibili in self.trascrizione:
+            for testo in [righe[i + 1] for i in range(len(righe) - 1)
+                          if re.search(SOLA_LETTURA, righe[i])]:
                 if sum(testo in r for r in righe) > 1:
                     raise Fallito(f"step \"{nome}\": the box's text heard more than once: {testo}")
-                # The progress box's text goes on changing while it is shown: speech and the
-                # display may each have caught another copy's number. Its step matches its braille
-                # line whole, as the pattern of any copy's text.
-                if re.fullmatch(COPIA, testo):
-                    continue
-                if not any(re.search(rf" (allerta|dialogo) {re.escape(testo)} ", r)
-                           for r in mostrate):
+                intere = [v for r, v in zip(mostrate, visibili)
+                          if re.search(rf" (allerta|dialogo) {re.escape(testo)} ", r)]
+                if not intere:
                     raise Fallito(f"step \"{nome}\": the box's text not whole on the braille "
                                   f"display: {testo}")
+                # All of it when it fits, else its first cells (a word cut may end them sooner).
+                inizio = testo[:CELLE]
+                if not any(v and (v.startswith(inizio) or
+                                  (inizio.startswith(v) and len(v) >= CELLE // 2))
+                           for v in intere):
+                    raise Fallito(f"step \"{nome}\": the display does not open at the start of "
+                                  f"the box's text {testo!r}, it shows {intere!r}")
+
+        # The progress box's text, told anew as it changes: each text heard once (in whichever
+        # step), each text shown on the display heard too, and a new one after the first.
+        sentite, mostrate = [], []
+        for nome, righe, linee, _ in self.trascrizione:
+            sentite += [r for r in righe if re.fullmatch(COPIA, r)]
+            for m in filter(None, map(COPIA_MOSTRATA.search, linee)):
+                if not mostrate or mostrate[-1] != m.group(1):
+                    mostrate.append(m.group(1))
+        if len(set(sentite)) != len(sentite):
+            raise Fallito(f"the progress box's text heard more than once: {sentite}")
+        if len(set(mostrate)) < 2:
+            raise Fallito(f"the progress box's text never shown anew on the display: {mostrate}")
+        if not set(mostrate) <= set(sentite) or len(mostrate) > len(sentite):
+            raise Fallito(f"the progress box's text shown more often than heard: shown "
+                          f"{mostrate}, heard {sentite}")
 
         for riga in self.parlato:
             for mai in MAI:
@@ -623,12 +671,14 @@ class Ascolto:
         shutil.rmtree(self.base, ignore_errors=True)
 
     def stampa_trascrizione(self):
-        for nome, righe, mostrate in self.trascrizione:
+        for nome, righe, mostrate, visibili in self.trascrizione:
             print(f"  -- {nome}")
             for r in righe:
                 print(f"       {r}")
-            for r in mostrate:
+            for r, v in zip(mostrate, visibili):
                 print(f"     ⠿ {r}")
+                if v is not None and v != r:
+                    print(f"       (32 cells: {v})")
 
 
 def main():

@@ -659,7 +659,7 @@ TEST_F(FinestraQt, TheProgressBoxIsModalReadAloudAndEscInItStopsTheSend) {
     controllo<QLineEdit>("txtCopie")->setText("30000");
     form->ritardoAvanzamento = std::chrono::milliseconds(0);
 
-    std::string titolo, testo, nomeLetto, descrizione, focus, nomeFocus;
+    std::string titolo, testo, nomeLetto, descrizione, focus, testoFocus;
     bool modale = false, chiusaDurante = true;
     int valore = -1;
     GuidaModale guida([&](QWidget* w) {
@@ -681,7 +681,8 @@ TEST_F(FinestraQt, TheProgressBoxIsModalReadAloudAndEscInItStopsTheSend) {
             focus = f->objectName().toStdString();
             // The text, focused, is what a screen reader says and a braille display shows.
             if (QAccessibleInterface* i = QAccessible::queryAccessibleInterface(f))
-                nomeFocus = i->text(QAccessible::Name).toStdString();
+                if (QAccessibleTextInterface* t = i->textInterface())
+                    testoFocus = t->text(0, t->characterCount()).toStdString();
         }
         chiusaDurante = finestra->close();
         QTest::keyClick(w, Qt::Key_Escape);
@@ -697,7 +698,7 @@ TEST_F(FinestraQt, TheProgressBoxIsModalReadAloudAndEscInItStopsTheSend) {
     EXPECT_EQ(nomeLetto, "Invio in corso");
     EXPECT_EQ(descrizione, "") << "told once, as the focused text";
     EXPECT_EQ(focus, "TestoAvanzamento");
-    EXPECT_EQ(nomeFocus, testo);
+    EXPECT_EQ(testoFocus, testo);
     EXPECT_FALSE(chiusaDurante) << "the close box must wait for the running command";
 
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the box is gone";

@@ -103,9 +103,10 @@ TEST_F(QtAvanzamentoTest, TheBoxFitsItsWholeTextWheneverItChanges) {
     avanzamento.chiudi();
 }
 
-// The text has the focus, as a read-only text named by the text, which a braille display shows;
-// a new text is told no more often than a listener can follow, but the answer to Annulla at
-// once; Esc from the text, and Enter (the default button's), still mean Annulla.
+// The text has the focus, as a read-only text holding the text with the caret at its start, which
+// a braille display shows; a new text is told no more often than a listener can follow, as news
+// of a new value, and handed out once that news is read; the answer to Annulla at once. Esc from
+// the text, and Enter (the default button's), still mean Annulla.
 TEST_F(QtAvanzamentoTest, TheTextIsFocusedAndToldAsItChangesAtAPaceAListenerFollows) {
     installaAccessibilitaQt();
     for (const int tasto : {Qt::Key_Escape, Qt::Key_Return}) {
@@ -117,26 +118,50 @@ TEST_F(QtAvanzamentoTest, TheTextIsFocusedAndToldAsItChangesAtAPaceAListenerFoll
                                             : "no focus");
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(etichetta);
         ASSERT_NE(a, nullptr);
-        auto detto = [&] { return a->text(QAccessible::Name).toStdString(); };
+        ASSERT_NE(a->textInterface(), nullptr);
+        ASSERT_NE(a->valueInterface(), nullptr);
+        // What a screen reader reads of the text, as Orca does: the line at the caret.
+        auto testoLetto = [&] {
+            int inizio = -1, fine = -1;
+            const QString riga = a->textInterface()->textAtOffset(
+                a->textInterface()->cursorPosition(), QAccessible::LineBoundary, &inizio, &fine);
+            EXPECT_EQ(inizio, 0);
+            EXPECT_EQ(fine, a->textInterface()->characterCount());
+            return riga.toStdString();
+        };
+        // And on the news of a new text: the value, then the text.
+        auto notiziaLetta = [&] {
+            (void)a->valueInterface()->currentValue();
+            return testoLetto();
+        };
         EXPECT_EQ(a->role(), QAccessible::EditableText);
         EXPECT_TRUE(a->state().readOnly);
-        EXPECT_EQ(detto(), "Invio della copia 1 di 2: 0% del file.");
+        EXPECT_EQ(a->text(QAccessible::Name), "") << "the text is told once, as the text";
+        EXPECT_EQ(a->textInterface()->cursorPosition(), 0) << "the display opens at the start";
+        EXPECT_EQ(testoLetto(), "Invio della copia 1 di 2: 0% del file.");
         EXPECT_EQ(QAccessible::queryAccessibleInterface(box())->text(QAccessible::Description), "")
             << "the text is told once, by the focused text";
+        const QVariant primo = a->valueInterface()->currentValue();
 
         avanzamento.aggiorna("Invio della copia 1 di 2: 10% del file.", 10);
         avanzamento.aggiorna("Invio della copia 1 di 2: 20% del file.", 20);
         EXPECT_EQ(testo(), "Invio della copia 1 di 2: 20% del file.") << "shown at once";
-        EXPECT_EQ(detto(), "Invio della copia 1 di 2: 0% del file.") << "not told at once";
+        EXPECT_EQ(notiziaLetta(), "Invio della copia 1 di 2: 0% del file.") << "not told at once";
+        EXPECT_EQ(a->valueInterface()->currentValue(), primo);
         // The latest one is told in time, with no further change to bring it.
         EXPECT_TRUE(QTest::qWaitFor([&] {
             (void)avanzamento.annullato();
-            return detto() == "Invio della copia 1 di 2: 20% del file.";
-        }, 15000)) << detto();
+            return notiziaLetta() == "Invio della copia 1 di 2: 20% del file.";
+        }, 15000)) << testoLetto();
+        EXPECT_NE(a->valueInterface()->currentValue(), primo) << "news of a new text";
 
         QTest::keyClick(etichetta, Qt::Key(tasto));
         EXPECT_TRUE(avanzamento.annullato()) << tasto;
-        EXPECT_EQ(detto(), "Annullamento in corso...") << "told at once";
+        // Until its news is read, a screen reader that reads the focus again still gets the text
+        // before: it would speak the new one twice, once for the focus and once for the news.
+        EXPECT_EQ(testoLetto(), "Invio della copia 1 di 2: 20% del file.");
+        EXPECT_EQ(notiziaLetta(), "Annullamento in corso...") << "told at once";
+        EXPECT_EQ(testoLetto(), "Annullamento in corso...");
         avanzamento.chiudi();
     }
 }

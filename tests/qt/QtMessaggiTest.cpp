@@ -149,13 +149,18 @@ TEST_F(QtMessaggiTest, StandardButtonsReadInItalian) {
 }
 
 // What a braille display shows of a box: Orca shows the focused object, so the text has the focus
-// when the box opens, as a read-only text whose name is the whole text.
+// when the box opens, as a read-only text with no name whose line at the caret is the whole text,
+// the caret at its start (where the display opens).
 struct TestoBox {
     bool aFuoco = false;
     QAccessible::Role ruolo = QAccessible::NoRole;
     bool solaLettura = false;
-    bool interfacciaTesto = true;
     QString nome;
+    int cursore = -1;
+    QString riga;  // the line at the caret, as Orca reads it for the braille line
+    int inizioRiga = -1;
+    int fineRiga = -1;
+    int caratteri = -1;
 };
 
 TestoBox testoDelBox(QMessageBox* b) {
@@ -169,8 +174,13 @@ TestoBox testoDelBox(QMessageBox* b) {
     if (!a) return t;
     t.ruolo = a->role();
     t.solaLettura = a->state().readOnly && a->state().focusable && !a->state().editable;
-    t.interfacciaTesto = a->textInterface() != nullptr;
     t.nome = a->text(QAccessible::Name);
+    if (QAccessibleTextInterface* testo = a->textInterface()) {
+        t.cursore = testo->cursorPosition();
+        t.riga = testo->textAtOffset(t.cursore, QAccessible::LineBoundary, &t.inizioRiga,
+                                     &t.fineRiga);
+        t.caratteri = testo->characterCount();
+    }
     return t;
 }
 
@@ -182,7 +192,7 @@ protected:
     }
 };
 
-TEST_F(TestoInBraille, TheTextHasTheFocusAsAReadOnlyTextNamedByTheWholeText) {
+TEST_F(TestoInBraille, TheTextHasTheFocusAsAReadOnlyTextWhoseLineIsTheWholeText) {
     for (const auto& [titolo, pulsanti, icona] :
          {std::tuple{"Avviso", Pulsanti::OkAnnulla, Icona::Nessuna},
           std::tuple{"Avviso", Pulsanti::Ok, Icona::Avviso},
@@ -193,11 +203,15 @@ TEST_F(TestoInBraille, TheTextHasTheFocusAsAReadOnlyTextNamedByTheWholeText) {
         EXPECT_TRUE(t.aFuoco) << titolo;
         EXPECT_EQ(t.ruolo, QAccessible::EditableText) << titolo;
         EXPECT_TRUE(t.solaLettura) << titolo;
-        // Orca would show and speak a text interface's line after the name: the text twice.
-        EXPECT_FALSE(t.interfacciaTesto) << titolo;
-        EXPECT_EQ(t.nome,
+        // Orca would show and speak the name beside the line (the text twice), and show the name
+        // before the caret (the display opened on the text's end).
+        EXPECT_EQ(t.nome, "") << titolo;
+        EXPECT_EQ(t.cursore, 0) << titolo;
+        EXPECT_EQ(t.riga,
                   "Assicurarsi che la stampante sia accesa.\nPremere Invio per iniziare, Esc per "
                   "annullare.");
+        EXPECT_EQ(t.inizioRiga, 0) << titolo;
+        EXPECT_EQ(t.fineRiga, t.caratteri) << titolo;
     }
 }
 
@@ -219,7 +233,7 @@ TEST_F(TestoInBraille, ALongSummaryAndTheHelpAreReadWholeOnTheLine) {
         const QStringList righe = QString::fromStdString(testo).split(QStringLiteral("\r\n"));
         ASSERT_GE(righe.size(), 10) << titolo;
         EXPECT_TRUE(t.aFuoco) << titolo;
-        EXPECT_EQ(t.nome.split(QLatin1Char('\n')), righe) << titolo;
+        EXPECT_EQ(t.riga.split(QLatin1Char('\n')), righe) << titolo;
     }
 }
 
