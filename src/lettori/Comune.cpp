@@ -180,6 +180,15 @@ Doc ParseHtml(const std::string& byte, const std::string& codifica) {
     return d;
 }
 
+std::u32string TraSegni(std::u32string_view prima, std::u32string_view testo, std::u32string_view dopo) {
+    std::u32string r;
+    r.reserve(prima.size() + testo.size() + dopo.size());
+    r.append(prima);
+    r.append(testo);
+    r.append(dopo);
+    return r;
+}
+
 std::u32string Utf32(std::string_view s) { return velmarin::Utf8InCaratteri(s); }
 
 std::u32string Utf32(const xmlChar* s) {

@@ -236,7 +236,7 @@ private:
         } else if (E(c, "footnoteReference")) {
             const std::string id = Attributo(c, "id");
             noteAperte_.push_back(id);
-            blocchi_.testo(U"(" + Utf32(std::to_string(noteAperte_.size() + noteDette_)) + U")", enfasi);
+            blocchi_.testo(TraSegni(U"(", Utf32(std::to_string(noteAperte_.size() + noteDette_)), U")"), enfasi);
         } else if (E(c, "drawing") || E(c, "pict")) {
             immagine(c, 0);
             caselleIn(c, 0);
@@ -274,7 +274,7 @@ private:
         for (const xmlNode* c = n->children; c; c = c->next) {
             if (E(c, "docPr")) {
                 const std::string descrizione = Attributo(c, "descr");
-                if (!descrizione.empty()) blocchi_.testo(U" [Immagine: " + Utf32(descrizione) + U"] ", 0);
+                if (!descrizione.empty()) blocchi_.testo(TraSegni(U" [Immagine: ", Utf32(descrizione), U"] "), 0);
                 return;
             }
             immagine(c, profondita + 1);
@@ -309,7 +309,7 @@ private:
             for (const xmlNode* f = xmlDocGetRootElement(note_.get())->children; f; f = f->next) {
                 if (!E(f, "footnote") || Attributo(f, "id") != id) continue;
                 blocchi_.apri(TipoBlocco::Paragrafo);
-                blocchi_.testo(U"Nota " + Utf32(std::to_string(noteDette_)) + U": ", 0);
+                blocchi_.testo(TraSegni(U"Nota ", Utf32(std::to_string(noteDette_)), U": "), 0);
                 inRiga_ = true;
                 for (const xmlNode* p = f->children; p; p = p->next)
                     if (E(p, "p")) {

@@ -59,7 +59,7 @@ private:
         if (saltoPrima(Attributo(c, "style"))) blocchi_.separatore(TipoBlocco::SaltoPagina);
         if (uno(c, {"img", "area"})) {
             const std::string alt = Attributo(c, "alt");
-            if (!alt.empty()) blocchi_.testo(U" [Immagine: " + Utf32(alt) + U"] ", enfasi);
+            if (!alt.empty()) blocchi_.testo(TraSegni(U" [Immagine: ", Utf32(alt), U"] "), enfasi);
             return;
         }
         if (uno(c, {"br"})) {

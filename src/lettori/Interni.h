@@ -54,6 +54,9 @@ Doc ParseHtml(const std::string& byte, const std::string& codifica);
 
 std::u32string Utf32(std::string_view utf8);
 std::u32string Utf32(const xmlChar* utf8);
+// `testo` between `prima` and `dopo`, appended a piece at a time: GCC 12 at -O3 warns falsely of
+// overlapping copies (-Wrestrict) in a literal + string.
+std::u32string TraSegni(std::u32string_view prima, std::u32string_view testo, std::u32string_view dopo);
 // An element's local name is `nome` (in any namespace).
 bool E(const xmlNode* n, const char* nome);
 // An attribute by its local name, in any namespace; "" when absent.

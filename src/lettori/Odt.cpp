@@ -177,12 +177,12 @@ private:
                 blocchi_.separatore(TipoBlocco::PaginaStampa);
             } else if (E(c, "note")) {
                 note_.push_back(c);
-                blocchi_.testo(U"(" + Utf32(std::to_string(noteDette_ + note_.size())) + U")", e);
+                blocchi_.testo(TraSegni(U"(", Utf32(std::to_string(noteDette_ + note_.size())), U")"), e);
             } else if (E(c, "frame")) {
                 for (const xmlNode* f = c->children; f; f = f->next)
                     if (E(f, "desc") || E(f, "title")) {
                         xmlChar* t = xmlNodeGetContent(f);
-                        blocchi_.testo(U" [Immagine: " + Utf32(t) + U"] ", 0);
+                        blocchi_.testo(TraSegni(U" [Immagine: ", Utf32(t), U"] "), 0);
                         xmlFree(t);
                         break;
                     }
@@ -215,7 +215,7 @@ private:
             ++noteDette_;
             if (const xmlNode* corpoNota = figlio(n, "note-body")) {
                 blocchi_.apri(TipoBlocco::Paragrafo);
-                blocchi_.testo(U"Nota " + Utf32(std::to_string(noteDette_)) + U": ", 0);
+                blocchi_.testo(TraSegni(U"Nota ", Utf32(std::to_string(noteDette_)), U": "), 0);
                 inRiga_ = true;
                 corpo(corpoNota, 1);
                 inRiga_ = false;
