@@ -179,6 +179,35 @@ private:
     }
 };
 
+// A read-only text interface over the whole of contenuto(): no selection, the caret at the start.
+class TestoSoloLettura : public QAccessibleTextInterface {
+public:
+    QString text(int inizio, int fine) const override {
+        if (inizio > fine) return {};
+        return contenuto().mid(inizio, fine - inizio);
+    }
+    int characterCount() const override { return static_cast<int>(contenuto().size()); }
+    QString attributes(int offset, int* inizio, int* fine) const override {
+        const int n = characterCount();
+        *inizio = offset >= 0 && offset < n ? 0 : offset;
+        *fine = offset >= 0 && offset < n ? n : offset;
+        return {};
+    }
+    void selection(int, int* inizio, int* fine) const override { *inizio = *fine = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+
+protected:
+    virtual QString contenuto() const = 0;
+};
+
 // The two lists as Qt describes a combo box, but for what screen readers missed:
 // - the access key of the label the box is the buddy of (hidden, for the printer box), which Qt's
 //   own interface gives as "Down" for any combo box; screen readers ask the box itself, whose
@@ -187,7 +216,7 @@ private:
 //   gives such a box neither a text nor a selection, and Orca 43 takes the value it speaks after
 //   the box's label from one of those (it said "Braille casella combinata" and no table).
 // As Qt does on Linux, a box is named after what it shows; the label relation names the box.
-class ElencoAccessibile : public QAccessibleWidget, public QAccessibleTextInterface {
+class ElencoAccessibile : public QAccessibleWidget, public TestoSoloLettura {
 public:
     explicit ElencoAccessibile(QComboBox* combo)
         : QAccessibleWidget(combo, QAccessible::ComboBox) {}
@@ -200,7 +229,7 @@ public:
 
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Accelerator) return tastoDellEtichetta(combo());
-        if (t == QAccessible::Name || t == QAccessible::Value) return mostrato();
+        if (t == QAccessible::Name || t == QAccessible::Value) return contenuto();
         return QAccessibleWidget::text(t);
     }
     // The open list, and the line edit of an editable box.
@@ -249,34 +278,12 @@ public:
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
-    // QAccessibleTextInterface, read only, of a box that is not editable: the item shown.
-    QString text(int inizio, int fine) const override {
-        if (inizio > fine) return {};
-        return mostrato().mid(inizio, fine - inizio);
-    }
-    int characterCount() const override { return static_cast<int>(mostrato().size()); }
-    QString attributes(int offset, int* inizio, int* fine) const override {
-        const int n = characterCount();
-        *inizio = offset >= 0 && offset < n ? 0 : offset;
-        *fine = offset >= 0 && offset < n ? n : offset;
-        return {};
-    }
-    void selection(int, int* inizio, int* fine) const override { *inizio = *fine = 0; }
-    int selectionCount() const override { return 0; }
-    void addSelection(int, int) override {}
-    void removeSelection(int) override {}
-    void setSelection(int, int, int) override {}
-    int cursorPosition() const override { return 0; }
-    void setCursorPosition(int) override {}
-    QRect characterRect(int) const override { return {}; }
-    int offsetAtPoint(const QPoint&) const override { return -1; }
-    void scrollToSubstring(int, int) override {}
-
 private:
-    QComboBox* combo() const { return static_cast<QComboBox*>(widget()); }
-    QString mostrato() const {
+    // The text, read only, of a box that is not editable: the item shown.
+    QString contenuto() const override {
         return combo()->isEditable() ? combo()->lineEdit()->text() : combo()->currentText();
     }
+    QComboBox* combo() const { return static_cast<QComboBox*>(widget()); }
 };
 
 // The text of a box, focused, as a read-only text that holds the text and has no name. Orca 43
@@ -293,7 +300,7 @@ private:
 // been asked for: Orca reads the text late, when it gets to the news, and a focus it handled in
 // between would otherwise have read and spoken the new text already, and the news spoken it again.
 class TestoBoxAccessibile : public QAccessibleWidget,
-                            public QAccessibleTextInterface,
+                            public TestoSoloLettura,
                             public QAccessibleValueInterface {
 public:
     explicit TestoBoxAccessibile(QLabel* testo)
@@ -319,14 +326,7 @@ public:
         return s;
     }
 
-    // QAccessibleTextInterface, read only, the caret at the start.
-    QString text(int inizio, int fine) const override {
-        if (inizio > fine) return {};
-        return consegnato(widget()).mid(inizio, fine - inizio);
-    }
-    int characterCount() const override {
-        return static_cast<int>(consegnato(widget()).size());
-    }
+    // The text interface's line: the whole text, as handed out.
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType confine, int* inizio,
                              int* fine) const override {
         if (confine != QAccessible::LineBoundary)
@@ -347,24 +347,10 @@ public:
             return QAccessibleTextInterface::textAtOffset(offset, confine, inizio, fine);
         *inizio = 0;
         *fine = characterCount();
-        return consegnato(widget());
+        return contenuto();
     }
-    QString attributes(int offset, int* inizio, int* fine) const override {
-        const int n = characterCount();
-        *inizio = offset >= 0 && offset < n ? 0 : offset;
-        *fine = offset >= 0 && offset < n ? n : offset;
-        return {};
-    }
-    void selection(int, int* inizio, int* fine) const override { *inizio = *fine = 0; }
-    int selectionCount() const override { return 0; }
-    void addSelection(int, int) override {}
-    void removeSelection(int) override {}
-    void setSelection(int, int, int) override {}
-    int cursorPosition() const override { return 0; }
-    void setCursorPosition(int) override {}
-    QRect characterRect(int) const override { return {}; }
-    int offsetAtPoint(const QPoint&) const override { return -1; }
-    void scrollToSubstring(int, int) override {}
+
+    QString contenuto() const override { return consegnato(widget()); }
 
     // QAccessibleValueInterface, read only: how many texts were told anew, below zero, never the
     // value of a bar that Orca last heard of, which it compares with before it tells a change.
