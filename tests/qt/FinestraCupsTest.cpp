@@ -246,6 +246,22 @@ protected:
         return std::make_unique<AltraFinestra>(
             *cups, istanza, AmbienteApplicazione{app.path().toStdString(), utente.path().toStdString()});
     }
+    // A second window shown with the real braille tables, "Italiano, 6 punti" chosen and the
+    // page's cells and lines set.
+    std::unique_ptr<AltraFinestra> finestraBraille(Braille& braille, const char* caratteri,
+                                                   const char* righe) {
+        auto altra = altraFinestra();
+        altra->form.braille = &braille;
+        EXPECT_TRUE(altra->form.Form_Load());
+        altra->form.RiempiElencoBraille();
+        altra->finestra.show();
+        auto* elenco = altra->finestra.findChild<QComboBox*>("ComboBraille");
+        EXPECT_NE(elenco, nullptr);
+        if (elenco) elenco->setCurrentIndex(elenco->findText("Italiano, 6 punti"));
+        altra->finestra.findChild<QLineEdit*>("TxtCaratteri")->setText(caratteri);
+        altra->finestra.findChild<QLineEdit*>("TxtRighe")->setText(righe);
+        return altra;
+    }
 };
 
 TEST_F(FinestraCups, TheTableReachesTheChosenEmbosserByteForByte) {
@@ -821,16 +837,7 @@ TEST_F(FinestraCups, TheWaitLastsItsBoundInTheBoxAndAnnullaEndsItWithoutWithdraw
 
 TEST_F(FinestraCups, ATextFileTranslatedInTheWindowReachesTheEmbosserInItsCode) {
     BrailleLouis braille;
-    const auto altra = altraFinestra();
-    altra->form.braille = &braille;
-    ASSERT_TRUE(altra->form.Form_Load());
-    altra->form.RiempiElencoBraille();
-    altra->finestra.show();
-    auto* elenco = altra->finestra.findChild<QComboBox*>("ComboBraille");
-    ASSERT_NE(elenco, nullptr);
-    elenco->setCurrentIndex(elenco->findText("Italiano, 6 punti"));
-    altra->finestra.findChild<QLineEdit*>("TxtCaratteri")->setText("12");
-    altra->finestra.findChild<QLineEdit*>("TxtRighe")->setText("2");
+    const auto altra = finestraBraille(braille, "12", "2");
     const fs::path file = inLavoro("lettera.txt");
     std::ofstream(file, std::ios::binary) << "precipitevolissimevolmente e poi\nsì ☃\n";
     SelettoreDoppio selettore;
@@ -854,16 +861,7 @@ TEST_F(FinestraCups, ATextFileTranslatedInTheWindowReachesTheEmbosserInItsCode) 
 
 TEST_F(FinestraCups, ADocumentChosenInTheWindowReachesTheEmbosserAsItsBraille) {
     BrailleLouis braille;
-    const auto altra = altraFinestra();
-    altra->form.braille = &braille;
-    ASSERT_TRUE(altra->form.Form_Load());
-    altra->finestra.show();
-    altra->form.RiempiElencoBraille();
-    auto* elenco = altra->finestra.findChild<QComboBox*>("ComboBraille");
-    ASSERT_NE(elenco, nullptr);
-    elenco->setCurrentIndex(elenco->findText("Italiano, 6 punti"));
-    altra->finestra.findChild<QLineEdit*>("TxtCaratteri")->setText("20");
-    altra->finestra.findChild<QLineEdit*>("TxtRighe")->setText("3");
+    const auto altra = finestraBraille(braille, "20", "3");
     // The layout of the document's blocks, on pages without a number line.
     auto* numeri = altra->finestra.findChild<QComboBox*>("ComboNumeriPagina");
     ASSERT_NE(numeri, nullptr);
@@ -1132,19 +1130,11 @@ TEST_F(RigaDiComandoCups, InviaAndTraduciTranslateAsTheWindowDoesWithTheSameMess
     // The window, with the same choices in its controls, sends the same bytes.
     {
         BrailleLouis braille;
-        const auto altra = altraFinestra();
-        altra->form.braille = &braille;
-        ASSERT_TRUE(altra->form.Form_Load());
-        altra->form.RiempiElencoBraille();
-        altra->finestra.show();
-        auto* tabelle = altra->finestra.findChild<QComboBox*>("ComboBraille");
-        tabelle->setCurrentIndex(tabelle->findText("Italiano, 6 punti"));
+        const auto altra = finestraBraille(braille, "20", "3");
         auto* dove = altra->finestra.findChild<QComboBox*>("ComboNumeriPagina");
         dove->setCurrentIndex(dove->findText("In basso"));
         altra->finestra.findChild<QLineEdit*>("TxtPrimaPagina")->setText("9");
         altra->finestra.findChild<QCheckBox*>("ChkFronteRetro")->setChecked(true);
-        altra->finestra.findChild<QLineEdit*>("TxtCaratteri")->setText("20");
-        altra->finestra.findChild<QLineEdit*>("TxtRighe")->setText("3");
         SelettoreDoppio selettore;
         selettore.scelte = {inRiga("testo.txt").string()};
         altra->finestra.impostaSelettore(&selettore);
