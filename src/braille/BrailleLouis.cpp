@@ -18,15 +18,19 @@ namespace velmarin {
 
 namespace {
 
-// The document read by its format's reader; where no reader is built, the reason.
-std::string leggiDocumento(const std::string& percorso, Formato formato,
-                           DestinazioneDocumento& destinazione) {
+// The document read by its format's reader; false, with the sentence that tells why in
+// `motivo`, when it cannot be read (or no reader is built).
+bool leggiDocumento(const std::string& percorso, Formato formato,
+                    DestinazioneDocumento& destinazione, std::string& motivo) {
 #if VELMARIN_LETTORI
-    return LeggiDocumento(percorso, formato, destinazione);
+    const std::string problema = LeggiDocumento(percorso, formato, destinazione);
 #else
-    (void)percorso, (void)formato, (void)destinazione;
-    return "in questa versione di Velmarin i documenti non si leggono";
+    (void)formato, (void)destinazione;
+    const std::string problema = "in questa versione di Velmarin i documenti non si leggono";
 #endif
+    if (problema.empty()) return true;
+    motivo = "Il file " + percorso + " non si può leggere: " + problema + ".";
+    return false;
 }
 
 NumerazionePagine numerazioneDi(const PaginaBraille& pagina) {
@@ -87,11 +91,7 @@ public:
         Esito esito = Esito::Fatto;
         if (EDocumento(formato_)) {
             ImpaginaDocumento impaginazione(traduttore);
-            if (std::string problema = leggiDocumento(percorso, formato_, impaginazione);
-                !problema.empty()) {
-                motivo = "Il file " + percorso + " non si può leggere: " + problema + ".";
-                return Esito::NonProdotto;
-            }
+            if (!leggiDocumento(percorso, formato_, impaginazione, motivo)) return Esito::NonProdotto;
             traduttore.fine();
             if (traduttore.fermato() && !traduttore.errore().empty()) {
                 motivo = traduttore.errore();
@@ -176,11 +176,7 @@ public:
                                      static_cast<std::size_t>(pagina_.righe), codici_, scrivi,
                                      numerazioneDi(pagina_));
         ImpaginaDocumento impaginazione(scrittore);
-        if (std::string problema = leggiDocumento(percorso, formato_, impaginazione);
-            !problema.empty()) {
-            motivo = "Il file " + percorso + " non si può leggere: " + problema + ".";
-            return Esito::NonProdotto;
-        }
+        if (!leggiDocumento(percorso, formato_, impaginazione, motivo)) return Esito::NonProdotto;
         scrittore.fine();
         pagine_ = scrittore.pagine();
         senza_ = scrittore.senzaCodice();
