@@ -29,6 +29,13 @@ namespace velmarin {
 
 namespace {
 QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+// A list moved by the arrows while closed tells its item (the open list tells its own).
+void annunciaDaChiuso(QComboBox* combo) {
+    QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [combo] {
+        if (combo->hasFocus() && !combo->view()->isVisible()) annunciaVoceElenco(combo);
+    });
+}
 }  // namespace
 
 QtFormStampa::QtFormStampa(QWidget* parent)
@@ -104,10 +111,7 @@ QtFormStampa::QtFormStampa(QWidget* parent)
             auto* combo = new ElencoTabelleBraille(this);
             combo->addItem(testo);
             if (ultimaEtichetta) ultimaEtichetta->setBuddy(combo);
-            // Moved by the arrows while closed: the item is told (the open list tells its own).
-            connect(combo, &QComboBox::currentIndexChanged, combo, [combo] {
-                if (combo->hasFocus() && !combo->view()->isVisible()) annunciaVoceElenco(combo);
-            });
+            annunciaDaChiuso(combo);
             w = combo;
             break;
         }
@@ -116,9 +120,7 @@ QtFormStampa::QtFormStampa(QWidget* parent)
             for (const VoceScelta& v : kVociNumeriPagina) combo->addItem(QString::fromUtf8(v.testo), QString::fromUtf8(v.valore));
             combo->setCurrentIndex(std::max(0, combo->findText(testo)));
             if (ultimaEtichetta) ultimaEtichetta->setBuddy(combo);
-            connect(combo, &QComboBox::currentIndexChanged, combo, [combo] {
-                if (combo->hasFocus() && !combo->view()->isVisible()) annunciaVoceElenco(combo);
-            });
+            annunciaDaChiuso(combo);
             w = combo;
             break;
         }
