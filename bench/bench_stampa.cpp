@@ -297,14 +297,22 @@ public:
     void confronto(const std::string& lavoro, const std::string& pari, int volte,
                    const std::function<void()>& nostro, const std::function<void()>& loro,
                    const std::function<bool(const std::string&)>& giusto) {
-        Misure noi, essi;
-        corsa(nostro, giusto, "Velmarin");
-        corsa(loro, giusto, pari.c_str());
-        for (int i = 0; i < volte; ++i) {
-            noi.aggiungi(corsa(nostro, giusto, "Velmarin"));
-            essi.aggiungi(corsa(loro, giusto, pari.c_str()));
-        }
+        const auto [noi, essi] = alterna(volte, [&] { return corsa(nostro, giusto, "Velmarin"); },
+                                         [&] { return corsa(loro, giusto, pari.c_str()); });
         stampaRiga(lavoro, noi, pari, essi);
+    }
+
+    // Both timed in `volte` alternating pairs, after one pair that warms them up.
+    static std::pair<Misure, Misure> alterna(int volte, const std::function<double()>& nostro,
+                                             const std::function<double()>& loro) {
+        Misure noi, essi;
+        nostro();
+        loro();
+        for (int i = 0; i < volte; ++i) {
+            noi.aggiungi(nostro());
+            essi.aggiungi(loro());
+        }
+        return {noi, essi};
     }
 
     // lp -o raw of a file to the embosser, as a user of the command line would send it.
@@ -431,13 +439,8 @@ public:
                 muori("lou_translate failed");
             return oraMs() - t0;
         };
-        Misure noi, essi;
-        nostra(intero);
-        loro(intero);
-        for (int i = 0; i < ripetizioni_; ++i) {
-            noi.aggiungi(nostra(intero));
-            essi.aggiungi(loro(intero));
-        }
+        const auto [noi, essi] =
+            alterna(ripetizioni_, [&] { return nostra(intero); }, [&] { return loro(intero); });
         stampaRiga(lavoro, noi, "`lou_translate -f en-us-brf.dis,it.tbl` (no layout)", essi);
 
         long nostroPiccolo = 0, nostroGrande = 0, loroPiccolo = 0, loroGrande = 0;
@@ -502,13 +505,8 @@ public:
                 muori("velmarin traduci of the document failed");
             return oraMs() - t0;
         };
-        Misure doc, txt;
-        traduci(documento);
-        traduci(semplice);
-        for (int i = 0; i < ripetizioni_; ++i) {
-            doc.aggiungi(traduci(documento));
-            txt.aggiungi(traduci(semplice));
-        }
+        const auto [doc, txt] = alterna(ripetizioni_, [&] { return traduci(documento); },
+                                        [&] { return traduci(semplice); });
         stampaRiga(lavoro, doc, "`velmarin traduci` of the same text as plain text", txt);
         traduci(documento);
         const long piccoDocumento = picco;
@@ -533,13 +531,8 @@ public:
             };
             for (const bool cache : {true, false}) {
                 env["XDG_CACHE_HOME"] = (cache ? base_ / "cache-documento" : senzaCache).string();
-                Misure noi, essi;
-                traduci(documento);
-                file2brl();
-                for (int i = 0; i < ripetizioni_; ++i) {
-                    noi.aggiungi(traduci(documento));
-                    essi.aggiungi(file2brl());
-                }
+                const auto [noi, essi] =
+                    alterna(ripetizioni_, [&] { return traduci(documento); }, file2brl);
                 stampaRiga(lavoro + (cache ? "" : ", no tables' cache (a first run)"), noi,
                            "`file2brl` with the same table and page, on the same text's ODT "
                            "content.xml", essi);
@@ -611,13 +604,8 @@ public:
                 if (!cache) fs::remove_all(vuota);
                 return avvio(nostro, env);
             };
-            Misure noi, essi;
-            nostra();
-            avvio(dialogo, env);
-            for (int i = 0; i < ripetizioni_; ++i) {
-                noi.aggiungi(nostra());
-                essi.aggiungi(avvio(dialogo, env));
-            }
+            const auto [noi, essi] =
+                alterna(ripetizioni_, nostra, [&] { return avvio(dialogo, env); });
             stampaRiga(lavoro + (cache ? ", tables' cache warm" : ", no tables' cache"), noi,
                        "an empty QDialog", essi);
         }
@@ -639,13 +627,8 @@ public:
                 muori("velmarin " + comando + " failed");
             return oraMs() - t0;
         };
-        Misure noi, essi;
-        esegui(env);
-        esegui(senza);
-        for (int i = 0; i < ripetizioni_; ++i) {
-            noi.aggiungi(esegui(env));
-            essi.aggiungi(esegui(senza));
-        }
+        const auto [noi, essi] =
+            alterna(ripetizioni_, [&] { return esegui(env); }, [&] { return esegui(senza); });
         stampaRiga("`velmarin " + comando + "`, 2 queues", noi,
                    "the same with LOUIS_TABLEPATH empty", essi);
     }
