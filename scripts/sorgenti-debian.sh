@@ -99,26 +99,19 @@ trap 'rm -rf "$scarico"' EXIT
 richiesta=$pacchetto
 [ -n "$versione" ] && richiesta="$pacchetto=$versione"
 scarica() { (cd "$scarico" && apt-get "${opzioni[@]}" source --download-only -qq "$richiesta" >&2); }
+non_riesce() { echo "sorgenti-debian: apt-get source $richiesta non riesce" >&2; exit 1; }
 # apt keeps what it fetched and checked against the index: with --senza-diff-debian a .dsc there
-# is judged below, the rest is a failure; a version not in the lists fetches them once more.
+# is judged below, anything else missing is a failure.
 incompleto=
-if ! scarica; then
-  if [ "$senza_diff" = 1 ] && ls "$scarico"/*.dsc >/dev/null 2>&1; then
-    incompleto=1
-  elif [ "$aggiornato" = 0 ]; then
-    aggiorna
-    if ! scarica; then
-      if [ "$senza_diff" = 1 ] && ls "$scarico"/*.dsc >/dev/null 2>&1; then
-        incompleto=1
-      else
-        echo "sorgenti-debian: apt-get source $richiesta non riesce" >&2
-        exit 1
-      fi
-    fi
-  else
-    echo "sorgenti-debian: apt-get source $richiesta non riesce" >&2
-    exit 1
-  fi
+prova() {
+  scarica && return 0
+  [ "$senza_diff" = 1 ] && ls "$scarico"/*.dsc >/dev/null 2>&1 && incompleto=1
+}
+# A version not in the lists fetches them once more.
+if ! prova; then
+  [ "$aggiornato" = 0 ] || non_riesce
+  aggiorna
+  prova || non_riesce
 fi
 
 dsc=$(ls "$scarico"/*.dsc)
@@ -152,8 +145,7 @@ if [ -n "$incompleto" ]; then
     esac
   done <"$scarico/sha256" >"$scarico/sha256-presenti"
   mv "$scarico/sha256-presenti" "$scarico/sha256"
-  [ -n "$mancante" ] ||
-    { echo "sorgenti-debian: apt-get source $richiesta non riesce" >&2; exit 1; }
+  [ -n "$mancante" ] || non_riesce
 fi
 (cd "$scarico" && sha256sum --quiet --strict -c sha256 >&2) ||
   { echo "sorgenti-debian: i file di $pacchetto non corrispondono al .dsc" >&2; exit 1; }
