@@ -7,9 +7,7 @@
 #include "CacheTabelle.h"
 #include "CodiceEmbosser.h"
 #include "ImpaginaDocumento.h"
-#if VELMARIN_LETTORI
 #include "Lettori.h"
-#endif
 #include "Louis.h"
 #include "TestoPiattaforma.h"
 #include "Traduzione.h"
@@ -19,15 +17,10 @@ namespace velmarin {
 namespace {
 
 // The document read by its format's reader; false, with the sentence that tells why in
-// `motivo`, when it cannot be read (or no reader is built).
+// `motivo`, when it cannot be read.
 bool leggiDocumento(const std::string& percorso, Formato formato,
                     DestinazioneDocumento& destinazione, std::string& motivo) {
-#if VELMARIN_LETTORI
     const std::string problema = LeggiDocumento(percorso, formato, destinazione);
-#else
-    (void)formato, (void)destinazione;
-    const std::string problema = "in questa versione di Velmarin i documenti non si leggono";
-#endif
     if (problema.empty()) return true;
     motivo = "Il file " + percorso + " non si può leggere: " + problema + ".";
     return false;
@@ -217,16 +210,6 @@ std::unique_ptr<TraduzioneBraille> BrailleLouis::preparaCaratteri(PaginaBraille 
     return std::make_unique<ImpaginazioneCaratteri>(pagina, codici);
 }
 
-bool BrailleLouis::leggeDocumenti() const { return VELMARIN_LETTORI != 0; }
-
-bool BrailleLouis::leggeFormato(Formato formato) const {
-#if VELMARIN_LETTORI
-    return LettoreDisponibile(formato);
-#else
-    (void)formato;
-    return false;
-#endif
-}
 
 BrailleLouis::BrailleLouis(std::string fileCache) : fileCache_(std::move(fileCache)) {}
 

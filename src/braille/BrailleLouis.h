@@ -39,8 +39,6 @@ public:
     std::vector<CodiceCandidato> codiciEmbosser() override;
     std::unique_ptr<TraduzioneBraille> preparaCaratteri(PaginaBraille pagina,
                                                         const PaginaCodici& codici) override;
-    bool leggeDocumenti() const override;
-    bool leggeFormato(Formato formato) const override;
 
     // The embosser's code when none is chosen: BRF for a 6-dot table, 8-dot NABCC for an 8-dot
     // one.

@@ -12,12 +12,8 @@ namespace lettori {
 void LeggiDocx(Contenitore& contenitore, CostruttoreBlocchi& blocchi);
 void LeggiOdt(Contenitore& contenitore, CostruttoreBlocchi& blocchi);
 void LeggiEpub(Contenitore& contenitore, CostruttoreBlocchi& blocchi);
-#if VELMARIN_LETTORE_MARKDOWN
 void LeggiMarkdown(const std::string& byte, CostruttoreBlocchi& blocchi);
-#endif
-#if VELMARIN_LETTORE_PDF
 void LeggiPdf(const std::string& percorso, CostruttoreBlocchi& blocchi);
-#endif
 }  // namespace lettori
 
 namespace {
@@ -67,15 +63,10 @@ std::string LeggiDocumento(const std::string& percorso, Formato formato,
             LeggiHtml(xmlDocGetRootElement(d.get()), blocchi);
             break;
         }
-#if VELMARIN_LETTORE_MARKDOWN
         case Formato::Markdown: LeggiMarkdown(leggiTutto(percorso), blocchi); break;
-#endif
-#if VELMARIN_LETTORE_PDF
         case Formato::Pdf: LeggiPdf(percorso, blocchi); break;
-#endif
         case Formato::Testo:
         case Formato::NonLetto: return "non è un documento";
-        default: return "questa versione di Velmarin non legge questo formato";
         }
     } catch (const Problema& p) {
         return p.testo;
@@ -83,16 +74,6 @@ std::string LeggiDocumento(const std::string& percorso, Formato formato,
         return "non c'è memoria abbastanza per leggerlo";
     }
     return {};
-}
-
-bool LettoreDisponibile(Formato formato) {
-    switch (formato) {
-    case Formato::Markdown: return VELMARIN_LETTORE_MARKDOWN != 0;
-    case Formato::Pdf: return VELMARIN_LETTORE_PDF != 0;
-    case Formato::Testo:
-    case Formato::NonLetto: return false;
-    default: return true;
-    }
 }
 
 }  // namespace velmarin

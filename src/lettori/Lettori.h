@@ -16,8 +16,4 @@ namespace velmarin {
 std::string LeggiDocumento(const std::string& percorso, Formato formato,
                            DestinazioneDocumento& destinazione);
 
-// Whether this build reads documents of `formato` (both builds read every format today; a build
-// without a reader refuses its format by name).
-bool LettoreDisponibile(Formato formato);
-
 }  // namespace velmarin

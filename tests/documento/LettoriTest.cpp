@@ -72,19 +72,9 @@ TEST(Lettori, EveryPrintPageBoundaryIsKeptWhereItFalls) {
                     "<p>due</p><div role=\"doc-pagebreak\" aria-label=\"3\"></div></body></html>",
                     Formato::Html),
               (std::vector<std::string>{"P uno", "N ii", "P due", "N 3"}));
-    EXPECT_TRUE(LettoreDisponibile(Formato::Pdf));
     EXPECT_EQ(leggi("a.pdf", ScriviPdf({{"uno"}, {"due"}}), Formato::Pdf),
               (std::vector<std::string>{"N 1", "P uno", "N 2", "P due"}));
 }
-
-// Both builds read every document format with the same code: none is refused for want of its
-// reader.
-TEST(Lettori, EveryBuildHasTheReaderOfEveryDocumentFormat) {
-    for (const Formato f : {Formato::Docx, Formato::Odt, Formato::Epub, Formato::Html,
-                            Formato::Markdown, Formato::Pdf})
-        EXPECT_TRUE(LettoreDisponibile(f)) << NomeBreve(f);
-}
-
 
 // The bounds hold on every platform the readers are built on: a zip bomb, XML nested too deep,
 // entities that expand, a zip cut short.
